@@ -1,0 +1,236 @@
+#include "engine/AppUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/translation.h>
+
+namespace
+{
+wxString ReadAppDir()
+{
+    // Grow the buffer until the whole link fits, so deep install paths are never cut.
+    std::vector<char> buffer(512);
+    for (;;)
+    {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return wxString();
+        if (static_cast<size_t>(length) < buffer.size())
+        {
+            buffer.resize(length);
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const std::string exe(buffer.begin(), buffer.end());
+    const std::string::size_type slash = exe.rfind('/');
+    if (slash == std::string::npos)
+        return wxString();
+    const std::string folder = slash == 0 ? std::string("/") : exe.substr(0, slash);
+    wxString result(folder.c_str(), *wxConvFileName);
+    if (result.empty())
+        result = wxString::FromUTF8(folder.c_str());
+    return result;
+}
+
+// A part of a typed time counts only when it is wholly a decimal number.
+int64_t ReadTimePart(const wxString& part)
+{
+    if (part.empty())
+        return 0;
+    const wchar_t* begin = part.wc_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long value = std::wcstoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE || end != begin + part.length())
+        return 0;
+    return value;
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced does not undo the write.
+void SyncFolderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
+}
+} // namespace
+
+wxString GetAppDir()
+{
+    static const wxString appDir = ReadAppDir();
+    return appDir;
+}
+
+wxString FormatTime(int64_t microseconds)
+{
+    if (microseconds == INT64_MIN)
+        return "N/A";
+    const long long seconds = microseconds / 1000000;
+    const long long hours = seconds / 3600;
+    const long long minutes = seconds / 60 - hours * 60;
+    return wxString::Format("%02lld:%02lld:%02lld", hours, minutes, seconds % 60);
+}
+
+int64_t ParseTime(const wxString& text)
+{
+    wxString separator = wxGetTranslation(":");
+    if (separator.empty())
+        separator = ":";
+
+    wxString rest = text;
+    wxString secondsPart = rest;
+    wxString minutesPart;
+    wxString hoursPart;
+    size_t at = rest.rfind(separator);
+    if (at != wxString::npos)
+    {
+        secondsPart = rest.substr(at + separator.length());
+        rest = rest.substr(0, at);
+        minutesPart = rest;
+        at = rest.rfind(separator);
+        if (at != wxString::npos)
+        {
+            minutesPart = rest.substr(at + separator.length());
+            hoursPart = rest.substr(0, at);
+        }
+    }
+
+    // 128-bit sums cannot overflow for any int64 parts; the result is clamped afterwards.
+    const __int128 seconds = static_cast<__int128>(ReadTimePart(secondsPart)) +
+                             static_cast<__int128>(ReadTimePart(minutesPart)) * 60 +
+                             static_cast<__int128>(ReadTimePart(hoursPart)) * 3600;
+    const __int128 microseconds = seconds * 1000000;
+    if (microseconds > INT64_MAX)
+        return INT64_MAX;
+    if (microseconds <= INT64_MIN)
+        return INT64_MIN + 1;
+    return static_cast<int64_t>(microseconds);
+}
+
+int MakeDir(const wxString& path)
+{
+    if (path.empty())
+        return -1;
+    if (wxDirExists(path))
+        return 0;
+    wxLogNull quiet;
+    wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return wxDirExists(path) ? 0 : -1;
+}
+
+int32_t StrToLong(const wxString& text)
+{
+    // wcstol saturates at the 64-bit limits, which the clamp below then maps to 32 bits.
+    const long value = std::wcstol(text.wc_str(), nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+bool WriteFileAtomically(const wxString& path, const std::string& bytes)
+{
+    const wxCharBuffer converted = path.fn_str();
+    if (!converted.data() || converted.data()[0] == '\0')
+        return false;
+    const std::string target(converted.data());
+
+    struct stat previous = {};
+    const bool hadFile = ::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode);
+
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    FileDescriptor file(fd);
+    bool ok = WriteAll(file.Get(), bytes);
+    if (ok && hadFile)
+        ok = ::fchmod(file.Get(), previous.st_mode & 07777) == 0;
+    ok = ok && ::fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolderOf(target);
+    return true;
+}
+
+const char* SEExceptionText(unsigned int code)
+{
+    if (code == 0xC0000005u)
+        return "Access violation exception, please check your output settings.";
+    return "Unexpected exception, please check your output settings.";
+}
+
+void SETranslator(unsigned int code, void* /*info*/)
+{
+    throw SEExceptionText(code);
+}
+
+void InstallSETranslator() {}

@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers both programs use: the program's own folder, media times shown and
+// typed as hours:minutes:seconds, output folders, numbers read from text, crash-safe
+// file replacement, and the texts that conversion threads report for a fatal fault.
+// Media times are int64 microseconds; INT64_MIN marks an absent time.
+
+#include <cstdint>
+#include <string>
+#include <wx/string.h>
+
+// The folder of the running program, without a trailing separator; read once per process.
+wxString GetAppDir();
+
+// "hh:mm:ss" (hours may take more digits, negative times give negative fields);
+// "N/A" for the absent time.
+wxString FormatTime(int64_t microseconds);
+
+// Reads "h:m:s", "m:s" or "s"; a part that is not wholly a decimal number counts 0.
+// A result beyond the int64 range is clamped, never reaching the absent-time value.
+int64_t ParseTime(const wxString& text);
+
+// Creates the folder with all missing parents; 0 when it exists afterwards, else -1.
+int MakeDir(const wxString& path);
+
+// The decimal number at the start of the text (white space and sign allowed, the rest
+// ignored), clamped to the 32-bit range; 0 when the text does not begin with a number.
+int32_t StrToLong(const wxString& text);
+
+// Writes bytes to a temporary file beside the path and renames it over the path, so a
+// failed write leaves the previous file as it was. Keeps an existing file's permissions.
+bool WriteFileAtomically(const wxString& path, const std::string& bytes);
+
+// The text a conversion thread reports for a fatal fault with the given code.
+const char* SEExceptionText(unsigned int code);
+
+// Turns a fault into an ordinary exception: throws SEExceptionText(code) as const char*.
+[[noreturn]] void SETranslator(unsigned int code, void* info);
+
+// Hardware faults are not translated into exceptions on this platform; threads still call
+// this where they start conversion work, so the installation points stay in one place.
+void InstallSETranslator();
