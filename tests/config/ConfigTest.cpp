@@ -1,4 +1,5 @@
 #include "engine/Config.h"
+#include "tests/support/TestSupport.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -12,30 +13,12 @@
 #include <wx/init.h>
 
 namespace fs = std::filesystem;
+using qvtest::ReadBytes;
+using qvtest::WriteBytes;
+using qvtest::Wx;
 
 namespace
 {
-class WxEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(wxInitialize()); }
-    void TearDown() override { wxUninitialize(); }
-};
-const auto* const g_wx = testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Every file under a folder with its contents, to show that a failed save changed nothing.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
 {
@@ -45,26 +28,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
     return files;
 }
 
-wxString Wx(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
-
 class ConfigTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-config-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        ASSERT_NE(CConfig::Instance(), nullptr);
-    }
-    void TearDown() override
-    {
-        delete CConfig::Instance();
-        fs::remove_all(m_dir);
-    }
+    void SetUp() override { ASSERT_NE(CConfig::Instance(), nullptr); }
+    void TearDown() override { delete CConfig::Instance(); }
 
     // A fresh store as the next program run sees it.
     CConfig& Restart()
@@ -73,7 +41,8 @@ protected:
         return *CConfig::Instance();
     }
 
-    fs::path m_dir;
+    qvtest::TempDir m_tempDir{"qv-config"};
+    const fs::path& m_dir = m_tempDir.Path();
 };
 
 TEST_F(ConfigTest, InstanceIsSingleAndFreshAfterDelete)

@@ -3,6 +3,7 @@
 // unloading.
 #include "engine/PluginManager.h"
 #include "engine/UserMessages.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -16,17 +17,10 @@
 #include <wx/log.h>
 
 namespace fs = std::filesystem;
+using qvtest::Wx;
 
 namespace
 {
-class WxEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(wxInitialize()); }
-    void TearDown() override { wxUninitialize(); }
-};
-const auto* const g_wx = testing::AddGlobalTestEnvironment(new WxEnvironment);
-
 const char* const kLoadFailedText = "Load plugin '%s' failed, you can download and install newest "
                                     "codec packages from download menu.";
 
@@ -94,19 +88,11 @@ std::vector<std::string> Strings(const std::vector<wxString>& texts)
     return result;
 }
 
-wxString Wx(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
-
 class PluginTreeTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qv_plugins_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
         m_pluginsDir = m_root / "Plugins";
         fs::create_directory(m_pluginsDir);
         m_startDir = fs::current_path();
@@ -121,7 +107,6 @@ protected:
         wxLog::SetActiveTarget(m_previousLog);
         SetUserMessagePort(m_previousPort);
         fs::current_path(m_startDir);
-        fs::remove_all(m_root);
     }
 
     // A plug-in folder with its plugin.config and, when given, a copy of a library
@@ -137,7 +122,8 @@ protected:
         return dir;
     }
 
-    fs::path m_root;
+    qvtest::TempDir m_tempDir{"qv-plugins"};
+    const fs::path& m_root = m_tempDir.Path();
     fs::path m_pluginsDir;
     fs::path m_startDir;
     MessageRecorder m_messages;

@@ -1,4 +1,5 @@
 #include "engine/Resources.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/resources/TestArchive.h"
 
@@ -12,12 +13,7 @@ namespace
 class WxEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(wxInitialize());
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    }
-    void TearDown() override { wxUninitialize(); }
+    void SetUp() override { wxFileSystem::AddHandler(new wxArchiveFSHandler); }
 };
 const auto* const g_wx = testing::AddGlobalTestEnvironment(new WxEnvironment);
 

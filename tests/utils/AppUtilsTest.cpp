@@ -1,4 +1,5 @@
 #include "engine/AppUtils.h"
+#include "tests/support/TestSupport.h"
 
 #include <climits>
 #include <cstdlib>
@@ -11,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class WxEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(wxInitialize()); }
-    void TearDown() override { wxUninitialize(); }
-};
-const auto* const g_wx = testing::AddGlobalTestEnvironment(new WxEnvironment);
-
 struct TimeText
 {
     int64_t microseconds;
@@ -111,15 +104,8 @@ TEST(StrToLong, Table)
 class MakeDirTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qv-utils-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path m_dir;
+    qvtest::TempDir m_tempDir{"qv-utils"};
+    const fs::path& m_dir = m_tempDir.Path();
 };
 
 TEST_F(MakeDirTest, CreatesMissingParents)

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers shared by the test suites: wxWidgets set up once per test program, temporary
+// folders that clean up after themselves, and whole-file reads and writes.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <wx/init.h>
+#include <wx/string.h>
+
+namespace qvtest
+{
+namespace fs = std::filesystem;
+
+// Initialises wxBase for the whole test program; a suite that needs more (file-system
+// handlers, say) adds them in its own environment or fixture.
+class WxBaseEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(wxInitialize()); }
+    void TearDown() override { wxUninitialize(); }
+};
+
+// Including this header registers the environment once per test program.
+inline testing::Environment* const g_wxBase =
+    testing::AddGlobalTestEnvironment(new WxBaseEnvironment);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir
+{
+public:
+    explicit TempDir(const std::string& prefix = "qv-test")
+    {
+        std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        m_path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    fs::path operator/(const fs::path& name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+inline std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline wxString Wx(const fs::path& path)
+{
+    return wxString::FromUTF8(path.string());
+}
+} // namespace qvtest
