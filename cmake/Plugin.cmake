@@ -24,8 +24,7 @@ function(qv_add_plugin target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin.map)
     target_link_libraries(${target} PRIVATE qv_interfaces ${ARG_LIBS})
     if(ARG_CONFIG)
-        add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_CONFIG} ${ARG_OUTPUT_DIR}/plugin.config
-            VERBATIM)
+        # Copied at configure time; CMake re-runs itself when the source config changes.
+        configure_file(${ARG_CONFIG} ${ARG_OUTPUT_DIR}/plugin.config COPYONLY)
     endif()
 endfunction()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "encsession/EncSdk.h"
+
+#include <string>
+#include <string_view>
+
+namespace encsession
+{
+
+// The test switches of the SDK: QV_ENCSDK_RECORD appends one line per received call to a
+// file, QV_ENCSDK_FAIL makes named calls fail with a given HRESULT, QV_ENCSDK_NO_EVENT keeps
+// job events back. They cost one atomic load per call when none is set.
+class CallLog
+{
+public:
+    // Reads both variables again; called whenever a job's library entry is used.
+    static void Reload();
+
+    // Records "<role>.<call> <args>" and returns the failure injected for "<role>.<call>"
+    // or "<role>.<call>.<property>", or S_OK. args is a callable giving the argument text,
+    // evaluated only while a switch is set.
+    template <class Args>
+    static HRESULT Enter(std::string_view role, std::string_view call, std::string_view property,
+                         Args&& args)
+    {
+        if (!Active())
+            return S_OK;
+        return EnterSlow(role, call, property, args());
+    }
+
+    // Records a line without a chance of failure (releases, events, file completion).
+    static void Note(std::string_view role, std::string_view call, std::string_view args);
+
+    static bool Active();
+
+    // QV_ENCSDK_NO_EVENT=started[,done]: the job keeps those events to itself, so that a
+    // caller's time-outs can be tried.
+    static bool EventWithheld(uint32_t event);
+
+private:
+    static HRESULT EnterSlow(std::string_view role, std::string_view call,
+                             std::string_view property, const std::string& args);
+};
+
+} // namespace encsession

@@ -1,0 +1,938 @@
+#include "encsession/RmWriter.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace encsession
+{
+namespace
+{
+
+// The rm muxer refuses packets above 65535 bytes less its own headers.
+constexpr int kMaxPacketBytes = 65000;
+// Largest rate-control buffer (bits) that keeps a frame below kMaxPacketBytes.
+constexpr int kMaxVbvBits = 480000;
+// Gaps and overlaps of audio below this are timing jitter, not missing sound.
+constexpr int64_t kAudioSlackMs = 40;
+// Video frames repeated at most this many seconds to fill a gap.
+constexpr int64_t kMaxFillSeconds = 10;
+
+struct FormatCloser
+{
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+struct CodecCloser
+{
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree
+{
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerFree
+{
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+struct ResamplerFree
+{
+    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+};
+struct PoolFree
+{
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// Maps each stream's sample times onto one output time line starting at 0. When a stream's
+// times jump back (the next file of a merged run starts again at its beginning) or far ahead,
+// the stream continues where the longest stream ended, and the other stream follows it into
+// the same segment so both stay in step.
+class Timeline
+{
+public:
+    int64_t Map(int stream, int64_t start, int64_t end)
+    {
+        Clock& clock = clocks_[stream];
+        if (!haveOrigin_)
+        {
+            haveOrigin_ = true;
+            offset_ = -start;
+        }
+        if (!clock.started)
+        {
+            clock.started = true;
+            clock.offset = offset_;
+            clock.epoch = epoch_;
+        }
+        else if (Jumped(clock, start + clock.offset))
+        {
+            if (clock.epoch != epoch_)
+            {
+                clock.offset = offset_;
+                clock.epoch = epoch_;
+            }
+            if (Jumped(clock, start + clock.offset))
+            {
+                int64_t reached = 0;
+                for (const Clock& any : clocks_)
+                    if (any.started)
+                        reached = std::max(reached, any.lastEnd);
+                ++epoch_;
+                offset_ = reached - start;
+                clock.offset = offset_;
+                clock.epoch = epoch_;
+            }
+        }
+        int64_t mapped = start + clock.offset;
+        clock.lastStart = mapped;
+        clock.lastEnd = std::max(clock.lastEnd, std::max(end, start) + clock.offset);
+        return mapped;
+    }
+
+    int64_t MapEnd(int stream, int64_t end) const
+    {
+        const Clock& clock = clocks_[stream];
+        return end + (clock.started ? clock.offset : offset_);
+    }
+
+private:
+    struct Clock
+    {
+        bool started = false;
+        int64_t offset = 0;
+        unsigned epoch = 0;
+        int64_t lastStart = 0;
+        int64_t lastEnd = 0;
+    };
+
+    static bool Jumped(const Clock& clock, int64_t time)
+    {
+        constexpr int64_t kBackMs = 20;
+        constexpr int64_t kAheadMs = 5000;
+        return time < clock.lastStart - kBackMs || time > clock.lastEnd + kAheadMs;
+    }
+
+    bool haveOrigin_ = false;
+    int64_t offset_ = 0;
+    unsigned epoch_ = 0;
+    std::array<Clock, 2> clocks_;
+};
+
+uint32_t RoundToMultiple(uint32_t value, uint32_t step)
+{
+    uint32_t rounded = (value + step / 2 - (step % 2 == 0 ? 1 : 0)) / step * step;
+    return std::max(rounded, step);
+}
+
+// RealVideo 1.0 takes multiples of 16 below 4096 macroblocks, 2.0 multiples of 4.
+std::pair<uint32_t, uint32_t> CodecFrameSize(VideoCodec codec, uint32_t width, uint32_t height)
+{
+    const uint32_t step = codec == VideoCodec::Rv10 ? 16 : 4;
+    constexpr uint32_t kMaxSide = 4096;
+    double shrink = 1.0;
+    if (width > kMaxSide || height > kMaxSide)
+        shrink = std::min(double(kMaxSide) / width, double(kMaxSide) / height);
+    if (codec == VideoCodec::Rv10)
+    {
+        const double blocks = (width / 16.0) * (height / 16.0) * shrink * shrink;
+        if (blocks >= 4000)
+            shrink *= std::sqrt(4000 / blocks);
+    }
+    if (shrink < 1.0)
+    {
+        width = static_cast<uint32_t>(width * shrink) / step * step;
+        height = static_cast<uint32_t>(height * shrink) / step * step;
+        return {std::max(width, step), std::max(height, step)};
+    }
+    return {RoundToMultiple(width, step), RoundToMultiple(height, step)};
+}
+
+// The rm header keeps a whole number of frames per second, and readers time the stream by
+// it; a fractional rate (29.97) is written as the next whole one, with frames repeated now and
+// then to keep the length.
+AVRational FrameRateOf(double fps)
+{
+    if (!(fps > 0))
+        fps = 25;
+    fps = std::clamp(fps, 1.0, 120.0);
+    return {static_cast<int>(std::ceil(fps - 0.001)), 1};
+}
+
+// The AC-3 encoder takes 32, 44.1 and 48 kHz; other rates go to the nearest one above.
+int Ac3RateFor(uint32_t rate)
+{
+    for (int candidate : {32000, 44100, 48000})
+        if (rate <= static_cast<uint32_t>(candidate))
+            return candidate;
+    return 48000;
+}
+
+// Sound gets a fixed share that suits its codec and channels; the picture gets the rest.
+int64_t AudioBitrateFor(const RmSettings& settings, int channels)
+{
+    const int64_t total = settings.avgBitrate ? settings.avgBitrate : 1000000;
+    if (settings.audioCodec == AudioCodec::Ra144)
+        return 8000;
+    if (!settings.video) // sound alone takes the whole average, within what AC-3 offers
+        return std::clamp<int64_t>(total, 32000 * channels, 320000 * channels);
+    if (channels == 1)
+        return total >= 256000 ? 64000 : 48000;
+    return total >= 384000 ? 128000 : 96000;
+}
+
+int AudioChannelsFor(const RmSettings& settings)
+{
+    return settings.audioCodec == AudioCodec::Ra144
+               ? 1
+               : std::clamp<int>(static_cast<int>(settings.channels), 1, 2);
+}
+
+// What the writer made of the settings after rounding to what the codecs take.
+struct RmLayout
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int frameRateNum = 0;
+    int frameRateDen = 1;
+};
+
+} // namespace
+
+struct RmWriter::Impl
+{
+    RmSettings settings;
+    RmLayout layout;
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    bool headerWritten = false;
+    bool finished = false;
+    HRESULT finishResult = S_OK;
+    bool broken = false;
+    Timeline timeline;
+
+    // Video.
+    std::unique_ptr<AVCodecContext, CodecCloser> videoEncoder;
+    AVStream* videoStream = nullptr;
+    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    std::unique_ptr<AVBufferPool, PoolFree> picturePool;
+    int pictureBytes = 0;
+    FramePtr lastPicture;
+    int64_t videoSubmitted = 0; // output frame slots filled, repeats included
+    int64_t encoderPts = 0;     // strictly rising, also across re-encoded frames
+    int64_t videoMuxed = 0;
+    bool forceKeyFrame = false;
+    bool videoEnded = false;
+
+    // Audio.
+    std::unique_ptr<AVCodecContext, CodecCloser> audioEncoder;
+    AVStream* audioStream = nullptr;
+    std::unique_ptr<SwrContext, ResamplerFree> resampler;
+    FramePtr audioFrame;
+    int audioFill = 0;
+    int64_t audioInputSamples = 0; // input samples fed, inserted silence included
+    int64_t audioMuxed = 0;        // packets written
+    bool audioEnded = false;
+
+    HRESULT OpenVideo();
+    HRESULT OpenAudio();
+    HRESULT WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t index, int64_t duration);
+
+    FramePtr PictureFromInput(const uint8_t* data, AVBufferRef* owner);
+    FramePtr PooledPicture();
+    FramePtr LowDetailCopy(const AVFrame& source);
+    HRESULT SubmitPicture(const FramePtr& picture);
+    HRESULT EncodePicture(AVFrame* picture, bool lastChance);
+    HRESULT DrainVideo();
+
+    HRESULT FeedAudio(const uint8_t* data, int64_t samples);
+    HRESULT FeedSilence(int64_t samples);
+    HRESULT EncodeAudioFrame(AVFrame* frame);
+    HRESULT DrainAudio();
+
+    HRESULT PatchRa144Timing();
+};
+
+RmWriter::RmWriter() : impl_(std::make_unique<Impl>()) {}
+
+RmWriter::~RmWriter()
+{
+    Finish();
+}
+
+size_t RmWriter::VideoFrameBytes() const
+{
+    const size_t width = impl_->settings.width;
+    const size_t height = impl_->settings.height;
+    return width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
+}
+
+bool RmWriter::VideoEnded() const
+{
+    return impl_->videoEnded;
+}
+
+bool RmWriter::AudioEnded() const
+{
+    return impl_->audioEnded;
+}
+
+HRESULT RmWriter::Open(const RmSettings& settings, std::unique_ptr<RmWriter>& writer)
+{
+    std::unique_ptr<RmWriter> made(new RmWriter);
+    Impl& impl = *made->impl_;
+    impl.settings = settings;
+    if (!settings.video && !settings.audio)
+        return E_INVALIDARG;
+
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "rm", settings.path.c_str()) < 0 ||
+        !format)
+        return E_OUTOFMEMORY;
+    impl.format.reset(format);
+    impl.packet.reset(av_packet_alloc());
+    if (!impl.packet)
+        return E_OUTOFMEMORY;
+    for (const auto& [key, value] : settings.metadata)
+        av_dict_set(&format->metadata, key.c_str(), value.c_str(), 0);
+
+    // Video is stream 0, as players expect.
+    if (settings.video)
+        if (HRESULT hr = impl.OpenVideo(); EncFailed(hr))
+            return hr;
+    if (settings.audio)
+        if (HRESULT hr = impl.OpenAudio(); EncFailed(hr))
+            return hr;
+
+    if (avio_open(&format->pb, settings.path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return E_FAIL;
+    if (avformat_write_header(format, nullptr) < 0)
+        return E_FAIL;
+    impl.headerWritten = true;
+    writer = std::move(made);
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::OpenVideo()
+{
+    const bool rv10 = settings.videoCodec == VideoCodec::Rv10;
+    const AVCodec* codec = avcodec_find_encoder(rv10 ? AV_CODEC_ID_RV10 : AV_CODEC_ID_RV20);
+    if (!codec || settings.width == 0 || settings.height == 0)
+        return ENC_E_CODEC_INIT_FAILED;
+
+    auto [width, height] = CodecFrameSize(
+        settings.videoCodec, settings.outputWidth ? settings.outputWidth : settings.width,
+        settings.outputHeight ? settings.outputHeight : settings.height);
+    double fps = settings.frameRate;
+    if (settings.maxFrameRate > 0 && settings.maxFrameRate < fps)
+        fps = settings.maxFrameRate;
+    const AVRational rate = FrameRateOf(fps);
+    const double framesPerSecond = av_q2d(rate);
+
+    // Audio takes its fixed share first; the rest of the average goes to the picture.
+    int64_t total = settings.avgBitrate ? settings.avgBitrate : 1000000;
+    const int64_t audioShare =
+        settings.audio ? AudioBitrateFor(settings, AudioChannelsFor(settings)) : 0;
+    int64_t bitrate = std::max<int64_t>(total - audioShare, 32000);
+    int64_t peak =
+        settings.maxBitrate > total ? int64_t(settings.maxBitrate) - audioShare : bitrate * 4;
+    peak = std::max(peak, bitrate * 3 / 2);
+    // The rate-control buffer bounds every frame, so the muxer's packet limit holds; the
+    // encoder wants it to hold at least one average frame, two to have room.
+    const int buffer = static_cast<int>(std::min<int64_t>(peak, kMaxVbvBits));
+    bitrate = std::min<int64_t>(bitrate, static_cast<int64_t>(buffer * framesPerSecond / 2));
+    peak = std::max(peak, bitrate);
+
+    std::unique_ptr<AVCodecContext, CodecCloser> encoder(avcodec_alloc_context3(codec));
+    if (!encoder)
+        return E_OUTOFMEMORY;
+    encoder->width = static_cast<int>(width);
+    encoder->height = static_cast<int>(height);
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->time_base = av_inv_q(rate);
+    encoder->framerate = rate;
+    encoder->sample_aspect_ratio = {1, 1};
+    encoder->bit_rate = bitrate;
+    encoder->rc_max_rate = peak;
+    encoder->rc_buffer_size = buffer;
+    encoder->rc_initial_buffer_occupancy = buffer * 3 / 4;
+    encoder->gop_size = static_cast<int>(std::clamp(
+        std::lround(framesPerSecond * std::max(settings.keyFrameInterval, 0.1)), 1L, 600L));
+    encoder->max_b_frames = 0; // the muxer writes frames in decoding order only
+    encoder->thread_count = 0;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder.get(), codec, nullptr) < 0)
+        return ENC_E_CODEC_INIT_FAILED;
+
+    videoStream = avformat_new_stream(format.get(), nullptr);
+    if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, encoder.get()) < 0)
+        return E_OUTOFMEMORY;
+    // The muxer counts frames at the stream's rate, so its time base is one frame.
+    videoStream->time_base = encoder->time_base;
+    videoStream->avg_frame_rate = rate;
+    videoStream->r_frame_rate = rate;
+
+    if (width != settings.width || height != settings.height)
+    {
+        scaler.reset(sws_getContext(static_cast<int>(settings.width),
+                                    static_cast<int>(settings.height), AV_PIX_FMT_YUV420P,
+                                    static_cast<int>(width), static_cast<int>(height),
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!scaler)
+            return ENC_E_CODEC_INIT_FAILED;
+    }
+    pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, static_cast<int>(width),
+                                            static_cast<int>(height), 64);
+    picturePool.reset(av_buffer_pool_init(pictureBytes + 64, av_buffer_allocz));
+    if (pictureBytes <= 0 || !picturePool)
+        return E_OUTOFMEMORY;
+
+    layout.width = width;
+    layout.height = height;
+    layout.frameRateNum = rate.num;
+    layout.frameRateDen = rate.den;
+    videoEncoder = std::move(encoder);
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::OpenAudio()
+{
+    const bool ra144 = settings.audioCodec == AudioCodec::Ra144;
+    const AVCodec* codec =
+        ra144 ? avcodec_find_encoder(AV_CODEC_ID_RA_144) : avcodec_find_encoder_by_name("ac3");
+    if (!codec || settings.sampleRate == 0 || settings.channels == 0)
+        return ENC_E_CODEC_INIT_FAILED;
+
+    std::unique_ptr<AVCodecContext, CodecCloser> encoder(avcodec_alloc_context3(codec));
+    if (!encoder)
+        return E_OUTOFMEMORY;
+    const int channels = AudioChannelsFor(settings);
+    av_channel_layout_default(&encoder->ch_layout, channels);
+    encoder->sample_rate = ra144 ? 8000 : Ac3RateFor(settings.sampleRate);
+    encoder->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    encoder->time_base = {1, encoder->sample_rate};
+    encoder->bit_rate = AudioBitrateFor(settings, channels);
+    encoder->thread_count = 0;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder.get(), codec, nullptr) < 0)
+        return ENC_E_CODEC_INIT_FAILED;
+
+    audioStream = avformat_new_stream(format.get(), nullptr);
+    if (!audioStream || avcodec_parameters_from_context(audioStream->codecpar, encoder.get()) < 0)
+        return E_OUTOFMEMORY;
+    audioStream->time_base = encoder->time_base;
+
+    AVChannelLayout input;
+    av_channel_layout_default(&input, static_cast<int>(settings.channels));
+    SwrContext* made = nullptr;
+    int status = swr_alloc_set_opts2(&made, &encoder->ch_layout, encoder->sample_fmt,
+                                     encoder->sample_rate, &input, AV_SAMPLE_FMT_S16,
+                                     static_cast<int>(settings.sampleRate), 0, nullptr);
+    av_channel_layout_uninit(&input);
+    resampler.reset(made);
+    if (status < 0 || !resampler || swr_init(resampler.get()) < 0)
+        return ENC_E_CODEC_INIT_FAILED;
+
+    audioFrame.reset(av_frame_alloc());
+    if (!audioFrame)
+        return E_OUTOFMEMORY;
+    audioFrame->format = encoder->sample_fmt;
+    audioFrame->nb_samples = encoder->frame_size;
+    audioFrame->sample_rate = encoder->sample_rate;
+    if (av_channel_layout_copy(&audioFrame->ch_layout, &encoder->ch_layout) < 0 ||
+        av_frame_get_buffer(audioFrame.get(), 0) < 0)
+        return E_OUTOFMEMORY;
+
+    audioEncoder = std::move(encoder);
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t index,
+                                    int64_t duration)
+{
+    // The muxer times packets by counting them; our own count keeps the order it needs.
+    packet->stream_index = stream->index;
+    packet->pts = packet->dts = index * duration;
+    packet->duration = duration;
+    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    if (av_interleaved_write_frame(format.get(), packet.get()) < 0)
+    {
+        broken = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+FramePtr RmWriter::Impl::PooledPicture()
+{
+    FramePtr picture(av_frame_alloc());
+    if (!picture)
+        return nullptr;
+    picture->buf[0] = av_buffer_pool_get(picturePool.get());
+    if (!picture->buf[0])
+        return nullptr;
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = videoEncoder->width;
+    picture->height = videoEncoder->height;
+    av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data,
+                         AV_PIX_FMT_YUV420P, picture->width, picture->height, 64);
+    return picture;
+}
+
+FramePtr RmWriter::Impl::PictureFromInput(const uint8_t* data, AVBufferRef* owner)
+{
+    const int width = static_cast<int>(settings.width);
+    const int height = static_cast<int>(settings.height);
+    const int chromaWidth = (width + 1) / 2;
+    const size_t lumaBytes = size_t(width) * height;
+    const size_t chromaBytes = size_t(chromaWidth) * ((height + 1) / 2);
+    // YV12: the V plane comes before the U plane.
+    const uint8_t* planes[3] = {data, data + lumaBytes + chromaBytes, data + lumaBytes};
+    const int strides[3] = {width, chromaWidth, chromaWidth};
+
+    if (scaler)
+    {
+        FramePtr picture = PooledPicture();
+        if (!picture)
+            return nullptr;
+        sws_scale(scaler.get(), planes, strides, 0, height, picture->data, picture->linesize);
+        return picture;
+    }
+    if (!owner)
+    {
+        FramePtr picture = PooledPicture();
+        if (!picture)
+            return nullptr;
+        av_image_copy(picture->data, picture->linesize, planes, strides, AV_PIX_FMT_YUV420P, width,
+                      height);
+        return picture;
+    }
+    // The input buffer is handed to the encoder as it is: its own copy is the only one.
+    FramePtr picture(av_frame_alloc());
+    if (!picture || !(picture->buf[0] = av_buffer_ref(owner)))
+        return nullptr;
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        picture->data[plane] = const_cast<uint8_t*>(planes[plane]);
+        picture->linesize[plane] = strides[plane];
+    }
+    return picture;
+}
+
+// A blocky copy whose intra frame fits any packet: used when a frame of pure detail would
+// not fit even at the coarsest quantiser.
+FramePtr RmWriter::Impl::LowDetailCopy(const AVFrame& source)
+{
+    FramePtr copy = PooledPicture();
+    if (!copy)
+        return nullptr;
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        const int width = plane ? (source.width + 1) / 2 : source.width;
+        const int height = plane ? (source.height + 1) / 2 : source.height;
+        const int block = plane ? 8 : 16;
+        for (int top = 0; top < height; top += block)
+            for (int left = 0; left < width; left += block)
+            {
+                const int bottom = std::min(top + block, height);
+                const int right = std::min(left + block, width);
+                unsigned sum = 0;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        sum += source.data[plane][y * source.linesize[plane] + x];
+                const uint8_t mean =
+                    static_cast<uint8_t>(sum / unsigned((bottom - top) * (right - left)));
+                for (int y = top; y < bottom; ++y)
+                    std::memset(copy->data[plane] + y * copy->linesize[plane] + left, mean,
+                                size_t(right - left));
+            }
+    }
+    return copy;
+}
+
+HRESULT RmWriter::Impl::EncodePicture(AVFrame* picture, bool lastChance)
+{
+    picture->pts = encoderPts++;
+    picture->pict_type = forceKeyFrame || lastChance ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (avcodec_send_frame(videoEncoder.get(), picture) < 0)
+        return E_FAIL;
+    forceKeyFrame = false;
+    while (avcodec_receive_packet(videoEncoder.get(), packet.get()) == 0)
+    {
+        if (packet->size > kMaxPacketBytes)
+        {
+            av_packet_unref(packet.get());
+            // The encoder's reference now holds a frame no one will decode; only an intra
+            // frame may follow.
+            forceKeyFrame = true;
+            if (lastChance)
+                continue;
+            FramePtr plain = LowDetailCopy(*picture);
+            if (!plain)
+                return E_OUTOFMEMORY;
+            return EncodePicture(plain.get(), true);
+        }
+        if (HRESULT hr = WritePacket(videoStream, videoEncoder.get(), videoMuxed, 1); EncFailed(hr))
+            return hr;
+        ++videoMuxed;
+    }
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::SubmitPicture(const FramePtr& picture)
+{
+    HRESULT hr = EncodePicture(picture.get(), false);
+    ++videoSubmitted;
+    return hr;
+}
+
+HRESULT RmWriter::WriteVideo(const uint8_t* data, size_t size, AVBufferRef* owner, int64_t startMs,
+                             int64_t endMs, bool timed)
+{
+    Impl& impl = *impl_;
+    if (!impl.videoEncoder || impl.videoEnded || impl.finished || impl.broken)
+        return E_FAIL;
+    if (!data || size < VideoFrameBytes())
+        return E_INVALIDARG;
+
+    int64_t copies = 1;
+    if (timed)
+    {
+        // The muxer times frames by counting them, so the stream is made constant-rate here:
+        // a frame is repeated over a gap and dropped when it comes early.
+        const int64_t at = impl.timeline.Map(0, startMs, endMs);
+        const int64_t index =
+            av_rescale_rnd(at, impl.layout.frameRateNum, int64_t(impl.layout.frameRateDen) * 1000,
+                           AV_ROUND_NEAR_INF);
+        if (index < impl.videoSubmitted && impl.videoSubmitted > 0)
+            return S_OK;
+        const int64_t limit =
+            kMaxFillSeconds * impl.layout.frameRateNum / impl.layout.frameRateDen + 1;
+        copies = std::min(std::max<int64_t>(index - impl.videoSubmitted + 1, 1), limit);
+    }
+    FramePtr picture = impl.PictureFromInput(data, owner);
+    if (!picture)
+        return E_OUTOFMEMORY;
+    for (int64_t copy = 0; copy < copies; ++copy)
+        if (HRESULT hr = impl.SubmitPicture(picture); EncFailed(hr))
+            return hr;
+    impl.lastPicture = std::move(picture);
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::DrainVideo()
+{
+    if (avcodec_send_frame(videoEncoder.get(), nullptr) < 0)
+        return E_FAIL;
+    while (avcodec_receive_packet(videoEncoder.get(), packet.get()) == 0)
+    {
+        if (packet->size > kMaxPacketBytes)
+        {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (HRESULT hr = WritePacket(videoStream, videoEncoder.get(), videoMuxed, 1); EncFailed(hr))
+            return hr;
+        ++videoMuxed;
+    }
+    return S_OK;
+}
+
+HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
+{
+    Impl& impl = *impl_;
+    if (!impl.videoEncoder || impl.videoEnded)
+        return S_OK;
+    impl.videoEnded = true;
+    HRESULT hr = S_OK;
+    if (timed && impl.lastPicture && !impl.broken)
+    {
+        // The last frame lasts until the stream's end.
+        const int64_t end =
+            av_rescale_rnd(impl.timeline.MapEnd(0, endMs), impl.layout.frameRateNum,
+                           int64_t(impl.layout.frameRateDen) * 1000, AV_ROUND_NEAR_INF);
+        const int64_t limit = kMaxFillSeconds * impl.layout.frameRateNum / impl.layout.frameRateDen;
+        for (int64_t fill = 0; impl.videoSubmitted < end && fill < limit && EncSucceeded(hr);
+             ++fill)
+            hr = impl.SubmitPicture(impl.lastPicture);
+    }
+    impl.lastPicture.reset();
+    if (!impl.broken)
+    {
+        HRESULT drained = impl.DrainVideo();
+        if (EncSucceeded(hr))
+            hr = drained;
+    }
+    return hr;
+}
+
+HRESULT RmWriter::Impl::EncodeAudioFrame(AVFrame* frame)
+{
+    if (frame)
+        frame->pts = audioMuxed * audioEncoder->frame_size;
+    if (avcodec_send_frame(audioEncoder.get(), frame) < 0)
+        return E_FAIL;
+    while (avcodec_receive_packet(audioEncoder.get(), packet.get()) == 0)
+    {
+        if (HRESULT hr =
+                WritePacket(audioStream, audioEncoder.get(), audioMuxed, audioEncoder->frame_size);
+            EncFailed(hr))
+            return hr;
+        ++audioMuxed;
+    }
+    return S_OK;
+}
+
+HRESULT RmWriter::Impl::FeedAudio(const uint8_t* data, int64_t samples)
+{
+    const int frameSize = audioEncoder->frame_size;
+    const int bytesPerSample = av_get_bytes_per_sample(audioEncoder->sample_fmt);
+    const bool planar = av_sample_fmt_is_planar(audioEncoder->sample_fmt);
+    const int channels = audioEncoder->ch_layout.nb_channels;
+    const uint8_t* input[1] = {data};
+    int pending = static_cast<int>(samples);
+    audioInputSamples += samples;
+    for (;;)
+    {
+        if (audioFill == 0 && av_frame_make_writable(audioFrame.get()) < 0)
+            return E_OUTOFMEMORY;
+        uint8_t* output[AV_NUM_DATA_POINTERS] = {};
+        for (int plane = 0; plane < (planar ? channels : 1); ++plane)
+            output[plane] = audioFrame->data[plane] +
+                            size_t(audioFill) * bytesPerSample * (planar ? 1 : channels);
+        // With input given, swr converts what fits and keeps the rest for the next call.
+        const int made =
+            data ? swr_convert(resampler.get(), output, frameSize - audioFill, input, pending)
+                 : swr_convert(resampler.get(), output, frameSize - audioFill, nullptr, 0);
+        if (made < 0)
+            return E_FAIL;
+        pending = 0;
+        audioFill += made;
+        if (audioFill < frameSize)
+            return S_OK;
+        audioFill = 0;
+        if (HRESULT hr = EncodeAudioFrame(audioFrame.get()); EncFailed(hr))
+            return hr;
+    }
+}
+
+HRESULT RmWriter::Impl::FeedSilence(int64_t samples)
+{
+    static const std::array<uint8_t, 4096 * 4> zeros{};
+    const int64_t chunk = zeros.size() / (2 * settings.channels);
+    while (samples > 0)
+    {
+        const int64_t now = std::min(samples, chunk);
+        if (HRESULT hr = FeedAudio(zeros.data(), now); EncFailed(hr))
+            return hr;
+        samples -= now;
+    }
+    return S_OK;
+}
+
+HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, int64_t endMs,
+                             bool timed)
+{
+    Impl& impl = *impl_;
+    if (!impl.audioEncoder || impl.audioEnded || impl.finished || impl.broken)
+        return E_FAIL;
+    if (!data)
+        return E_POINTER;
+    const size_t frameBytes = 2 * size_t(impl.settings.channels);
+    int64_t samples = static_cast<int64_t>(size / frameBytes);
+    if (samples == 0)
+        return S_OK;
+    if (timed)
+    {
+        // Keep the sound where the time line says it belongs: fill gaps with silence and cut
+        // what overlaps sound already written.
+        const int64_t rate = impl.settings.sampleRate;
+        const int64_t at = impl.timeline.Map(1, startMs, endMs);
+        const int64_t expected = impl.audioInputSamples * 1000 / rate;
+        if (at > expected + kAudioSlackMs)
+        {
+            const int64_t gap = std::min(at - expected, kMaxFillSeconds * 1000) * rate / 1000;
+            if (HRESULT hr = impl.FeedSilence(gap); EncFailed(hr))
+                return hr;
+        }
+        else if (at < expected - kAudioSlackMs)
+        {
+            const int64_t skip = std::min(samples, (expected - at) * rate / 1000);
+            data += skip * frameBytes;
+            samples -= skip;
+        }
+    }
+    return samples > 0 ? impl.FeedAudio(data, samples) : S_OK;
+}
+
+HRESULT RmWriter::Impl::DrainAudio()
+{
+    // Take what the resampler still holds, pad the last frame with silence, flush.
+    if (HRESULT hr = FeedAudio(nullptr, 0); EncFailed(hr))
+        return hr;
+    if (audioFill > 0)
+    {
+        av_samples_set_silence(audioFrame->data, audioFill, audioEncoder->frame_size - audioFill,
+                               audioEncoder->ch_layout.nb_channels, audioEncoder->sample_fmt);
+        audioFill = 0;
+        if (HRESULT hr = EncodeAudioFrame(audioFrame.get()); EncFailed(hr))
+            return hr;
+    }
+    return EncodeAudioFrame(nullptr);
+}
+
+HRESULT RmWriter::EndAudio()
+{
+    Impl& impl = *impl_;
+    if (!impl.audioEncoder || impl.audioEnded)
+        return S_OK;
+    impl.audioEnded = true;
+    return impl.broken ? E_FAIL : impl.DrainAudio();
+}
+
+HRESULT RmWriter::Finish()
+{
+    Impl& impl = *impl_;
+    if (impl.finished)
+        return impl.finishResult;
+    HRESULT hr = S_OK;
+    if (impl.headerWritten)
+    {
+        HRESULT video = EndVideo(0, false);
+        HRESULT audio = EndAudio();
+        hr = EncFailed(video) ? video : audio;
+        if (av_write_trailer(impl.format.get()) < 0 && EncSucceeded(hr))
+            hr = E_FAIL;
+        if (avio_closep(&impl.format->pb) < 0 && EncSucceeded(hr))
+            hr = E_FAIL;
+        if (impl.audioEncoder && impl.settings.audioCodec == AudioCodec::Ra144)
+            if (HRESULT patched = impl.PatchRa144Timing(); EncFailed(patched) && EncSucceeded(hr))
+                hr = patched;
+    }
+    impl.finished = true;
+    impl.finishResult = hr;
+    return hr;
+}
+
+namespace
+{
+
+uint32_t ReadBe(std::FILE* file, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+    {
+        int byte = std::fgetc(file);
+        if (byte == EOF)
+            return 0;
+        value = (value << 8) | uint32_t(byte);
+    }
+    return value;
+}
+
+void WriteBe32(std::FILE* file, long at, uint32_t value)
+{
+    const unsigned char bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                                    uint8_t(value)};
+    std::fseek(file, at, SEEK_SET);
+    std::fwrite(bytes, 1, 4, file);
+}
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+// The rm muxer finds no frame duration for RealAudio 1.0 and stamps every audio packet, and
+// the stream's length, with 0, which players read as a stream of no duration. Each packet
+// holds one 20 ms frame, so the times are put right in place once the file is complete.
+HRESULT RmWriter::Impl::PatchRa144Timing()
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
+    if (!file)
+        return E_FAIL;
+    std::FILE* f = file.get();
+    const uint32_t audioIndex = static_cast<uint32_t>(audioStream->index);
+    const uint32_t audioMs = static_cast<uint32_t>(audioMuxed * 20);
+    long propDuration = -1;
+    uint32_t longest = audioMs;
+    long at = 0;
+    long dataStart = -1;
+    for (int chunks = 0; chunks < 64 && dataStart < 0; ++chunks)
+    {
+        if (std::fseek(f, at, SEEK_SET) != 0)
+            return E_FAIL;
+        const uint32_t id = ReadBe(f, 4);
+        const uint32_t size = ReadBe(f, 4);
+        if (size < 10)
+            return E_FAIL;
+        if (id == MKBETAG('P', 'R', 'O', 'P'))
+            propDuration = at + 30;
+        else if (id == MKBETAG('M', 'D', 'P', 'R'))
+        {
+            std::fseek(f, at + 10, SEEK_SET);
+            const uint32_t number = ReadBe(f, 2);
+            std::fseek(f, at + 36, SEEK_SET);
+            const uint32_t duration = ReadBe(f, 4);
+            if (number == audioIndex)
+                WriteBe32(f, at + 36, audioMs);
+            else
+                longest = std::max(longest, duration);
+        }
+        else if (id == MKBETAG('D', 'A', 'T', 'A'))
+            dataStart = at + 18;
+        at += static_cast<long>(size);
+    }
+    if (propDuration < 0 || dataStart < 0)
+        return E_FAIL;
+    WriteBe32(f, propDuration, longest);
+
+    uint32_t frame = 0;
+    for (at = dataStart;;)
+    {
+        if (std::fseek(f, at, SEEK_SET) != 0)
+            break;
+        const uint32_t version = ReadBe(f, 2);
+        const uint32_t length = ReadBe(f, 2);
+        const uint32_t number = ReadBe(f, 2);
+        if (version != 0 || length < 12 || std::feof(f))
+            break;
+        if (number == audioIndex)
+            WriteBe32(f, at + 6, frame++ * 20);
+        at += static_cast<long>(length);
+    }
+    return std::fflush(f) == 0 ? S_OK : E_FAIL;
+}
+
+} // namespace encsession

@@ -1,0 +1,751 @@
+#include "engine/MMConverter.h"
+
+#include "engine/AppUtils.h"
+#include "engine/MutexLock.h"
+#include "engine/PluginManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cwchar>
+#include <iterator>
+#include <string>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+namespace
+{
+const wchar_t* const kCatchAllText = L"Unkown exeption, please check your output settings.";
+const wchar_t* const kInFile = L"${INFILE}";
+
+// Locks the mutex unless the calling thread already holds it, which happens when a listener
+// called from inside Convert (or Stop) stops or resets the converter.
+class CMutexLockUnlessOwned
+{
+public:
+    explicit CMutexLockUnlessOwned(CMutexClass& mutex)
+        : m_mutex(mutex.GetOwner() == kernel::CurrentThreadId() ? nullptr : &mutex)
+    {
+        if (m_mutex)
+            m_mutex->Lock();
+    }
+    ~CMutexLockUnlessOwned()
+    {
+        if (m_mutex)
+            m_mutex->Unlock();
+    }
+    CMutexLockUnlessOwned(const CMutexLockUnlessOwned&) = delete;
+    CMutexLockUnlessOwned& operator=(const CMutexLockUnlessOwned&) = delete;
+
+private:
+    CMutexClass* m_mutex;
+};
+
+// Filters that a chain build has made calls on. Unless the build succeeds they are handed to
+// the graph, so that the release after a failed start closes and resets each one of them.
+class CTouchedFilters
+{
+public:
+    explicit CTouchedFilters(CMMFilterGraphManager& graph) : m_graph(graph) {}
+    ~CTouchedFilters()
+    {
+        if (!m_committed)
+            m_graph.SetFilters(source, transform, muxer);
+    }
+    CTouchedFilters(const CTouchedFilters&) = delete;
+    CTouchedFilters& operator=(const CTouchedFilters&) = delete;
+
+    void Commit() { m_committed = true; }
+
+    IMMFilter* source = nullptr;
+    IMMFilter* transform = nullptr;
+    IMMFilter* muxer = nullptr;
+
+private:
+    CMMFilterGraphManager& m_graph;
+    bool m_committed = false;
+};
+
+std::string NativePath(const wxString& path)
+{
+    const wxCharBuffer converted = path.fn_str();
+    return converted.data() ? std::string(converted.data()) : std::string();
+}
+
+// A file exists when something other than a directory has the name; a link counts as the
+// file it names, and a dangling link as a file (writing through it would create its target).
+bool FileExists(const wxString& path)
+{
+    const std::string native = NativePath(path);
+    struct stat info = {};
+    if (native.empty() || ::lstat(native.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+    {
+        struct stat target = {};
+        return !(::stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
+    }
+    return !S_ISDIR(info.st_mode);
+}
+
+// True when both names lead to one file, through links and hard links alike; names that
+// differ only in letter case are different files here.
+bool SameFile(const wxString& a, const wxString& b)
+{
+    const std::string first = NativePath(a);
+    const std::string second = NativePath(b);
+    struct stat infoA = {};
+    struct stat infoB = {};
+    if (first.empty() || second.empty() || ::stat(first.c_str(), &infoA) != 0 ||
+        ::stat(second.c_str(), &infoB) != 0)
+        return false;
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+// A user's G_Filename: literal text ("%%" for a percent sign) and at most one integer
+// conversion (%d, %i or %u with flags "-+ 0", a width and a precision). Only that conversion
+// goes through the formatter, so nothing else in the name can act as a format.
+class CNamePattern
+{
+public:
+    bool Parse(const wxString& pattern)
+    {
+        m_before.clear();
+        m_after.clear();
+        m_spec.clear();
+        wxString* literal = &m_before;
+        for (size_t i = 0; i < pattern.length(); ++i)
+        {
+            const wxUniChar c = pattern[i];
+            if (c != '%')
+            {
+                *literal += c;
+                continue;
+            }
+            if (i + 1 < pattern.length() && pattern[i + 1] == '%')
+            {
+                *literal += '%';
+                ++i;
+                continue;
+            }
+            if (!m_spec.empty() || !ParseConversion(pattern, i))
+                return false;
+            literal = &m_after;
+        }
+        return true;
+    }
+
+    bool HasNumber() const { return !m_spec.empty(); }
+
+    // Replaces every "${INFILE}" of the literal text by the base name, in one pass.
+    void InsertBaseName(const wxString& base)
+    {
+        m_before.Replace(kInFile, base);
+        m_after.Replace(kInFile, base);
+    }
+
+    wxString Format(int number) const
+    {
+        if (m_spec.empty())
+            return m_before;
+        wchar_t buffer[2 * MaxDigits + 64];
+        const int written = m_spec.back() == L'u'
+                                ? std::swprintf(buffer, std::size(buffer), m_spec.c_str(),
+                                                static_cast<unsigned>(number))
+                                : std::swprintf(buffer, std::size(buffer), m_spec.c_str(), number);
+        if (written < 0)
+            return wxString();
+        return m_before + wxString(buffer) + m_after;
+    }
+
+private:
+    // Width and precision beyond this cannot be part of a usable path.
+    static constexpr size_t MaxDigits = 999;
+
+    bool ParseConversion(const wxString& pattern, size_t& i)
+    {
+        std::wstring spec = L"%";
+        size_t j = i + 1;
+        while (j < pattern.length() && wxString("-+ 0").Find(pattern[j]) != wxNOT_FOUND)
+            spec += static_cast<wchar_t>(pattern[j++].GetValue());
+        if (!ReadNumber(pattern, j, spec))
+            return false;
+        if (j < pattern.length() && pattern[j] == '.')
+        {
+            spec += L'.';
+            ++j;
+            if (!ReadNumber(pattern, j, spec))
+                return false;
+        }
+        if (j >= pattern.length() || wxString("diu").Find(pattern[j]) == wxNOT_FOUND)
+            return false;
+        spec += static_cast<wchar_t>(pattern[j].GetValue());
+        m_spec = spec;
+        i = j;
+        return true;
+    }
+
+    static bool ReadNumber(const wxString& pattern, size_t& j, std::wstring& spec)
+    {
+        size_t value = 0;
+        while (j < pattern.length() && pattern[j] >= '0' && pattern[j] <= '9')
+        {
+            value = value * 10 + static_cast<size_t>(pattern[j].GetValue() - '0');
+            if (value > MaxDigits)
+                return false;
+            spec += static_cast<wchar_t>(pattern[j++].GetValue());
+        }
+        return true;
+    }
+
+    wxString m_before;
+    wxString m_after;
+    std::wstring m_spec;
+};
+} // namespace
+
+CMMConverter::CMMConverter()
+{
+    m_graph.SetListener(this);
+}
+
+CMMConverter::~CMMConverter()
+{
+    if (m_graph.GetState() != MM_STATE_STOPPED)
+        Stop();
+    {
+        // Waits for a Convert still running on another thread.
+        CMutexLockUnlessOwned wait(m_mutex);
+        m_graph.SetListener(nullptr);
+    }
+}
+
+void CMMConverter::SetListener(IMMConverterListener* listener)
+{
+    m_listener = listener;
+}
+
+void CMMConverter::ResetRun()
+{
+    CMutexLockUnlessOwned lock(m_mutex);
+    m_params = nullptr;
+    m_source = nullptr;
+    m_transform = nullptr;
+    m_muxer = nullptr;
+    m_file = nullptr;
+    m_counter = 0;
+}
+
+int CMMConverter::SetParameter(IMMAVParameter* params)
+{
+    CMutexLockUnlessOwned lock(m_mutex);
+    m_params = params;
+    m_graph.SetParameter(params);
+    const wchar_t* startNumber = nullptr;
+    if (params && params->GetValue(L"G_StartNumber", &startNumber) == 0 && startNumber)
+    {
+        // The clamped lowest value stays as it is rather than wrapping round.
+        const int32_t first = StrToLong(startNumber);
+        m_counter = first == INT32_MIN ? INT32_MIN : first - 1;
+    }
+    return 0;
+}
+
+int CMMConverter::Convert(MediaFileInfo* file)
+{
+    int result = -1;
+    std::vector<UserMessage> messages;
+    {
+        CMutexLock lock(m_mutex);
+        m_convertThread = kernel::CurrentThreadId();
+        m_file = file;
+        try
+        {
+            result = ConvertLocked(file);
+        }
+        catch (...)
+        {
+            MarkFailed(kCatchAllText);
+            result = -1;
+        }
+        if (result != 0)
+        {
+            try
+            {
+                m_graph.ReleaseFilters();
+            }
+            catch (...)
+            {
+            }
+        }
+        m_convertThread = 0;
+        messages.swap(m_pending);
+    }
+    // Boxes and the failure report come after the mutex is released: a box may wait for
+    // the user, and the listener may stop the converter.
+    ShowPending(messages);
+    if (result == 0)
+        return 0;
+    if (IMMConverterListener* listener = m_listener)
+        listener->OnConvertFinished(MM_CONVERT_FAILED);
+    return -1;
+}
+
+int CMMConverter::ConvertLocked(MediaFileInfo* file)
+{
+    IMMAVParameter* params = m_params;
+    if (m_muxer.load() && params && params->GetMerge())
+    {
+        int result = AppendNext();
+        if (result == 0 && m_graph.GetState() != MM_STATE_RUNNING)
+            result = m_graph.Run();
+        return result;
+    }
+    if (!file)
+        return -1;
+    const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
+    if (outputPath.empty())
+        return -1;
+    int result = BuildGraph(outputPath);
+    if (result == 0 && m_graph.GetState() != MM_STATE_RUNNING)
+        result = m_graph.Run();
+    return result;
+}
+
+int CMMConverter::FindFilters(Filters& found) const
+{
+    const MediaFileInfo* file = m_file;
+    if (file && file->decoder)
+        found.source = file->decoder->m_sourceFilter;
+    if (const CPluginManager* manager = CPluginManager::Instance())
+    {
+        for (const auto& plugin : manager->m_plugins)
+        {
+            if (plugin->m_transFilter)
+            {
+                found.transform = plugin->m_transFilter;
+                break;
+            }
+        }
+    }
+    IMMAVParameter* params = m_params;
+    if (CPluginEntry* encoder = params ? params->GetEncoderPlugin() : nullptr)
+        found.muxer = encoder->m_muxerFilter;
+
+    // A filter without its role cannot take part in the chain at all.
+    const bool usable = dynamic_cast<IMMSourceFilter*>(found.source) &&
+                        dynamic_cast<IMMTransFilter*>(found.transform) &&
+                        dynamic_cast<IMMMuxerFilter*>(found.muxer);
+    return usable ? 0 : -1;
+}
+
+int CMMConverter::BuildGraph(const wxString& outputPath)
+{
+    if (outputPath.empty())
+        return -1;
+    Filters found;
+    const int foundAll = FindFilters(found);
+    m_source = found.source;
+    m_transform = found.transform;
+    m_muxer = found.muxer;
+    if (foundAll != 0)
+    {
+        ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
+        MarkFailed(kCatchAllText);
+        return -1;
+    }
+
+    auto* source = dynamic_cast<IMMSourceFilter*>(found.source);
+    auto* transform = dynamic_cast<IMMTransFilter*>(found.transform);
+    auto* muxer = dynamic_cast<IMMMuxerFilter*>(found.muxer);
+    MediaFileInfo* file = m_file;
+    IMMAVParameter* params = m_params;
+    const wxString sourcePath(file->srcPath);
+    CTouchedFilters touched(m_graph);
+
+    touched.source = found.source;
+    if (source->SetParameter(params) < 0)
+        return -1;
+    if (source->Open(file, MM_OPEN_RUN) < 0)
+    {
+        ErrorBox(wxString::Format(_("Can not read '%s', unsupported format."), sourcePath));
+        MarkFailed(kCatchAllText);
+        return -1;
+    }
+
+    touched.muxer = found.muxer;
+    if (muxer->SetParameter(params) < 0)
+    {
+        MarkFailed(kCatchAllText);
+        return -1;
+    }
+    if (muxer->SetOutputFile(outputPath.wc_str()) < 0)
+    {
+        ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
+                                    "file and the encoding parameters are valid."),
+                                  outputPath));
+        MarkFailed(kCatchAllText);
+        return -1;
+    }
+    if (params && params->GetCreateThumb())
+    {
+        const wxString thumbnail = MakeThumbnailPath(outputPath);
+        // The thumbnail is written too: it must not land on the input file either.
+        if (SameFile(thumbnail, sourcePath))
+        {
+            ErrorBox(_("The output file has the same name with the input file, please give a "
+                       "different output folder."));
+            MarkFailed(kCatchAllText);
+            return -1;
+        }
+        if (muxer->SetThumbnailFile(thumbnail.wc_str()) < 0)
+        {
+            ErrorBox(
+                wxString::Format(_("Can not encode to '%s', unsupported format."), outputPath));
+            MarkFailed(kCatchAllText);
+            return -1;
+        }
+    }
+
+    touched.transform = found.transform;
+    transform->Reset();
+    if (transform->SetParameter(params) < 0)
+        return -1;
+
+    m_graph.SetFilters(found.source, found.transform, found.muxer);
+    if (m_graph.Connect() != 0)
+    {
+        ErrorBox(wxString("Create output stream failed. Please check you output settings."));
+        return -1;
+    }
+    touched.Commit();
+    return 0;
+}
+
+int CMMConverter::AppendNext()
+{
+    // The held muxer keeps the merged output: it is neither looked up again nor released
+    // when the next file cannot be appended, so Stop still finishes the output.
+    Filters found;
+    FindFilters(found);
+    IMMFilter* heldMuxer = m_muxer;
+    m_source = found.source;
+    m_transform = found.transform;
+    auto* source = dynamic_cast<IMMSourceFilter*>(found.source);
+    auto* transform = dynamic_cast<IMMTransFilter*>(found.transform);
+    if (!source || !transform)
+    {
+        ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
+        return -1;
+    }
+
+    MediaFileInfo* file = m_file;
+    CTouchedFilters touched(m_graph);
+    touched.source = found.source;
+    if (source->Open(file, MM_OPEN_RUN) < 0)
+    {
+        ErrorBox(
+            wxString::Format(_("Can not read '%s', unsupported format."), wxString(file->srcPath)));
+        return -1;
+    }
+    touched.transform = found.transform;
+    if (transform->SetParameter(m_params) < 0)
+        return -1;
+
+    m_graph.SetFilters(found.source, found.transform, heldMuxer);
+    if (m_graph.Connect() != 0)
+    {
+        ErrorBox(wxString("Create output stream failed. Please check you output settings."));
+        return -1;
+    }
+    touched.Commit();
+    return 0;
+}
+
+int CMMConverter::Stop()
+{
+    // Waits for a Convert on another thread and keeps the next one out until the job is
+    // stopped; a call from inside Convert or Stop on this thread already holds the mutex.
+    CMutexLockUnlessOwned lock(m_mutex);
+    try
+    {
+        int result = 0;
+        if (m_graph.GetState() != MM_STATE_STOPPED)
+        {
+            result = m_graph.Stop();
+            if (result == 0)
+                m_graph.ReleaseFilters();
+        }
+        if (IMMFilter* muxer = m_muxer)
+        {
+            if (muxer->GetState() != MM_STATE_STOPPED)
+                muxer->Stop();
+            muxer->Close();
+            muxer->Reset();
+        }
+        return result;
+    }
+    catch (...)
+    {
+        return -1;
+    }
+}
+
+double CMMConverter::GetProgress()
+{
+    if (m_graph.GetState() == MM_STATE_STOPPED)
+        return MM_PROGRESS_IDLE;
+    auto* source = dynamic_cast<IMMSourceFilter*>(m_source.load());
+    MediaFileInfo* info = nullptr;
+    if (!source || source->GetMediaFileInfo(&info) < 0 || !info)
+        return MM_PROGRESS_UNKNOWN;
+    if (info->rangeEnd > info->rangeStart)
+    {
+        auto* muxer = dynamic_cast<IMMMuxerFilter*>(m_muxer.load());
+        const int64_t written = muxer ? muxer->GetCurrentTime() : -1;
+        if (written == -1)
+            return MM_PROGRESS_UNKNOWN;
+        const double length = static_cast<double>(info->rangeEnd) - info->rangeStart;
+        return static_cast<double>(written) / length * 100.0;
+    }
+    return info->rangeEnd == MM_TIME_NONE ? MM_PROGRESS_UNKNOWN : MM_PROGRESS_IDLE;
+}
+
+wxString CMMConverter::MakeOutputPath(const wxString& sourcePath)
+{
+    wxString path;
+    std::vector<UserMessage> messages;
+    {
+        CMutexLockUnlessOwned lock(m_mutex);
+        path = MakeOutputPathLocked(sourcePath);
+        messages.swap(m_pending);
+    }
+    ShowPending(messages);
+    return path;
+}
+
+wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
+{
+    IMMAVParameter* params = m_params;
+    if (!params)
+        return wxString();
+    const wxString folder(params->GetOutFolder() ? params->GetOutFolder() : L"");
+    if (folder.empty())
+    {
+        // An empty folder would put the output into the file system's root.
+        ErrorBox(_("Please enter an output folder."));
+        return wxString();
+    }
+    if (!wxDirExists(folder) && MakeDir(folder) != 0)
+    {
+        ErrorBox(wxString::Format(_("Create output folder '%s' failed."), folder));
+        return wxString();
+    }
+
+    const wxString name = wxFileName(sourcePath).GetName();
+    const wxString ext(params->GetExt() ? params->GetExt() : L"");
+    const wxString pattern(params->GetFilename() ? params->GetFilename() : L"");
+    const int overwrite = params->GetOverwrite();
+
+    wxString path;
+    if (!pattern.empty())
+    {
+        path = NumberedName(folder, pattern, overwrite, sourcePath);
+    }
+    else if (ext.Contains(kInFile))
+    {
+        path = ext;
+        path.Replace(kInFile, folder + "/" + name);
+    }
+    else
+    {
+        wxString base = name;
+        for (int tries = 0;; ++tries)
+        {
+            if (tries == MaxNameTries)
+            {
+                ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in "
+                                            "'%s', please check your output settings."),
+                                          sourcePath, folder));
+                MarkFailed(kCatchAllText);
+                return wxString();
+            }
+            path = folder + "/" + base + ext;
+            if (overwrite)
+            {
+                path = CheckOverwrite(path, sourcePath);
+                break;
+            }
+            if (!FileExists(path))
+                break;
+            base = wxString::Format("%s[%d]", name, tries + 1);
+        }
+    }
+
+    // Whatever branch named it, the output must never be the input file itself.
+    if (!path.empty() && SameFile(path, sourcePath))
+    {
+        ErrorBox(_("The output file has the same name with the input file, please give a "
+                   "different output folder."));
+        return wxString();
+    }
+    return path;
+}
+
+wxString CMMConverter::NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
+                                    const wxString& sourcePath)
+{
+    CNamePattern name;
+    if (!name.Parse(pattern))
+    {
+        ErrorBox(wxString::Format(_("The output file name '%s' is invalid, please check your "
+                                    "output settings."),
+                                  pattern));
+        MarkFailed(kCatchAllText);
+        return wxString();
+    }
+    name.InsertBaseName(wxFileName(sourcePath).GetName());
+
+    for (int tries = 0; tries < MaxNameTries && NextCounter(); ++tries)
+    {
+        const wxString path = folder + "/" + name.Format(m_counter);
+        if (overwrite)
+            return CheckOverwrite(path, sourcePath);
+        if (!FileExists(path))
+            return path;
+        // Without a number every further try would give the same name.
+        if (!name.HasNumber())
+            break;
+    }
+    ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in '%s', "
+                                "please check your output settings."),
+                              sourcePath, folder));
+    MarkFailed(kCatchAllText);
+    return wxString();
+}
+
+bool CMMConverter::NextCounter()
+{
+    if (m_counter == INT_MAX)
+        return false;
+    ++m_counter;
+    return true;
+}
+
+wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sourcePath)
+{
+    if (!FileExists(path))
+        return path;
+    if (SameFile(path, sourcePath))
+    {
+        ErrorBox(_("The output file has the same name with the input file, please give a "
+                   "different output folder."));
+        return wxString();
+    }
+    const std::string native = NativePath(path);
+    if (native.empty() || ::unlink(native.c_str()) != 0)
+    {
+        ErrorBox(wxString::Format(_("Remove file '%s' failed."), path));
+        return wxString();
+    }
+    return path;
+}
+
+wxString CMMConverter::MakeThumbnailPath(const wxString& path)
+{
+    const size_t nameStart = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const size_t first = nameStart == wxString::npos ? 0 : nameStart + 1;
+    // A leading dot marks a hidden name, not an extension.
+    if (dot == wxString::npos || dot <= first)
+        return path + ".THM";
+    return path.substr(0, dot + 1) + "THM";
+}
+
+const wchar_t* CMMConverter::ErrorText(int code)
+{
+    switch (code)
+    {
+    case MM_OK:
+        return nullptr;
+    case MM_E_OUTPUT_FORMAT:
+        return L"The output format is invalid, please check your output settings.";
+    case MM_E_PROFILE:
+        return L"Create encoding profile failed, please check your output settings.";
+    case MM_E_AUDIO_CODEC_OPEN1:
+    case MM_E_AUDIO_CODEC_OPEN2:
+        return L"Open audio codec failed, please check your output settings.";
+    case MM_E_AUDIO_CODEC:
+        return L"Can not find the audio codec or codec parameters were not corret, please "
+               L"check your output settings.";
+    case MM_E_VIDEO_CODEC_OPEN1:
+    case MM_E_VIDEO_CODEC_OPEN2:
+        return L"Open video codec failed, please check your output settings.";
+    case MM_E_VIDEO_CODEC:
+        return L"Can not find the video codec or codec parameters were not corret, please "
+               L"check your output settings.";
+    case MM_E_CODEC_OPEN1:
+    case MM_E_CODEC_OPEN2:
+        return L"Open codec failed, please check your output settings.";
+    case MM_E_CODEC_NOT_FOUND:
+        return L"Can not find the codec, please check your output settings.";
+    default:
+        return kCatchAllText;
+    }
+}
+
+void CMMConverter::OnStart()
+{
+    if (IMMConverterListener* listener = m_listener)
+        listener->OnConvertStarted();
+}
+
+void CMMConverter::OnError(int code)
+{
+    const wchar_t* text = ErrorText(code);
+    MediaFileInfo* file = m_file;
+    if (file && text)
+    {
+        file->failed = 1;
+        file->SetErrorText(text);
+    }
+    m_graph.ReleaseFilters();
+    // A failed Run inside Convert is reported once, by Convert itself.
+    if (m_convertThread.load() == kernel::CurrentThreadId())
+        return;
+    if (IMMConverterListener* listener = m_listener)
+        listener->OnConvertFinished(MM_CONVERT_FAILED);
+}
+
+void CMMConverter::OnComplete()
+{
+    if (IMMConverterListener* listener = m_listener)
+        listener->OnConvertFinished(MM_CONVERT_DONE);
+}
+
+void CMMConverter::MarkFailed(const wchar_t* text)
+{
+    if (MediaFileInfo* file = m_file)
+    {
+        file->failed = 1;
+        file->SetErrorText(text);
+    }
+}
+
+void CMMConverter::ErrorBox(const wxString& text)
+{
+    UserMessage message;
+    message.text = text;
+    message.caption = _("Quorvex");
+    message.style = wxOK | wxICON_ERROR;
+    m_pending.push_back(message);
+}
+
+void CMMConverter::ShowPending(std::vector<UserMessage>& messages)
+{
+    for (const UserMessage& message : messages)
+        UserMessages().ShowMessage(message);
+    messages.clear();
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Converts one media file at a time: names the output, finds the file's decoder, a transform
+// and the profile's muxer, hands them the parameter set and the paths, and runs them in its
+// own filter graph. Reports to the conversion list through IMMConverterListener, stores a
+// failure's text in the file's MediaFileInfo, reports progress and, in merge mode, keeps one
+// muxer open across the files of a run.
+//
+// Message boxes raised while a file is started are shown only after the converter's mutex is
+// released, so a box never keeps a Stop on another thread waiting.
+
+#include "engine/FilterGraphManager.h"
+#include "engine/MutexClass.h"
+#include "engine/UserMessages.h"
+#include "engine/interfaces/MMContract.h"
+
+#include <atomic>
+#include <vector>
+#include <wx/string.h>
+
+// Sentinels of CMMConverter::GetProgress.
+enum MMProgress : int
+{
+    MM_PROGRESS_UNKNOWN = -1,
+    MM_PROGRESS_IDLE = -9999,
+};
+
+class CMMConverter : public IMMGraphListener
+{
+public:
+    // How many output names one file may try before it fails.
+    static constexpr int MaxNameTries = 100000;
+
+    CMMConverter();
+    CMMConverter(const CMMConverter&) = delete;
+    CMMConverter& operator=(const CMMConverter&) = delete;
+    ~CMMConverter();
+
+    void SetListener(IMMConverterListener* listener);
+    // Forgets the parameter set, the filters (the held muxer included) and the current file,
+    // and restarts the file counter; called before every run.
+    void ResetRun();
+    // Keeps the set and gives it to the graph; G_StartNumber sets the file counter. Returns 0.
+    int SetParameter(IMMAVParameter* params);
+    // Starts one file; 0 when its chain runs, -1 when it failed to start (the listener has
+    // then had OnConvertFinished(-1) exactly once).
+    int Convert(MediaFileInfo* file);
+    // Stops the current job and closes a held muxer, which finishes a merged output; waits
+    // for a Convert running on another thread. 0, or -1 when stopping failed.
+    int Stop();
+    // Percent of the current file done (not capped), MM_PROGRESS_UNKNOWN when it cannot be
+    // known, MM_PROGRESS_IDLE while no chain runs.
+    double GetProgress();
+
+    // The output file for a source file, or empty when the file is to be skipped (a box has
+    // then been shown, and the current file marked failed where the failure has a text).
+    wxString MakeOutputPath(const wxString& sourcePath);
+    // The path with its extension replaced by "THM" (added when it has none).
+    static wxString MakeThumbnailPath(const wxString& path);
+    // The text stored in a file for an engine error code; null for 0.
+    static const wchar_t* ErrorText(int code);
+
+    // IMMGraphListener
+    void OnStart() override;
+    void OnPause() override {}
+    void OnStop() override {}
+    void OnError(int code) override;
+    void OnComplete() override;
+
+private:
+    struct Filters
+    {
+        IMMFilter* source = nullptr;
+        IMMFilter* transform = nullptr;
+        IMMFilter* muxer = nullptr;
+    };
+
+    int ConvertLocked(MediaFileInfo* file);
+    int FindFilters(Filters& found) const;
+    int BuildGraph(const wxString& outputPath);
+    int AppendNext();
+    wxString MakeOutputPathLocked(const wxString& sourcePath);
+    wxString NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
+                          const wxString& sourcePath);
+    wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
+    bool NextCounter();
+    void MarkFailed(const wchar_t* text);
+    void ErrorBox(const wxString& text);
+    void ShowPending(std::vector<UserMessage>& messages);
+
+    CMMFilterGraphManager m_graph;
+    std::atomic<IMMAVParameter*> m_params{nullptr};
+    std::atomic<IMMFilter*> m_source{nullptr};
+    std::atomic<IMMFilter*> m_transform{nullptr};
+    // Also the held muxer of a merged run: it outlives a job and is cleared only by ResetRun.
+    std::atomic<IMMFilter*> m_muxer{nullptr};
+    std::atomic<MediaFileInfo*> m_file{nullptr};
+    std::atomic<IMMConverterListener*> m_listener{nullptr};
+    CMutexClass m_mutex;
+    // The thread inside Convert, 0 when none: its graph failures are reported by Convert.
+    std::atomic<kernel::ThreadId> m_convertThread{0};
+    // Raised before each numbered name is tried; kept across the files of a run.
+    int m_counter = 0;
+    // Boxes raised under the mutex, shown once it is released.
+    std::vector<UserMessage> m_pending;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The plug-in's only filter: a muxer with one I420 video and one PCM audio input pin that
+// feeds what it receives into a RealMedia encoding job writing the output file. One object
+// serves every job of the program's run; each job leaves it closed and reset.
+
+#include "realmedia_plugin/MMBaseMuxerFilter.h"
+
+#include <atomic>
+#include <memory>
+
+class CRMEncoder;
+class CRMMuxerVideoInPin;
+class CRMMuxerAudioInPin;
+
+class CRMMuxerFilter : public CMMBaseMuxerFilter
+{
+public:
+    // What EncodeVideo and EncodeAudio answer for a sample that came in while the filter was
+    // being stopped: dropped, not encoded, and no failure.
+    static constexpr int SAMPLE_DROPPED = 1;
+
+    CRMMuxerFilter();
+
+    // Frees the pins, the encoder and the path copies; a running job is finished first.
+    int Reset() override;
+    int Close() override;
+    int Run() override;
+    // 0 also when already stopped; MM_E_OTHER when the job did not report its end in time.
+    int Stop() override;
+    int GetPinCount(int* count) override;
+    int GetPin(int index, IMMPin** pin) override;
+    ~CRMMuxerFilter() override;
+
+    int SetOutputFile(const wchar_t* path) override;
+    int64_t GetCurrentTime() override;
+
+    // Called by the pins; each runs under the filter's lock.
+    int VideoPinConnected(const MMMediaType* type);
+    int AudioPinConnected(const MMMediaType* type);
+    int EncodeVideo(const MMMediaSample* sample);
+    int EncodeAudio(const MMMediaSample* sample);
+    int VideoEnded();
+    int AudioEnded();
+
+    CRMMuxerVideoInPin* GetVideoPin() const { return m_videoPin.get(); }
+    CRMMuxerAudioInPin* GetAudioPin() const { return m_audioPin.get(); }
+    CRMEncoder* GetEncoder() const { return m_encoder.get(); }
+
+private:
+    // Deletes pins and encoder and forgets the per-job state.
+    void FreeJob();
+    int StreamEnded(bool video);
+
+    std::unique_ptr<CRMMuxerVideoInPin> m_videoPin;
+    std::unique_ptr<CRMMuxerAudioInPin> m_audioPin;
+    std::unique_ptr<CRMEncoder> m_encoder;
+    int32_t m_videoEnded = 0; // under the lock
+    int32_t m_audioEnded = 0; // under the lock
+    // Written on the streaming threads, read by the host's progress timer.
+    std::atomic<int64_t> m_lastVideoPosition{0};
+    std::atomic<int64_t> m_lastAudioPosition{0};
+};

@@ -1,0 +1,147 @@
+#include "realmedia_plugin/RMMuxerInPins.h"
+
+#include "realmedia_plugin/RMMuxerFilter.h"
+
+namespace
+{
+bool IsI420Video(const MMMediaType* type)
+{
+    if (!type || type->majorType != MM_MAJOR_VIDEO || !type->format)
+        return false;
+    return static_cast<const MMBitmapInfoHeader*>(type->format)->compression == MM_FOURCC_I420;
+}
+
+bool IsPcmAudio(const MMMediaType* type)
+{
+    if (!type || type->majorType != MM_MAJOR_AUDIO || !type->format)
+        return false;
+    return static_cast<const MMWaveFormat*>(type->format)->formatTag == MM_WAVE_FORMAT_PCM;
+}
+} // namespace
+
+CRMMuxerVideoInPin::CRMMuxerVideoInPin(IMMFilter* owner)
+    : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner))
+{
+}
+
+int CRMMuxerVideoInPin::CheckMediaType(const MMMediaType* type)
+{
+    return IsI420Video(type) ? 0 : MM_E_FAIL;
+}
+
+int CRMMuxerVideoInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+{
+    // A merged run connects the next file's transform to the pin that is still connected.
+    if (m_connected.load())
+        return 0;
+    if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
+        return MM_E_FAIL;
+    if (!m_filter || m_filter->VideoPinConnected(m_mediaType.get()) != 0)
+    {
+        m_connected = 0;
+        m_peer = nullptr;
+        return MM_E_FAIL;
+    }
+    return 0;
+}
+
+int CRMMuxerVideoInPin::EndOfStream()
+{
+    if (m_ended.load() || !m_active.load() || !m_filter)
+        return MM_E_FAIL;
+    m_ended = 1;
+    return m_filter->VideoEnded();
+}
+
+int CRMMuxerVideoInPin::EndFlush()
+{
+    if (m_ended.load() || !m_active.load())
+        return MM_E_FAIL;
+    m_flushing = 0;
+    return 0;
+}
+
+int CRMMuxerVideoInPin::Receive(MMMediaSample* sample)
+{
+    if (CMuxerInPin::Receive(sample) != 0 || !sample || !m_filter)
+    {
+        ReceiveDone();
+        return 0;
+    }
+    int result = MM_E_FAIL;
+    try
+    {
+        result = m_filter->EncodeVideo(sample);
+    }
+    catch (...)
+    {
+        result = MM_E_FAIL;
+    }
+    ReceiveDone();
+    if (result < 0)
+        throw RM_VIDEO_ENCODE_FAILED;
+    return 0;
+}
+
+CRMMuxerAudioInPin::CRMMuxerAudioInPin(IMMFilter* owner)
+    : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner))
+{
+}
+
+int CRMMuxerAudioInPin::CheckMediaType(const MMMediaType* type)
+{
+    return IsPcmAudio(type) ? 0 : MM_E_FAIL;
+}
+
+int CRMMuxerAudioInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+{
+    if (m_connected.load())
+        return 0;
+    if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
+        return MM_E_FAIL;
+    if (!m_filter || m_filter->AudioPinConnected(m_mediaType.get()) != 0)
+    {
+        m_connected = 0;
+        m_peer = nullptr;
+        return MM_E_FAIL;
+    }
+    return 0;
+}
+
+int CRMMuxerAudioInPin::EndOfStream()
+{
+    if (m_ended.load() || !m_active.load() || !m_filter)
+        return MM_E_FAIL;
+    m_ended = 1;
+    return m_filter->AudioEnded();
+}
+
+int CRMMuxerAudioInPin::EndFlush()
+{
+    if (m_ended.load() || !m_active.load())
+        return MM_E_FAIL;
+    m_flushing = 0;
+    return 0;
+}
+
+int CRMMuxerAudioInPin::Receive(MMMediaSample* sample)
+{
+    if (CMuxerInPin::Receive(sample) != 0 || !sample || !m_filter)
+    {
+        ReceiveDone();
+        return 0;
+    }
+    int result = MM_E_FAIL;
+    try
+    {
+        result = m_filter->EncodeAudio(sample);
+    }
+    catch (...)
+    {
+        result = MM_E_FAIL;
+    }
+    ReceiveDone();
+    if (result < 0)
+        throw RM_AUDIO_ENCODE_FAILED;
+    return result == CRMMuxerFilter::SAMPLE_DROPPED ? 0 : 1;
+}

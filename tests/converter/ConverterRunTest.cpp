@@ -1,0 +1,460 @@
+// Whole conversions through the synthetic plug-ins: every way a file's start can fail, the
+// error-code texts, a merged run, and the progress values.
+#include "tests/converter/ConverterFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using qvtest::CallLine;
+using qvtest::ConverterFixture;
+using qvtest::ReadOutput;
+using qvtest::Text;
+
+constexpr const char* kCatchAll = "Unkown exeption, please check your output settings.";
+
+// A filter's calls from its first failing-step marker on must end with Close then Reset.
+bool EndsClosedAndReset(const std::vector<CallLine>& calls)
+{
+    auto close = std::find_if(calls.rbegin(), calls.rend(),
+                              [](const CallLine& c) { return c.operation == "Close"; });
+    auto reset = std::find_if(calls.rbegin(), calls.rend(),
+                              [](const CallLine& c) { return c.operation == "Reset"; });
+    return close != calls.rend() && reset != calls.rend() && reset < close;
+}
+
+struct BuildFailure
+{
+    const char* label;
+    const char* fileBody;                                      // the synthetic file's control lines
+    std::vector<std::pair<std::wstring, std::wstring>> values; // custom parameter values
+    enum Setting
+    {
+        None,
+        NoEncoder,
+        Thumbnail,
+        ThumbnailOnInput,
+        BadPattern,
+        EmptyFolder,
+    } setting;
+    const char* box;                  // expected box text, "" for none; %in and %out are filled in
+    const char* errorText;            // stored error text, "" when the file stays unmarked
+    std::vector<std::string> touched; // filters that must end closed and reset
+};
+
+class BuildFailureTest : public ConverterFixture, public testing::WithParamInterface<BuildFailure>
+{
+};
+
+std::string Fill(std::string text, const std::string& in, const std::string& out)
+{
+    for (const auto& [key, value] : {std::pair{std::string("%in"), in}, {"%out", out}})
+    {
+        const size_t at = text.find(key);
+        if (at != std::string::npos)
+            text.replace(at, key.size(), value);
+    }
+    return text;
+}
+
+TEST_P(BuildFailureTest, FailsOnceWithItsBoxAndReleasesEveryTouchedFilter)
+{
+    const BuildFailure& c = GetParam();
+    fs::path inputFolder = m_in;
+    std::string inputName = "clip.syn";
+    for (const auto& [name, value] : c.values)
+        m_params.SetCustomValue(name, value);
+    switch (c.setting)
+    {
+    case BuildFailure::NoEncoder:
+        m_params.m_encoderPlugin = nullptr;
+        break;
+    case BuildFailure::Thumbnail:
+        m_params.m_G_FileCreateThumb = 1;
+        break;
+    case BuildFailure::ThumbnailOnInput:
+        // The output goes beside the input, whose own name is what the thumbnail would take.
+        m_params.m_G_FileCreateThumb = 1;
+        m_params.m_G_OutFolder = m_in.wstring();
+        inputName = "clip.THM";
+        break;
+    case BuildFailure::BadPattern:
+        m_params.m_G_Filename = L"%s_%d";
+        break;
+    case BuildFailure::EmptyFolder:
+        m_params.m_G_OutFolder.clear();
+        break;
+    case BuildFailure::None:
+        break;
+    }
+    auto file = MakeFile(inputName, c.fileBody);
+    const fs::path input = inputFolder / inputName;
+    const fs::path output = fs::path(m_params.m_G_OutFolder) / "clip.qvs";
+    Start();
+    Synth().ClearLog();
+
+    EXPECT_NE(m_converter.Convert(file.get()), 0);
+
+    const std::string box = c.box;
+    const std::vector<std::string> boxes =
+        box.empty() ? std::vector<std::string>{}
+                    : std::vector<std::string>{Fill(box, input.string(), output.string())};
+    EXPECT_EQ(m_messages.Texts(), boxes);
+    for (const UserMessage& message : m_messages.Messages())
+        EXPECT_EQ(message.style, wxOK | wxICON_ERROR);
+    const std::string errorText = c.errorText;
+    EXPECT_EQ(file->failed, errorText.empty() ? 0 : 1);
+    EXPECT_EQ(Text(file->errorText), errorText);
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_EQ(m_listener.Started(), 0);
+
+    const auto log = Synth().ReadLog();
+    for (const char* filter : {"source", "transform", "muxer"})
+    {
+        const auto calls = qvtest::CallsOf(log, filter);
+        const bool touched =
+            std::find(c.touched.begin(), c.touched.end(), filter) != c.touched.end();
+        EXPECT_TRUE(touched ? EndsClosedAndReset(calls) : calls.empty())
+            << filter << (touched ? " not released: " : " touched: ")
+            << testing::PrintToString(qvtest::Operations(calls));
+    }
+    EXPECT_EQ(qvtest::ReadBytes(input), c.fileBody);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converter, BuildFailureTest,
+    testing::Values(
+        BuildFailure{"NoMuxer",
+                     "",
+                     {},
+                     BuildFailure::NoEncoder,
+                     "Loading converter filters failed. Did you install Quorvex plugins?",
+                     kCatchAll,
+                     {}},
+        BuildFailure{"SourceOpen",
+                     "fail=open\n",
+                     {},
+                     BuildFailure::None,
+                     "Can not read '%in', unsupported format.",
+                     kCatchAll,
+                     {"source"}},
+        BuildFailure{"MuxerSetParameter",
+                     "",
+                     {{L"synth_muxer_fail", L"setparam"}},
+                     BuildFailure::None,
+                     "",
+                     kCatchAll,
+                     {"source", "muxer"}},
+        BuildFailure{"MuxerSetOutputFile",
+                     "",
+                     {{L"synth_muxer_fail", L"setoutput"}},
+                     BuildFailure::None,
+                     "Encoding to '%out' failed, please check whether the output file and the "
+                     "encoding parameters are valid.",
+                     kCatchAll,
+                     {"source", "muxer"}},
+        BuildFailure{"MuxerThumbnail",
+                     "",
+                     {{L"synth_muxer_fail", L"thumb"}},
+                     BuildFailure::Thumbnail,
+                     "Can not encode to '%out', unsupported format.",
+                     kCatchAll,
+                     {"source", "muxer"}},
+        BuildFailure{"ThumbnailOnInput",
+                     "",
+                     {},
+                     BuildFailure::ThumbnailOnInput,
+                     "The output file has the same name with the input file, please give a "
+                     "different output folder.",
+                     kCatchAll,
+                     {"source", "muxer"}},
+        BuildFailure{"TransformSetParameter",
+                     "",
+                     {{L"synth_transform_fail", L"setparam"}},
+                     BuildFailure::None,
+                     "",
+                     "",
+                     {"source", "muxer", "transform"}},
+        BuildFailure{"NoPinsToConnect",
+                     "video=none\naudio=none\n",
+                     {},
+                     BuildFailure::None,
+                     "Create output stream failed. Please check you output settings.",
+                     "",
+                     {"source", "muxer", "transform"}},
+        BuildFailure{"MuxerRun",
+                     "",
+                     {{L"synth_muxer_fail", L"run:-1011"}},
+                     BuildFailure::None,
+                     "",
+                     "Open audio codec failed, please check your output settings.",
+                     {"source", "muxer", "transform"}},
+        BuildFailure{"TransformRun",
+                     "",
+                     {{L"synth_transform_fail", L"run:-2001"}},
+                     BuildFailure::None,
+                     "",
+                     "Create encoding profile failed, please check your output settings.",
+                     {"source", "muxer", "transform"}},
+        BuildFailure{"SourceThrows",
+                     "fail=throw\n",
+                     {},
+                     BuildFailure::None,
+                     "",
+                     kCatchAll,
+                     {"source", "muxer", "transform"}},
+        BuildFailure{"BadPattern",
+                     "",
+                     {},
+                     BuildFailure::BadPattern,
+                     "The output file name '%s_%d' is invalid, please check your output "
+                     "settings.",
+                     kCatchAll,
+                     {}},
+        BuildFailure{"EmptyFolder",
+                     "",
+                     {},
+                     BuildFailure::EmptyFolder,
+                     "Please enter an output folder.",
+                     "",
+                     {}}),
+    [](const testing::TestParamInfo<BuildFailure>& info) { return std::string(info.param.label); });
+
+struct CodeCase
+{
+    int code;
+    const char* text;
+};
+
+class ErrorCodeTest : public ConverterFixture, public testing::WithParamInterface<CodeCase>
+{
+};
+
+TEST_P(ErrorCodeTest, RunFailureStoresTheCodesText)
+{
+    const CodeCase& c = GetParam();
+    auto file = MakeFile("clip.syn", "fail=run:" + std::to_string(c.code) + "\n");
+    Start();
+
+    EXPECT_EQ(m_converter.Convert(file.get()), -1);
+    EXPECT_EQ(file->failed, 1);
+    EXPECT_EQ(Text(file->errorText), c.text);
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_TRUE(m_messages.Texts().empty());
+}
+
+const char* const kAudioMissing = "Can not find the audio codec or codec parameters were not "
+                                  "corret, please check your output settings.";
+const char* const kVideoMissing = "Can not find the video codec or codec parameters were not "
+                                  "corret, please check your output settings.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Converter, ErrorCodeTest,
+    testing::Values(
+        CodeCase{-10000, "The output format is invalid, please check your output settings."},
+        CodeCase{-2001, "Create encoding profile failed, please check your output settings."},
+        CodeCase{-1011, "Open audio codec failed, please check your output settings."},
+        CodeCase{-1012, "Open audio codec failed, please check your output settings."},
+        CodeCase{-1010, kAudioMissing},
+        CodeCase{-1001, "Open video codec failed, please check your output settings."},
+        CodeCase{-1002, "Open video codec failed, please check your output settings."},
+        CodeCase{-1000, kVideoMissing},
+        CodeCase{-801, "Open codec failed, please check your output settings."},
+        CodeCase{-802, "Open codec failed, please check your output settings."},
+        CodeCase{-800, "Can not find the codec, please check your output settings."},
+        CodeCase{-10001, kCatchAll}, CodeCase{-100, kCatchAll}, CodeCase{-1, kCatchAll},
+        CodeCase{-803, kCatchAll}, CodeCase{7, kCatchAll}),
+    [](const testing::TestParamInfo<CodeCase>& info)
+    {
+        const int code = info.param.code;
+        return (code < 0 ? "Minus" : "") + std::to_string(std::abs(code));
+    });
+
+TEST_F(ConverterFixture, StreamingFailureFailsWithoutText)
+{
+    auto file = MakeFile("clip.syn", "fail=stream\n");
+    Start();
+
+    EXPECT_EQ(m_converter.Convert(file.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_EQ(m_listener.Started(), 1);
+    EXPECT_EQ(file->failed, 0);
+    EXPECT_EQ(Text(file->errorText), "");
+    EXPECT_TRUE(m_messages.Texts().empty());
+}
+
+TEST_F(ConverterFixture, OrdinaryJobCompletesAndStopClosesTheMuxerAgain)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=200\n");
+    Start();
+
+    ASSERT_EQ(m_converter.Convert(file.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_DONE});
+    EXPECT_EQ(m_listener.Started(), 1);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+
+    Synth().ClearLog();
+    EXPECT_EQ(m_converter.Stop(), 0);
+    EXPECT_EQ(qvtest::Operations(qvtest::CallsOf(Synth().ReadLog(), "muxer")),
+              (std::vector<std::string>{"GetState", "Close", "Reset"}));
+    const auto output = ReadOutput(m_out / "clip.qvs");
+    EXPECT_EQ(output.video, 5);
+    EXPECT_TRUE(output.ended);
+}
+
+TEST_F(ConverterFixture, MergedRunWritesOneFile)
+{
+    m_params.m_G_Merge = 1;
+    auto first = MakeFile("a.syn", "duration_ms=200\n");
+    auto second = MakeFile("b.syn", "duration_ms=400\n");
+    auto third = MakeFile("c.syn", "duration_ms=600\n");
+    Start();
+    Synth().ClearLog();
+
+    size_t done = 0;
+    for (MediaFileInfo* file : {first.get(), second.get(), third.get()})
+    {
+        ASSERT_EQ(m_converter.Convert(file), 0);
+        ASSERT_TRUE(m_listener.WaitFinished(++done));
+        EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+    }
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>(3, MM_CONVERT_DONE));
+    // The output stays open until the run is stopped.
+    EXPECT_FALSE(ReadOutput(m_out / "a.qvs").ended);
+    EXPECT_EQ(m_converter.Stop(), 0);
+
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_out), fs::directory_iterator()), 1);
+    const auto output = ReadOutput(m_out / "a.qvs");
+    EXPECT_TRUE(output.wellFormed);
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video, 5 + 10 + 15);
+    EXPECT_GT(output.audio, 0);
+    EXPECT_EQ(output.endVideo, output.video);
+    EXPECT_EQ(output.endAudio, output.audio);
+
+    const auto muxerCalls = qvtest::Operations(qvtest::CallsOf(Synth().ReadLog(), "muxer"));
+    EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "SetOutputFile"), 1);
+    EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "Close"), 1);
+}
+
+// A next file that cannot be appended fails alone: the held muxer is not released with it,
+// and the final Stop still finishes the output with what came before.
+class MergeAppendFailureTest : public ConverterFixture,
+                               public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(MergeAppendFailureTest, HeldMuxerSurvivesAndStopFinishesTheOutput)
+{
+    m_params.m_G_Merge = 1;
+    auto first = MakeFile("a.syn", "duration_ms=200\n");
+    auto second = MakeFile("b.syn", GetParam());
+    Start();
+
+    ASSERT_EQ(m_converter.Convert(first.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    Synth().ClearLog();
+
+    EXPECT_EQ(m_converter.Convert(second.get()), -1);
+    EXPECT_EQ(m_listener.Finished(), (std::vector<int>{MM_CONVERT_DONE, MM_CONVERT_FAILED}));
+    EXPECT_EQ(second->failed, 0);
+    const auto log = Synth().ReadLog();
+    const auto muxerCalls = qvtest::Operations(qvtest::CallsOf(log, "muxer"));
+    EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "Close"), 0)
+        << testing::PrintToString(muxerCalls);
+    EXPECT_TRUE(EndsClosedAndReset(qvtest::CallsOf(log, "source")));
+
+    EXPECT_EQ(m_converter.Stop(), 0);
+    const auto output = ReadOutput(m_out / "a.qvs");
+    EXPECT_TRUE(output.wellFormed);
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, MergeAppendFailureTest,
+                         testing::Values("fail=open\n", "video=none\naudio=none\n"));
+
+TEST_F(ConverterFixture, ProgressIsIdleBeforeAnyJob)
+{
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+}
+
+// Runs a job that stays running once everything is pushed, and waits until progress settles.
+class ProgressTest : public ConverterFixture
+{
+protected:
+    std::vector<double> RunUntil(MediaFileInfo* file, double settled)
+    {
+        Start();
+        EXPECT_EQ(m_converter.Convert(file), 0);
+        std::vector<double> seen;
+        for (int i = 0; i < 20000; ++i)
+        {
+            seen.push_back(m_converter.GetProgress());
+            if (seen.back() == settled)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return seen;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(m_converter.Stop(), 0);
+        EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+    }
+};
+
+TEST_F(ProgressTest, PacedJobReportsTheMuxersShareOfTheRange)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=400\npace_us=10000\nblock=1\n");
+    file->rangeStart = 0;
+    file->rangeEnd = 400000;
+    const auto seen = RunUntil(file.get(), 100.0);
+    ASSERT_EQ(seen.back(), 100.0);
+    // Unknown until the muxer has a sample; then the end of its latest sample over the range
+    // (which may step back when an audio buffer ends before the video frame before it).
+    for (double value : seen)
+    {
+        if (value == static_cast<double>(MM_PROGRESS_UNKNOWN))
+            continue;
+        EXPECT_TRUE(value > 0 && value <= 100) << value;
+        const double written = value * 400000 / 100;
+        EXPECT_NEAR(written, std::round(written / 20000) * 20000, 1e-6) << value;
+    }
+}
+
+TEST_F(ProgressTest, RangeIsMeasuredFromItsStartAndNotCapped)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=1000\nblock=1\n");
+    file->rangeStart = 200000;
+    file->rangeEnd = 600000;
+    // The muxer's time is the end of its last sample, 600000, over a range of 400000.
+    EXPECT_EQ(RunUntil(file.get(), 150.0).back(), 150.0);
+}
+
+TEST_F(ProgressTest, OpenEndIsUnknown)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=200\nblock=1\n");
+    ASSERT_EQ(file->rangeEnd, MM_TIME_NONE);
+    Start();
+    ASSERT_EQ(m_converter.Convert(file.get()), 0);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_UNKNOWN);
+}
+
+TEST_F(ProgressTest, EmptyRangeIsIdle)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=200\nblock=1\n");
+    file->rangeStart = 100000;
+    file->rangeEnd = 100000;
+    Start();
+    ASSERT_EQ(m_converter.Convert(file.get()), 0);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+}
+} // namespace

@@ -1,0 +1,30 @@
+// Entry of the FFmpeg transform plug-in: one transform filter for the program's lifetime.
+#include "engine/interfaces/MMContract.h"
+#include "tests/plugins/ffmpeg/common/FFUtil.h"
+#include "tests/plugins/ffmpeg/transform/FFTransformFilter.h"
+
+namespace
+{
+class CTransformPluginInfo final : public IMMPlugInInfo
+{
+public:
+    IMMFilter* GetFilter(int kind) override
+    {
+        return kind == MM_FILTER_TRANSFORM ? static_cast<CFilterResetAdapter*>(&m_transform)
+                                           : nullptr;
+    }
+
+private:
+    CFFTransformFilter m_transform;
+};
+} // namespace
+
+MM_PLUGIN_EXPORT int Init(IMMPlugInInfo** info)
+{
+    if (!info)
+        return -1;
+    QuietFFmpegLog();
+    static CTransformPluginInfo s_info;
+    *info = &s_info;
+    return 0;
+}

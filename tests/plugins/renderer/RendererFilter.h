@@ -1,0 +1,130 @@
+#pragma once
+// The preview's renderer (filter kind 4). Video frames wait in a short queue until the
+// playback clock reaches them and are then drawn into the player panel's window by the
+// filter's own thread. Audio has no output device to go to: its buffers are taken when the
+// clock comes near their time, so that the clock, pacing and completion cover them. Receive
+// holds the upstream streaming thread back until there is room or the sample's time has
+// come, so the whole chain runs at the clock's pace. The clock is a monotonic timer started
+// by the first sample of a run, stopped by Pause and moved by Seek.
+
+#include "engine/interfaces/MMContract.h"
+#include "tests/plugins/renderer/PlaybackClock.h"
+#include "tests/plugins/renderer/RendererInPin.h"
+#include "tests/plugins/renderer/RendererProbe.h"
+#include "tests/plugins/renderer/VideoFrame.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CX11VideoPainter;
+
+class CRendererFilter : public IMMFilter,
+                        public IMMRenderFilter,
+                        public IMMSeek,
+                        public IRendererProbe
+{
+public:
+    CRendererFilter();
+    CRendererFilter(const CRendererFilter&) = delete;
+    CRendererFilter& operator=(const CRendererFilter&) = delete;
+
+    // IMMFilter
+    int SetGraph(IMMGraphManager* graph) override;
+    int GetState() override;
+    int Reset() override;
+    int Close() override;
+    int Run() override;
+    int Pause() override;
+    int Stop() override;
+    int GetPinCount(int* count) override;
+    int GetPin(int index, IMMPin** pin) override;
+    int GetGraph(IMMGraphManager** graph) override;
+
+    // IMMRenderFilter
+    int SetVideoWindow(MMVideoWindow* window) override;
+    int SetVolume(int volume) override;
+    int64_t GetCurrentTime() override;
+
+    // IMMSeek
+    int Seek(int64_t position) override;
+
+    // IRendererProbe
+    RendererProbeState GetProbeState() override;
+    bool WaitForProbe(const std::function<bool(const RendererProbeState&)>& condition,
+                      int timeoutMs) override;
+
+    virtual ~CRendererFilter();
+
+    static constexpr size_t kMaxQueuedFrames = kRendererMaxQueuedFrames;
+    static constexpr int64_t kAudioLead = kRendererAudioLead;
+    // After a seek, samples further than this beyond the new position are leftovers from
+    // before it.
+    static constexpr int64_t kSeekSlack = 1000000;
+
+private:
+    friend class CRendererInPin;
+
+    // Called by the pins.
+    int ReceiveSample(CRendererInPin& pin, const MMMediaSample* sample);
+    int ReceiveVideo(CRendererInPin& pin, const MMMediaSample& sample);
+    int ReceiveAudio(CRendererInPin& pin, const MMMediaSample& sample);
+    int PinEndOfStream(CRendererInPin& pin);
+    int PinBeginFlush(CRendererInPin& pin);
+    int PinEndFlush(CRendererInPin& pin);
+    std::mutex& Mutex() { return m_mutex; }
+
+    // Under the lock.
+    int StartStreaming(std::unique_lock<std::mutex>& lock);
+    void JoinThread(std::unique_lock<std::mutex>& lock);
+    bool DropAfterSeek(CRendererInPin& pin, int64_t start);
+    void AnchorClock(int64_t start);
+    bool AllInputsEnded() const;
+    bool CompletionDue() const;
+    void RecycleQueue();
+    void Recycle(std::unique_ptr<CVideoFrame> frame);
+    std::unique_ptr<CVideoFrame> TakeFreeFrame();
+    void WaitUntil(std::unique_lock<std::mutex>& lock, int64_t monotonicMicroseconds);
+
+    void RenderLoop();
+    void RenderUntilQuit(CX11VideoPainter& painter);
+    void NotifyGraph(int code);
+
+    std::mutex m_mutex;
+    // One condition for every change: new frames, room, clock, state, window, probe.
+    std::condition_variable m_changed;
+
+    int m_state = MM_STATE_STOPPED;
+    IMMGraphManager* m_graph = nullptr;
+    CRendererInPin m_videoPin;
+    CRendererInPin m_audioPin;
+    CPlaybackClock m_clock;
+    std::deque<std::unique_ptr<CVideoFrame>> m_queue;
+    std::vector<std::unique_ptr<CVideoFrame>> m_freeFrames;
+    // Raised by every seek, so a Receive that waited across one drops its old sample.
+    uint64_t m_seekGeneration = 0;
+    int64_t m_seekTarget = 0;
+    // A seek made while stopped is where the next run starts.
+    bool m_hasStartPosition = false;
+    int64_t m_startPosition = 0;
+    // End time of the latest sample let through; MM_TIME_NONE before the first.
+    int64_t m_lastEnd = MM_TIME_NONE;
+    bool m_completed = false;
+
+    // Raised by every Stop, so a Receive that waited across one refuses its sample.
+    uint64_t m_runCount = 0;
+    bool m_quit = false;
+    std::thread m_thread;
+    // Set while one caller joins the thread; other callers wait for it.
+    bool m_joining = false;
+    MMVideoWindow m_window{};
+    bool m_windowChanged = false;
+    std::atomic<int> m_volume{256};
+
+    RendererProbeState m_probe;
+};

@@ -1,0 +1,120 @@
+#pragma once
+// What every synthetic filter shares: the logged IMMFilter operations, the state, the kept
+// graph and parameter set, and the pins in index order.
+
+#include "tests/plugins/synthetic/common/SynthPin.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace synth
+{
+
+// The renderer has no SetParameter; it reads its controls from the parameter set of the
+// synthetic filter upstream, found through this interface on the connected pin's owner.
+class ISynthParameterHolder
+{
+public:
+    virtual IMMAVParameter* GetSynthParameters() = 0;
+
+protected:
+    ~ISynthParameterHolder() = default;
+};
+
+class SynthFilter : public IMMFilter, public ISynthParameterHolder, public SynthPinHost
+{
+public:
+    SynthFilter(const char* logName, int kind);
+    SynthFilter(const SynthFilter&) = delete;
+    SynthFilter& operator=(const SynthFilter&) = delete;
+
+    // IMMFilter
+    int SetGraph(IMMGraphManager* graph) override;
+    int GetState() override;
+    int Reset() final;
+    int Close() final;
+    int Run() final;
+    int Pause() final;
+    int Stop() final;
+    int GetPinCount(int* count) override;
+    int GetPin(int index, IMMPin** pin) override;
+    int GetGraph(IMMGraphManager** graph) override;
+
+    IMMAVParameter* GetSynthParameters() override { return m_params.load(); }
+
+    // SynthPinHost
+    IMMFilter* PinOwner() override { return this; }
+    const char* LogName() const override { return m_logName; }
+    int OnReceive(SynthPin&, MMMediaSample*) override { return -1; }
+    int OnEndOfStream(SynthPin&) override { return -1; }
+    void OnConnected(SynthPin&) override {}
+
+    virtual ~SynthFilter() = default;
+
+protected:
+    virtual int DoReset() = 0;
+    virtual int DoClose() = 0;
+    virtual int DoRun() = 0;
+    virtual int DoPause() = 0;
+    virtual int DoStop() = 0;
+    // The pins the filter has now, in index order.
+    virtual std::vector<SynthPin*> Pins() = 0;
+
+    // Logs the call and hands it to the kept graph; the graph's answer, 0 without a graph.
+    int NotifyGraph(int code);
+    int State() const { return m_state.load(); }
+    void SetState(int state) { m_state.store(state); }
+
+    std::atomic<IMMAVParameter*> m_params{nullptr};
+
+private:
+    const char* const m_logName;
+    const int m_kind;
+    std::atomic<int> m_state{MM_STATE_STOPPED};
+    std::atomic<IMMGraphManager*> m_graph{nullptr};
+};
+
+// Muxer and renderer: two input pins (video, audio) and a thread of their own that notifies
+// the graph once every connected input has reached its end of stream.
+class SynthSink : public SynthFilter
+{
+public:
+    SynthSink(const char* logName, int kind);
+    ~SynthSink() override;
+
+    int OnReceive(SynthPin& pin, MMMediaSample* sample) override;
+    int OnEndOfStream(SynthPin& pin) override;
+    void OnConnected(SynthPin& pin) override;
+
+protected:
+    // A sample that reached a sink that is not stopped.
+    virtual int Consume(SynthPin& pin, MMMediaSample* sample) = 0;
+    std::vector<SynthPin*> Pins() override;
+    virtual bool PinsActive() const { return true; }
+
+    void StartNotifier();
+    void StopNotifier();
+    // Forgets which inputs ended and whether completion was reported.
+    void ClearEnded();
+    void DropPins();
+
+    SynthPin m_videoIn;
+    SynthPin m_audioIn;
+
+private:
+    void NotifierBody();
+
+    std::mutex m_endLock;
+    std::condition_variable m_endChanged;
+    bool m_videoEnded = false;
+    bool m_audioEnded = false;
+    bool m_allEnded = false;
+    bool m_notified = false;
+    bool m_stopNotifier = false;
+    std::thread m_notifier;
+};
+
+} // namespace synth

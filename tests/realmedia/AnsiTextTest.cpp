@@ -1,0 +1,40 @@
+// Narrow texts for the SDK: UTF-8 whatever the locale, and the documented failures.
+#include "realmedia_plugin/AnsiText.h"
+
+#include <gtest/gtest.h>
+
+TEST(AnsiTextTest, ConvertsToUtf8)
+{
+    struct Case
+    {
+        std::wstring wide;
+        std::string narrow;
+    };
+    const Case cases[] = {
+        {L"", ""},
+        {L"plain.rm", "plain.rm"},
+        {L"Día", "D\xC3\xAD"
+                 "a"},
+        {L"\u20AC", "\xE2\x82\xAC"},
+        {std::wstring(1, wchar_t(0x1F600)), "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<char[]> narrow;
+        ASSERT_EQ(ToAnsi(c.wide.c_str(), &narrow), S_OK);
+        EXPECT_EQ(std::string(narrow.get()), c.narrow);
+    }
+}
+
+TEST(AnsiTextTest, RefusesWhatItCannotConvert)
+{
+    std::unique_ptr<char[]> narrow;
+    EXPECT_EQ(ToAnsi(nullptr, &narrow), E_INVALIDARG);
+    EXPECT_EQ(ToAnsi(L"x", nullptr), E_INVALIDARG);
+    for (wchar_t bad : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000), wchar_t(-1)})
+    {
+        const wchar_t text[] = {L'a', bad, L'\0'};
+        EXPECT_EQ(ToAnsi(text, &narrow), ENC_E_NO_UNICODE_TRANSLATION) << int(bad);
+        EXPECT_EQ(narrow, nullptr);
+    }
+}
