@@ -434,6 +434,17 @@ HRESULT CRMEncoder::SetupMetadata()
     return S_OK;
 }
 
+// The job input's pin of that name, as its object and as an input pin, enabled.
+HRESULT CRMEncoder::EnableSdkPin(const char* name, CEncRef<IEncUnknown>& pinObject,
+                                 CEncRef<IEncInputPin>& pin)
+{
+    CEncRef<IEncInput> input;
+    RM_RETURN_IF_FAILED(Got(m_job->GetInput(input.Out()), input));
+    RM_RETURN_IF_FAILED(Got(input->GetPin(name, pinObject.Out()), pinObject));
+    RM_RETURN_IF_FAILED(Got(pinObject->QueryInterface(IID_IEncInputPin, pin.OutVoid()), pin));
+    return pin->Enable(1);
+}
+
 int CRMEncoder::ConfigureVideoPin(const MMMediaType* type)
 {
     if (!m_job || !type || type->majorType != MM_MAJOR_VIDEO || !type->format)
@@ -448,15 +459,9 @@ int CRMEncoder::ConfigureVideoPin(const MMMediaType* type)
     if (frameBytes > std::numeric_limits<int32_t>::max())
         return MM_E_FAIL;
 
-    CEncRef<IEncInput> input;
-    if (EncFailed(Got(m_job->GetInput(input.Out()), input)))
-        return MM_E_FAIL;
     CEncRef<IEncUnknown> pinObject;
-    if (EncFailed(Got(input->GetPin("videoInputPin", pinObject.Out()), pinObject)))
-        return MM_E_FAIL;
     CEncRef<IEncInputPin> pin;
-    if (EncFailed(Got(pinObject->QueryInterface(IID_IEncInputPin, pin.OutVoid()), pin)) ||
-        EncFailed(pin->Enable(1)))
+    if (EncFailed(EnableSdkPin("videoInputPin", pinObject, pin)))
         return MM_E_FAIL;
 
     auto configure = [&]() -> HRESULT
@@ -496,15 +501,9 @@ int CRMEncoder::ConfigureAudioPin(const MMMediaType* type)
     if (wave->channels == 0 || wave->samplesPerSec == 0)
         return MM_E_FAIL;
 
-    CEncRef<IEncInput> input;
-    if (EncFailed(Got(m_job->GetInput(input.Out()), input)))
-        return MM_E_FAIL;
     CEncRef<IEncUnknown> pinObject;
-    if (EncFailed(Got(input->GetPin("audioInputPin", pinObject.Out()), pinObject)))
-        return MM_E_FAIL;
     CEncRef<IEncInputPin> pin;
-    if (EncFailed(Got(pinObject->QueryInterface(IID_IEncInputPin, pin.OutVoid()), pin)) ||
-        EncFailed(pin->Enable(1)))
+    if (EncFailed(EnableSdkPin("audioInputPin", pinObject, pin)))
         return MM_E_FAIL;
 
     auto configure = [&]() -> HRESULT

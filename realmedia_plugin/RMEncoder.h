@@ -69,6 +69,8 @@ private:
     int EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, bool video, int64_t& endTime,
                      bool& endDelivered);
     HRESULT WriteAccessPathBlock(const std::string& folder);
+    HRESULT EnableSdkPin(const char* name, CEncRef<IEncUnknown>& pinObject,
+                         CEncRef<IEncInputPin>& pin);
     void Unsubscribe();
     void ReleaseJob();
 
