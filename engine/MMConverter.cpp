@@ -1,5 +1,7 @@
 #include "engine/MMConverter.h"
 
+#include <cerrno>
+
 #include "engine/AppUtils.h"
 #include "engine/MutexLock.h"
 #include "engine/PluginManager.h"
@@ -305,6 +307,7 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
     }
     if (!file)
         return -1;
+    m_replacedOutput.clear();
     const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
     if (outputPath.empty())
         return -1;
@@ -381,6 +384,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
         MarkFailed(kCatchAllText);
         return -1;
     }
+    if (!RemoveReplacedOutput(outputPath))
+        return -1;
     if (muxer->SetOutputFile(outputPath.wc_str()) < 0)
     {
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
@@ -644,13 +649,25 @@ wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sour
                    "different output folder."));
         return wxString();
     }
+    // The old file is removed only once the new conversion can start (see BuildGraph), so a
+    // source that turns out unreadable does not cost the user the output they already have.
+    m_replacedOutput = path;
+    return path;
+}
+
+bool CMMConverter::RemoveReplacedOutput(const wxString& outputPath)
+{
+    const wxString path = m_replacedOutput;
+    m_replacedOutput.clear();
+    if (path.empty() || path != outputPath)
+        return true;
     const std::string native = NativePath(path);
-    if (native.empty() || ::unlink(native.c_str()) != 0)
+    if (native.empty() || (::unlink(native.c_str()) != 0 && errno != ENOENT))
     {
         ErrorBox(wxString::Format(_("Remove file '%s' failed."), path));
-        return wxString();
+        return false;
     }
-    return path;
+    return true;
 }
 
 wxString CMMConverter::MakeThumbnailPath(const wxString& path)

@@ -82,6 +82,7 @@ private:
     wxString NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
                           const wxString& sourcePath);
     wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
+    bool RemoveReplacedOutput(const wxString& outputPath);
     bool NextCounter();
     void MarkFailed(const wchar_t* text);
     void ErrorBox(const wxString& text);
@@ -100,6 +101,8 @@ private:
     std::atomic<kernel::ThreadId> m_convertThread{0};
     // Raised before each numbered name is tried; kept across the files of a run.
     int m_counter = 0;
+    // An existing output that overwriting will replace, removed once the source is open.
+    wxString m_replacedOutput;
     // Boxes raised under the mutex, shown once it is released.
     std::vector<UserMessage> m_pending;
 };

@@ -309,6 +309,28 @@ TEST_F(ConverterFixture, OrdinaryJobCompletesAndStopClosesTheMuxerAgain)
     EXPECT_TRUE(output.ended);
 }
 
+// Overwriting replaces an existing output, but only once the new conversion can start.
+TEST_F(ConverterFixture, OverwriteReplacesTheOldOutputOnlyWhenTheSourceOpens)
+{
+    qvtest::WriteBytes(m_out / "clip.qvs", "old output");
+    auto unreadable = MakeFile("clip.syn", "fail=open\n");
+    Start();
+
+    EXPECT_NE(m_converter.Convert(unreadable.get()), 0);
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "clip.qvs"), "old output");
+
+    auto readable = MakeFile("clip.syn", "duration_ms=200\n");
+    Start();
+    ASSERT_EQ(m_converter.Convert(readable.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(2));
+    EXPECT_EQ(m_listener.Finished().back(), MM_CONVERT_DONE);
+    m_converter.Stop();
+    const auto output = ReadOutput(m_out / "clip.qvs");
+    EXPECT_TRUE(output.wellFormed);
+    EXPECT_TRUE(output.ended);
+}
+
 TEST_F(ConverterFixture, MergedRunWritesOneFile)
 {
     m_params.m_G_Merge = 1;

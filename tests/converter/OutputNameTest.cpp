@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"fixed.mp4", "fixed.mp4"}}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
-TEST_F(OutputNameTest, OverwriteDeletesAnExistingOtherFile)
+TEST_F(OutputNameTest, OverwriteNamesAnExistingOtherFileButKeepsItForNow)
 {
     const fs::path source = Input("movie.mpg");
     qvtest::WriteBytes(m_out / "movie.mp4", "old");
@@ -227,7 +227,8 @@ TEST_F(OutputNameTest, OverwriteDeletesAnExistingOtherFile)
     Apply();
 
     EXPECT_EQ(Name(source), (m_out / "movie.mp4").string());
-    EXPECT_FALSE(fs::exists(m_out / "movie.mp4"));
+    // Removed only when the conversion can start; see the converter's run tests.
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "movie.mp4"), "old");
     EXPECT_TRUE(m_messages.Texts().empty());
 }
 
@@ -241,7 +242,7 @@ TEST_F(OutputNameTest, NamesDifferingOnlyInCaseAreDifferentFiles)
     Apply();
 
     EXPECT_EQ(Name(source), (m_in / "movie.mpg").string());
-    EXPECT_FALSE(fs::exists(m_in / "movie.mpg"));
+    EXPECT_TRUE(m_messages.Texts().empty());
     EXPECT_EQ(qvtest::ReadBytes(source), "input Movie.mpg");
 }
 

@@ -3,7 +3,6 @@
 #include "engine/MutexLock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 extern "C"
@@ -14,9 +13,6 @@ extern "C"
 namespace
 {
 constexpr AVRational kMicroseconds{1, 1000000};
-// A stream whose packets keep failing this many times in a row cannot go on.
-constexpr int kMaxFailedPackets = 200;
-constexpr int kMaxReadErrors = 64;
 // Audio timestamps this close to the end of the previous buffer are rounding, not a gap.
 constexpr int64_t kAudioJitter = 2000;
 } // namespace
@@ -292,6 +288,8 @@ int CFFDecoderFilter::OpenDecoder(Stream& stream, int index, int failureCode)
 
 void CFFDecoderFilter::CloseFile()
 {
+    // The reader is stopped with the streaming thread; this covers a Close made on that thread.
+    m_reader.Stop();
     for (COutputPin* pin : {&m_videoPin, &m_audioPin})
     {
         pin->Disconnect();
@@ -303,8 +301,6 @@ void CFFDecoderFilter::CloseFile()
     m_input.Close();
     m_sws.reset();
     m_swr.reset();
-    m_packet.reset();
-    m_frame.reset();
     m_open = false;
     m_needsSeek = false;
 }
@@ -329,6 +325,7 @@ int CFFDecoderFilter::Seek(int64_t position)
         m_pendingSeek = position;
     }
     m_gate.notify_all();
+    m_reader.Wake();
     // A stream that already ended is started again from the new position.
     if (m_state.load() != MM_STATE_STOPPED && m_threadDone.load())
     {
@@ -369,6 +366,7 @@ void CFFDecoderFilter::JoinThread()
         m_stopRequested = true;
     }
     m_gate.notify_all();
+    m_reader.Wake();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
     m_stopRequested = false;
@@ -390,6 +388,7 @@ void CFFDecoderFilter::StreamMain()
     {
         NotifyFailure();
     }
+    m_reader.Stop();
     m_threadDone = true;
 }
 
@@ -404,15 +403,6 @@ bool CFFDecoderFilter::WaitWhilePaused()
 
 CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
 {
-    if (!m_packet)
-        m_packet.reset(av_packet_alloc());
-    if (!m_frame)
-        m_frame.reset(av_frame_alloc());
-    if (!m_packet || !m_frame)
-    {
-        NotifyFailure();
-        return Flow::Failed;
-    }
     m_startOffset = m_input.StartOffset();
     m_rangeLength = m_info.rangeEnd == MM_TIME_NONE
                         ? MM_TIME_NONE
@@ -421,7 +411,6 @@ CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
     {
         // A stream nobody listens to is not decoded at all.
         stream->done = !stream->pin || !stream->pin->IsConnected();
-        stream->failedPackets = 0;
     }
 
     int64_t seek = m_pendingSeek.exchange(MM_TIME_NONE);
@@ -433,8 +422,14 @@ CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
         m_skipUntil = 0;
     m_lastVideoTime = MM_TIME_NONE;
     m_lastAudioEnd = MM_TIME_NONE;
+    if (!StartReader())
+    {
+        NotifyFailure();
+        return Flow::Failed;
+    }
 
-    int readErrors = 0;
+    const auto interrupted = [this]
+    { return m_stopRequested.load() || m_pendingSeek.load() != MM_TIME_NONE; };
     for (;;)
     {
         if (!WaitWhilePaused())
@@ -442,55 +437,40 @@ CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
         const int64_t pending = m_pendingSeek.exchange(MM_TIME_NONE);
         if (pending != MM_TIME_NONE)
         {
+            m_reader.Stop();
             for (COutputPin* pin : m_pins)
                 pin->DeliverBeginFlush();
             SeekTo(pending);
             for (COutputPin* pin : m_pins)
                 pin->DeliverEndFlush();
-            continue;
-        }
-        if (m_video.done && m_audio.done)
-            break;
-
-        const int read = av_read_frame(m_input.format.get(), m_packet.get());
-        if (read == AVERROR(EAGAIN))
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        if (read < 0)
-        {
-            AVIOContext* io = m_input.format->pb;
-            if (read == AVERROR_EOF || (io && avio_feof(io)))
-            {
-                for (Stream* stream : {&m_video, &m_audio})
-                {
-                    if (stream->done)
-                        continue;
-                    const Flow flow = DecodePacket(*stream, nullptr);
-                    if (flow != Flow::Continue)
-                        return flow;
-                }
-                break;
-            }
-            if (++readErrors > kMaxReadErrors)
+            if (!StartReader())
             {
                 NotifyFailure();
                 return Flow::Failed;
             }
             continue;
         }
-        readErrors = 0;
+        if (m_video.done && m_audio.done)
+            break;
 
-        Stream* stream = nullptr;
-        if (m_packet->stream_index == m_video.index)
-            stream = &m_video;
-        else if (m_packet->stream_index == m_audio.index)
-            stream = &m_audio;
-        Flow flow = Flow::Continue;
-        if (stream && !stream->done)
-            flow = DecodePacket(*stream, m_packet.get());
-        av_packet_unref(m_packet.get());
+        CFrameReader::Item item;
+        if (!m_reader.Next(item, interrupted))
+            continue;
+        if (item.end == CFrameReader::End::Failed)
+        {
+            NotifyFailure();
+            return Flow::Failed;
+        }
+        if (item.end == CFrameReader::End::Input)
+        {
+            if (EndedEarly())
+            {
+                NotifyFailure();
+                return Flow::Failed;
+            }
+            break;
+        }
+        const Flow flow = HandleFrame(item);
         if (flow != Flow::Continue)
             return flow;
     }
@@ -510,6 +490,33 @@ CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
     return Flow::Continue;
 }
 
+bool CFFDecoderFilter::StartReader()
+{
+    CFrameReader::Stream video;
+    video.codec = m_video.codec.get();
+    video.index = m_video.index;
+    video.wanted = !m_video.done;
+    CFrameReader::Stream audio;
+    audio.codec = m_audio.codec.get();
+    audio.index = m_audio.index;
+    audio.wanted = !m_audio.done;
+    return m_reader.Start(m_input.format.get(), video, audio);
+}
+
+CFFDecoderFilter::Flow CFFDecoderFilter::HandleFrame(CFrameReader::Item& item)
+{
+    const bool video = item.stream == CFrameReader::kVideo;
+    Stream& stream = video ? m_video : m_audio;
+    // Frames the reader decoded before the stream ended are not wanted any more.
+    if (stream.done)
+        return Flow::Continue;
+    const Flow flow =
+        video ? HandleVideoFrame(item.frame.get()) : HandleAudioFrame(item.frame.get());
+    if (stream.done)
+        m_reader.Drop(item.stream);
+    return flow;
+}
+
 CFFDecoderFilter::Flow CFFDecoderFilter::SeekTo(int64_t position)
 {
     AVFormatContext* format = m_input.format.get();
@@ -523,7 +530,6 @@ CFFDecoderFilter::Flow CFFDecoderFilter::SeekTo(int64_t position)
         if (stream->codec)
             avcodec_flush_buffers(stream->codec.get());
         stream->done = !stream->pin || !stream->pin->IsConnected();
-        stream->failedPackets = 0;
     }
     m_swr.reset();
     m_skipUntil = position;
@@ -532,59 +538,32 @@ CFFDecoderFilter::Flow CFFDecoderFilter::SeekTo(int64_t position)
     return Flow::Continue;
 }
 
-CFFDecoderFilter::Flow CFFDecoderFilter::DecodePacket(Stream& stream, const AVPacket* packet)
-{
-    int result = avcodec_send_packet(stream.codec.get(), packet);
-    if (result == AVERROR(EAGAIN))
-    {
-        const Flow flow = ReceiveFrames(stream);
-        if (flow != Flow::Continue || stream.done)
-            return flow;
-        result = avcodec_send_packet(stream.codec.get(), packet);
-    }
-    if (result < 0 && result != AVERROR_EOF)
-    {
-        // A broken packet is skipped; only a decoder that cannot go on ends the stream.
-        if (result == AVERROR(ENOMEM) || ++stream.failedPackets > kMaxFailedPackets)
-        {
-            NotifyFailure();
-            return Flow::Failed;
-        }
-        return Flow::Continue;
-    }
-    return ReceiveFrames(stream);
-}
-
-CFFDecoderFilter::Flow CFFDecoderFilter::ReceiveFrames(Stream& stream)
-{
-    AVFrame* frame = m_frame.get();
-    while (!stream.done)
-    {
-        const int result = avcodec_receive_frame(stream.codec.get(), frame);
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return Flow::Continue;
-        if (result < 0)
-        {
-            if (result == AVERROR(ENOMEM) || ++stream.failedPackets > kMaxFailedPackets)
-            {
-                NotifyFailure();
-                return Flow::Failed;
-            }
-            return Flow::Continue;
-        }
-        stream.failedPackets = 0;
-        const Flow flow = &stream == &m_video ? HandleVideoFrame(frame) : HandleAudioFrame(frame);
-        av_frame_unref(frame);
-        if (flow != Flow::Continue)
-            return flow;
-    }
-    return Flow::Continue;
-}
-
 int64_t CFFDecoderFilter::RelativeTime(const Stream& stream, int64_t timestamp) const
 {
     return av_rescale_q(timestamp, stream.stream->time_base, kMicroseconds) - m_startOffset -
            m_info.rangeStart;
+}
+
+bool CFFDecoderFilter::EndedEarly() const
+{
+    AVFormatContext* format = m_input.format.get();
+    // Only a length the container records is trusted; one estimated from the bit rate or
+    // from the last timestamps describes what is there, truncated or not.
+    if (!format ||
+        av_fmt_ctx_get_duration_estimation_method(format) != AVFMT_DURATION_FROM_STREAM ||
+        m_info.duration == MM_TIME_NONE || m_info.duration <= 0)
+        return false;
+    int64_t expected = m_info.duration - m_info.rangeStart;
+    if (m_rangeLength != MM_TIME_NONE)
+        expected = std::min(expected, m_rangeLength);
+    int64_t reached = m_skipUntil;
+    if (m_lastVideoTime != MM_TIME_NONE)
+        reached = std::max(reached, m_lastVideoTime + m_videoPeriod);
+    if (m_lastAudioEnd != MM_TIME_NONE)
+        reached = std::max(reached, m_lastAudioEnd);
+    // Streams that end a little apart, encoder delay and rounding are no truncation.
+    const int64_t tolerance = std::max<int64_t>(1000000, expected / 10);
+    return reached < expected - tolerance;
 }
 
 CFFDecoderFilter::Flow CFFDecoderFilter::HandleVideoFrame(AVFrame* frame)

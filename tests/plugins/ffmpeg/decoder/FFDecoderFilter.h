@@ -1,13 +1,15 @@
 #pragma once
 // The source filter: probes media files, and for a run demuxes and decodes the chosen video
-// and audio streams on one streaming thread of its own, pushing packed I420 pictures and
-// interleaved 16-bit PCM downstream from the range start to the range end. Sample times are
+// and audio streams (a frame reader's thread decoding a few frames ahead) and pushes packed
+// I420 pictures and interleaved 16-bit PCM downstream on its streaming thread, from the range
+// start to the range end. Sample times are
 // microseconds from the range start; Seek positions are on the same scale.
 
 #include "engine/MutexClass.h"
 #include "engine/interfaces/MMContract.h"
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
 #include "tests/plugins/ffmpeg/common/OutputPin.h"
+#include "tests/plugins/ffmpeg/decoder/FrameReader.h"
 #include "tests/plugins/ffmpeg/decoder/MediaInput.h"
 
 #include <atomic>
@@ -51,8 +53,7 @@ private:
         AVStream* stream = nullptr;
         CodecContextPtr codec;
         COutputPin* pin = nullptr;
-        bool done = false;     // past the range end, or the receiver wants no more
-        int failedPackets = 0; // consecutive packets that did not decode
+        bool done = false; // past the range end, or the receiver wants no more
     };
 
     enum class Flow
@@ -72,13 +73,16 @@ private:
     void StreamMain();
     Flow StreamBody();
     Flow SeekTo(int64_t position);
-    Flow DecodePacket(Stream& stream, const AVPacket* packet);
-    Flow ReceiveFrames(Stream& stream);
+    bool StartReader();
+    Flow HandleFrame(CFrameReader::Item& item);
     Flow HandleVideoFrame(AVFrame* frame);
     Flow HandleAudioFrame(AVFrame* frame);
     Flow Push(Stream& stream, MMMediaSample& sample);
     bool WaitWhilePaused();
     int64_t RelativeTime(const Stream& stream, int64_t timestamp) const;
+    // The input ended well before the length its container records: a truncated file, which
+    // must fail rather than pass for a whole one.
+    bool EndedEarly() const;
     void NotifyFailure();
 
     CMutexClass m_control; // serialises the host's calls; the streaming thread never takes it
@@ -109,8 +113,7 @@ private:
     int m_probeCloses = 0;
 
     // Streaming thread only.
-    PacketPtr m_packet;
-    FramePtr m_frame;
+    CFrameReader m_reader;
     int64_t m_startOffset = 0;
     int64_t m_rangeLength = MM_TIME_NONE; // microseconds, MM_TIME_NONE: to the end
     int64_t m_skipUntil = 0;

@@ -1,0 +1,532 @@
+// Real media files converted end to end by the qconvert tool through the FFmpeg decoder and
+// transform and the RealMedia plug-in, loaded from a Plugins tree laid out in a temporary
+// folder: every kind of input, a range, a merged run, bad inputs and failures.
+#include "tests/e2e/E2eSupport.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#ifndef QV_QCONVERT
+#error "QV_QCONVERT must name the qconvert tool"
+#endif
+#ifndef QV_APP_PLUGINS_DIR
+#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+using e2e::ChildResult;
+using e2e::DecodeErrors;
+using e2e::Probe;
+using e2e::ProbeResult;
+using e2e::RunFfmpeg;
+
+// A picture and a tone of the given length; the tone is stereo.
+std::vector<std::string> Sources(const std::string& size, const std::string& rate, double seconds,
+                                 int sampleRate = 44100)
+{
+    const std::string length = std::to_string(seconds);
+    return {"-f",
+            "lavfi",
+            "-i",
+            "testsrc2=size=" + size + ":rate=" + rate + ":duration=" + length,
+            "-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:sample_rate=" + std::to_string(sampleRate) + ":duration=" + length,
+            "-ac",
+            "2",
+            "-shortest"};
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> kH264Aac = {"-c:v",     "libx264", "-preset", "ultrafast",
+                                           "-pix_fmt", "yuv420p", "-c:a",    "aac"};
+
+// The first part of a file, as a download or a copy that broke off leaves it.
+bool Truncate(const fs::path& from, const fs::path& to, double share)
+{
+    const std::string bytes = qvtest::ReadBytes(from);
+    if (bytes.empty())
+        return false;
+    qvtest::WriteBytes(to, bytes.substr(0, static_cast<size_t>(bytes.size() * share)));
+    return true;
+}
+
+// The media of the suite, each file made the first time a test asks for it.
+class Media
+{
+public:
+    fs::path operator[](const std::string& name)
+    {
+        const fs::path path = m_dir / name;
+        if (!fs::exists(path))
+        {
+            const auto recipe = Recipes().find(name);
+            if (recipe == Recipes().end())
+                ADD_FAILURE() << "no recipe for " << name;
+            else if (!recipe->second(*this, path))
+                ADD_FAILURE() << "could not make " << name;
+        }
+        return path;
+    }
+
+private:
+    using Recipe = std::function<bool(Media&, const fs::path&)>;
+
+    static bool Ffmpeg(const std::vector<std::string>& arguments, const fs::path& path)
+    {
+        return RunFfmpeg(Join(arguments, {path.string()}));
+    }
+
+    static const std::map<std::string, Recipe>& Recipes()
+    {
+        static const std::map<std::string, Recipe> recipes = {
+            {"h264_aac.mp4", [](Media&, const fs::path& p)
+             { return Ffmpeg(Join(Sources("320x240", "25", 2), kH264Aac), p); }},
+            {"mpeg4_mp3.avi",
+             [](Media&, const fs::path& p) {
+                 return Ffmpeg(
+                     Join(Sources("320x240", "25", 2), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), p);
+             }},
+            {"tone.wav",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2",
+                                "-c:a", "pcm_s16le"},
+                               p);
+             }},
+            {"video_only.mp4",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2",
+                                "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"},
+                               p);
+             }},
+            {"audio_only.m4a",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"},
+                               p);
+             }},
+            {"odd_ntsc.mkv",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg(Join(Sources("322x242", "30000/1001", 2, 48000),
+                                    {"-c:v", "mpeg4", "-c:a", "aac"}),
+                               p);
+             }},
+            {"ramp.mp4",
+             [](Media&, const fs::path& p)
+             {
+                 // The picture's brightness tells the time: luma 16 + 50 per second.
+                 return Ffmpeg(
+                     Join({"-f", "lavfi", "-i",
+                           "color=c=black:s=160x120:r=25:d=4,format=yuv420p,"
+                           "geq=lum=16+50*T:cb=128:cr=128",
+                           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4",
+                           "-shortest"},
+                          kH264Aac),
+                     p);
+             }},
+            {"part1.mp4", [](Media&, const fs::path& p)
+             { return Ffmpeg(Join(Sources("320x240", "25", 1), kH264Aac), p); }},
+            {"part2.avi",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg(
+                     Join(Sources("320x240", "25", 1.5), {"-c:v", "mpeg4", "-c:a", "libmp3lame"}),
+                     p);
+             }},
+            {"part3.mkv",
+             [](Media&, const fs::path& p) {
+                 return Ffmpeg(Join(Sources("320x240", "25", 2), {"-c:v", "mpeg4", "-c:a", "aac"}),
+                               p);
+             }},
+            {"long_faststart.mp4",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg(
+                     Join(Join(Sources("320x240", "25", 4), kH264Aac), {"-movflags", "+faststart"}),
+                     p);
+             }},
+            {"long.mkv",
+             [](Media&, const fs::path& p) {
+                 return Ffmpeg(Join(Sources("320x240", "25", 4), {"-c:v", "mpeg4", "-c:a", "aac"}),
+                               p);
+             }},
+            // The index sits at the end of an ordinary MP4: the cut file cannot be probed.
+            {"truncated.mp4",
+             [](Media& m, const fs::path& p) { return Truncate(m["h264_aac.mp4"], p, 0.4); }},
+            // The index comes first, so the probe passes and the data runs out half-way.
+            {"truncated_faststart.mp4",
+             [](Media& m, const fs::path& p) { return Truncate(m["long_faststart.mp4"], p, 0.5); }},
+            {"truncated.mkv",
+             [](Media& m, const fs::path& p) { return Truncate(m["long.mkv"], p, 0.5); }},
+            {"random.mp4",
+             [](Media&, const fs::path& p)
+             {
+                 std::mt19937 generator(1234);
+                 std::string bytes(64 * 1024, '\0');
+                 for (char& byte : bytes)
+                     byte = static_cast<char>(generator() & 0xFF);
+                 qvtest::WriteBytes(p, bytes);
+                 return true;
+             }},
+            {"empty.mp4",
+             [](Media&, const fs::path& p)
+             {
+                 qvtest::WriteBytes(p, "");
+                 return true;
+             }},
+            {"unknown_codec.avi",
+             [](Media&, const fs::path& p)
+             {
+                 // An AVI whose video tag names a codec nobody has.
+                 if (!Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                              "-c:v", "mpeg4", "-vtag", "XVID"},
+                             p))
+                     return false;
+                 std::string bytes = qvtest::ReadBytes(p);
+                 for (size_t at = bytes.find("XVID"); at != std::string::npos;
+                      at = bytes.find("XVID", at))
+                     bytes.replace(at, 4, "QVZZ");
+                 qvtest::WriteBytes(p, bytes);
+                 return true;
+             }},
+        };
+        return recipes;
+    }
+
+    qvtest::TempDir m_dir{"qv-e2e-media"};
+};
+
+// The Plugins tree and the media, once per test program.
+class QConvertEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const fs::path app(QV_APP_PLUGINS_DIR);
+        s_tree = std::make_unique<e2e::PluginsTree>(
+            std::vector<fs::path>{app / "Decoder", app / "Transform", app / "RealMedia"});
+        s_media = std::make_unique<Media>();
+    }
+    void TearDown() override
+    {
+        s_media.reset();
+        s_tree.reset();
+    }
+
+    static inline std::unique_ptr<e2e::PluginsTree> s_tree;
+    static inline std::unique_ptr<Media> s_media;
+};
+
+testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new QConvertEnvironment);
+
+// One line of qconvert's report.
+struct Line
+{
+    std::string result;
+    std::string file;
+    std::string text;
+};
+
+struct QConvertRun
+{
+    ChildResult child;
+    std::vector<Line> lines;
+};
+
+class QConvertTest : public testing::Test
+{
+protected:
+    static Media& Files() { return *QConvertEnvironment::s_media; }
+
+    QConvertRun Run(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {})
+    {
+        std::vector<std::string> argv = {QV_QCONVERT, "--plugins",
+                                         QConvertEnvironment::s_tree->Path().string(), "--out",
+                                         m_out.string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        QConvertRun run;
+        run.child = e2e::RunChild(argv, environment);
+        std::istringstream text(run.child.out);
+        std::string row;
+        while (std::getline(text, row))
+        {
+            Line line;
+            std::istringstream fields(row);
+            fields >> line.result >> line.file;
+            std::getline(fields >> std::ws, line.text);
+            run.lines.push_back(line);
+        }
+        EXPECT_FALSE(run.child.timedOut) << "qconvert hung:\n" << run.child.err;
+        EXPECT_EQ(run.child.signal, 0) << "qconvert crashed:\n" << run.child.err;
+        return run;
+    }
+
+    static std::vector<std::string> Results(const QConvertRun& run)
+    {
+        std::vector<std::string> results;
+        for (const Line& line : run.lines)
+            results.push_back(line.result);
+        return results;
+    }
+
+    // A converted file that ffprobe reads and that decodes without a single error.
+    static ProbeResult CleanOutput(const fs::path& path)
+    {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(DecodeErrors(path), "") << path;
+        ProbeResult probe = Probe(path);
+        EXPECT_TRUE(probe.ok) << probe.error;
+        return probe;
+    }
+
+    qvtest::TempDir m_dir{"qv-e2e-qconvert"};
+    fs::path m_out = m_dir / "out";
+};
+
+struct InputCase
+{
+    const char* name;
+    const char* media;
+    std::vector<std::string> settings;
+    const char* videoCodec; // null: no video stream expected
+    int width;
+    int height;
+    double frameRate;
+    const char* audioCodec; // null: no audio stream expected
+    int sampleRate;         // 0: any
+};
+
+class QConvertInputTest : public QConvertTest, public testing::WithParamInterface<InputCase>
+{
+};
+
+TEST_P(QConvertInputTest, ConvertsToRealMedia)
+{
+    const InputCase& c = GetParam();
+    const fs::path input = Files()[c.media];
+    std::vector<std::string> arguments;
+    for (const std::string& setting : c.settings)
+        arguments.insert(arguments.end(), {"--set", setting});
+    arguments.push_back(input.string());
+    const QConvertRun run = Run(arguments);
+
+    ASSERT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+    ASSERT_EQ(run.lines.size(), 1u) << run.child.out;
+    EXPECT_EQ(run.lines[0].result, "done");
+    EXPECT_EQ(run.lines[0].file, input.string());
+    const fs::path output = m_out / (input.stem().string() + ".rm");
+    EXPECT_EQ(run.lines[0].text, output.string());
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+
+    const ProbeResult probe = CleanOutput(output);
+    EXPECT_EQ(probe.Count("video"), c.videoCodec ? 1 : 0);
+    EXPECT_EQ(probe.Count("audio"), c.audioCodec ? 1 : 0);
+    if (const auto* video = probe.Stream("video"); video && c.videoCodec)
+    {
+        EXPECT_EQ(video->at("codec_name"), c.videoCodec);
+        EXPECT_EQ(std::stoi(video->at("width")), c.width);
+        EXPECT_EQ(std::stoi(video->at("height")), c.height);
+        // The file keeps whole frames per second: 29.97 is written as 29 or 30.
+        EXPECT_NEAR(e2e::Rate(video->at("r_frame_rate")), c.frameRate, 1.0);
+    }
+    if (const auto* audio = probe.Stream("audio"); audio && c.audioCodec)
+    {
+        EXPECT_EQ(audio->at("codec_name"), c.audioCodec);
+        if (c.sampleRate)
+        {
+            EXPECT_EQ(std::stoi(audio->at("sample_rate")), c.sampleRate);
+        }
+    }
+    const double inputSeconds = Probe(input).Duration();
+    EXPECT_NEAR(probe.Duration(), inputSeconds, inputSeconds * 0.05);
+}
+
+// Sizes the codec cannot take are rounded to its step (RealVideo 2.0: 4, 1.0: 16).
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertInputTest,
+    testing::Values(
+        InputCase{"H264AacMp4", "h264_aac.mp4", {}, "rv20", 320, 240, 25, "ac3", 0},
+        InputCase{"Mpeg4Mp3Avi", "mpeg4_mp3.avi", {}, "rv20", 320, 240, 25, "ac3", 0},
+        InputCase{"Wav", "tone.wav", {}, nullptr, 0, 0, 0, "ac3", 48000},
+        InputCase{"VideoOnlyMp4", "video_only.mp4", {}, "rv20", 320, 240, 25, nullptr, 0},
+        InputCase{"AudioOnlyM4a", "audio_only.m4a", {}, nullptr, 0, 0, 0, "ac3", 44100},
+        InputCase{"OddSizeNtscRate", "odd_ntsc.mkv", {}, "rv20", 320, 240, 29.97, "ac3", 48000},
+        InputCase{"RealVideo1RealAudio1",
+                  "odd_ntsc.mkv",
+                  {"V_Codec=rv10", "A_Codec=ra_144"},
+                  "rv10",
+                  320,
+                  240,
+                  29.97,
+                  "ra_144",
+                  8000},
+        InputCase{"ScaledTo176x144",
+                  "h264_aac.mp4",
+                  {"V_FrameSize_Width=176", "V_FrameSize_Height=144"},
+                  "rv20",
+                  176,
+                  144,
+                  25,
+                  "ac3",
+                  0}),
+    [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+TEST_F(QConvertTest, RangeConvertsOnlyThatPart)
+{
+    const fs::path input = Files()["ramp.mp4"];
+    const QConvertRun run = Run({"--from", "1", "--to", "3", input.string()});
+    ASSERT_EQ(run.child.status, 0) << run.child.err;
+    ASSERT_EQ(Results(run), std::vector<std::string>{"done"});
+
+    const fs::path output = m_out / "ramp.rm";
+    const ProbeResult probe = CleanOutput(output);
+    EXPECT_NEAR(probe.Duration(), 2.0, 2.0 * 0.05);
+    // Brightness 16 + 50 per second: the output starts near second 1 and ends near second 3.
+    const std::vector<double> luma = e2e::LumaPerFrame(output);
+    ASSERT_GE(luma.size(), 40u);
+    EXPECT_NEAR(luma.front(), 66, 10);
+    EXPECT_NEAR(luma.back(), 164, 10);
+}
+
+TEST_F(QConvertTest, MergeOfThreeInputsGivesOneFileOfTheirSum)
+{
+    const fs::path first = Files()["part1.mp4"];
+    const QConvertRun run = Run(
+        {"--merge", first.string(), Files()["part2.avi"].string(), Files()["part3.mkv"].string()});
+    ASSERT_EQ(run.child.status, 0) << run.child.err;
+    ASSERT_EQ(Results(run), (std::vector<std::string>{"done", "done", "done"}));
+    const fs::path output = m_out / "part1.rm";
+    for (const Line& line : run.lines)
+        EXPECT_EQ(line.text, output.string());
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+
+    const ProbeResult probe = CleanOutput(output);
+    EXPECT_EQ(probe.Count("video"), 1);
+    EXPECT_EQ(probe.Count("audio"), 1);
+    EXPECT_NEAR(probe.Duration(), 4.5, 4.5 * 0.05);
+}
+
+// Each bad input fails with a text, leaves no output, and the files around it convert.
+TEST_F(QConvertTest, BadInputsFailCleanlyAndTheRunGoesOn)
+{
+    const fs::path vanishing = m_dir / "vanishing.mp4";
+    fs::copy_file(Files()["h264_aac.mp4"], vanishing);
+    const std::vector<std::string> bad = {Files()["truncated.mp4"].string(),
+                                          Files()["truncated_faststart.mp4"].string(),
+                                          Files()["truncated.mkv"].string(),
+                                          Files()["random.mp4"].string(),
+                                          Files()["unknown_codec.avi"].string(),
+                                          Files()["empty.mp4"].string(),
+                                          vanishing.string()};
+    std::vector<std::string> arguments = {"--keep-going", "--remove-after-probe",
+                                          vanishing.string(), Files()["part1.mp4"].string()};
+    arguments.insert(arguments.end(), bad.begin(), bad.end());
+    arguments.push_back(Files()["part3.mkv"].string());
+    const QConvertRun run = Run(arguments);
+
+    EXPECT_EQ(run.child.status, 1) << run.child.err;
+    ASSERT_EQ(run.lines.size(), bad.size() + 2) << run.child.out;
+    EXPECT_EQ(run.lines.front().result, "done");
+    EXPECT_EQ(run.lines.back().result, "done");
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        const Line& line = run.lines[i + 1];
+        EXPECT_EQ(line.file, bad[i]);
+        EXPECT_EQ(line.result, "failed") << line.file;
+        EXPECT_FALSE(line.text.empty()) << line.file;
+    }
+    EXPECT_EQ(e2e::FilesIn(m_out), (std::vector<fs::path>{m_out / "part1.rm", m_out / "part3.rm"}));
+    EXPECT_NEAR(CleanOutput(m_out / "part1.rm").Duration(), 1.0, 0.05);
+    EXPECT_NEAR(CleanOutput(m_out / "part3.rm").Duration(), 2.0, 0.1);
+}
+
+// As in the list, a file that fails to convert ends the run; one the probe refused does not.
+TEST_F(QConvertTest, AFailureEndsTheRun)
+{
+    const fs::path vanishing = m_dir / "vanishing.mp4";
+    fs::copy_file(Files()["h264_aac.mp4"], vanishing);
+    const QConvertRun run =
+        Run({"--remove-after-probe", vanishing.string(), Files()["empty.mp4"].string(),
+             Files()["part1.mp4"].string(), vanishing.string(), Files()["part3.mkv"].string()});
+
+    EXPECT_EQ(run.child.status, 1);
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"failed", "done", "failed", "skipped"}));
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "part1.rm"});
+}
+
+// A failure while streaming, after the muxer has begun the file: the partial output goes.
+TEST_F(QConvertTest, StreamingFailureLeavesNoOutput)
+{
+    const QConvertRun run =
+        Run({"--keep-going", Files()["part1.mp4"].string(), Files()["part3.mkv"].string()},
+            {"QV_ENCSDK_FAIL=EncInputPin.EncodeSample:80004005"});
+
+    EXPECT_EQ(run.child.status, 1) << run.child.err;
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"failed", "failed"}));
+    for (const Line& line : run.lines)
+        EXPECT_FALSE(line.text.empty());
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+// A merged output that misses a file is not the output asked for: it goes as a whole.
+TEST_F(QConvertTest, FailedMergedRunLeavesNoOutput)
+{
+    const QConvertRun run =
+        Run({"--merge", Files()["part1.mp4"].string(), Files()["truncated_faststart.mp4"].string(),
+             Files()["part3.mkv"].string()});
+
+    EXPECT_EQ(run.child.status, 1) << run.child.err;
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"done", "failed", "skipped"}));
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+struct UsageCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class QConvertUsageTest : public QConvertTest, public testing::WithParamInterface<UsageCase>
+{
+};
+
+TEST_P(QConvertUsageTest, RefusesBeforeConverting)
+{
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.push_back(Files()["part1.mp4"].string());
+    const QConvertRun run = Run(arguments);
+    EXPECT_EQ(run.child.status, 2);
+    EXPECT_TRUE(run.lines.empty()) << run.child.out;
+    EXPECT_FALSE(run.child.err.empty());
+    EXPECT_FALSE(fs::exists(m_out));
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertUsageTest,
+                         testing::Values(UsageCase{"UnknownOption", {"--fast"}},
+                                         UsageCase{"SettingWithoutValue", {"--set", "V_Enable"}},
+                                         UsageCase{"UnreadableBoolean",
+                                                   {"--set", "A_Enable=maybe"}},
+                                         UsageCase{"RangeBackwards", {"--from", "3", "--to", "1"}},
+                                         UsageCase{"NoSuchEncoder", {"--encoder", "Nothing"}}),
+                         [](const testing::TestParamInfo<UsageCase>& info)
+                         { return info.param.name; });
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// Reads and decodes the input on a thread of its own, a few frames ahead of the decoder's
+// streaming thread, so that demuxing and decoding overlap with the work downstream (scaling,
+// encoding) instead of adding to it. Frames come out in the order decoding in line would give
+// them; the streaming thread keeps every decision about times, ranges and the receivers.
+
+#include "tests/plugins/ffmpeg/common/FFUtil.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class CFrameReader
+{
+public:
+    static constexpr int kVideo = 0;
+    static constexpr int kAudio = 1;
+    // Decoded frames that may wait for the streaming thread: enough to ride out a slow
+    // picture downstream, few enough to keep memory small.
+    static constexpr size_t kFramesAhead = 8;
+
+    enum class End
+    {
+        None,
+        Input,  // the input ended and both decoders were drained
+        Failed, // the input or a decoder cannot go on
+    };
+
+    struct Stream
+    {
+        AVCodecContext* codec = nullptr;
+        int index = -1; // in the format context; -1 when there is no such stream
+        bool wanted = false;
+    };
+
+    struct Item
+    {
+        FramePtr frame; // null for an end
+        int stream = kVideo;
+        End end = End::None;
+    };
+
+    CFrameReader() = default;
+    ~CFrameReader() { Stop(); }
+    CFrameReader(const CFrameReader&) = delete;
+    CFrameReader& operator=(const CFrameReader&) = delete;
+
+    // Reads `format` from where it stands, decoding the wanted streams; false when the thread
+    // cannot start. The format and codec contexts are the reader's until Stop returns.
+    bool Start(AVFormatContext* format, const Stream& video, const Stream& audio);
+    // Ends and joins the thread and drops the frames it decoded; nothing when not started.
+    void Stop();
+    // The streaming thread takes no more frames of this stream (kVideo or kAudio).
+    void Drop(int stream);
+
+    // Waits for the next item; false when `interrupted()` is true first. The predicate is
+    // checked again after every Wake.
+    template <typename Interrupted> bool Next(Item& item, Interrupted interrupted)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_items.empty() || interrupted(); });
+        if (m_items.empty())
+            return false;
+        item = std::move(m_items.front());
+        m_items.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+    // Makes a waiting Next look at its interruption again.
+    void Wake();
+
+private:
+    enum class Flow
+    {
+        Continue,
+        Stop,
+        Failed,
+    };
+
+    void Main();
+    End Read();
+    Flow Decode(int stream, const AVPacket* packet);
+    Flow ReceiveFrames(int stream);
+    // Waits for room; false when asked to stop.
+    bool Post(Item item);
+    bool Stopping();
+
+    std::mutex m_startMutex; // serialises Start and Stop
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    bool m_stop = false;
+
+    // Reader thread only, set before it starts.
+    AVFormatContext* m_format = nullptr;
+    Stream m_streams[2];
+    int m_failedPackets[2] = {0, 0};
+    PacketPtr m_packet;
+    FramePtr m_frame;
+    std::atomic<bool> m_wanted[2] = {false, false};
+};

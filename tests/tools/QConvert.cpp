@@ -1,0 +1,221 @@
+// qconvert: converts media files from the command line through the engine and the installed
+// plug-ins, for the end-to-end tests and the benchmark. Not part of the programs.
+
+#include "engine/ParameterManager.h"
+#include "engine/PluginManager.h"
+#include "tests/tools/ConvertRun.h"
+#include "tests/tools/ParameterSettings.h"
+#include "tests/tools/StderrMessagePort.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+namespace
+{
+constexpr int kExitFailedFiles = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: qconvert --plugins DIR --out DIR [--set KEY=VALUE ...] [--encoder NAME] [--merge]\n"
+    "                [--from SEC] [--to SEC] [--keep-going] [--remove-after-probe FILE]\n"
+    "                FILE...\n"
+    "Probes every FILE with the plug-ins' decoders, then converts them one after the other\n"
+    "and prints one line per file: \"done|failed|skipped <file> <output or error text>\".\n"
+    "  --plugins DIR   the Plugins folder to load\n"
+    "  --out DIR       the output folder (G_OutFolder)\n"
+    "  --set KEY=VALUE an encoding parameter, written as a profile writes it (booleans 1/0,\n"
+    "                  G_RecDur h:m:s, A_Volume 10 = unchanged, A_TSOffset in ms, V_PadColor\n"
+    "                  (r,g,b)); other keys become custom values. Defaults: G_Ext=.rm,\n"
+    "                  V_Enable=1, A_Enable=1\n"
+    "  --encoder NAME  the plug-in (name or folder) whose muxer writes the output; default:\n"
+    "                  the first plug-in with a muxer\n"
+    "  --merge         all files into one output (G_Merge=1)\n"
+    "  --from/--to SEC the range of every file to convert\n"
+    "  --keep-going    after a failed file go on with the next one, as a new run\n"
+    "  --remove-after-probe FILE  deletes FILE between probing and converting\n"
+    "Exit status: 0 when every file was converted, 1 when any was not, 2 on a usage error.\n";
+
+struct Arguments
+{
+    std::string pluginsDir;
+    std::string outDir;
+    std::string encoder;
+    std::vector<std::string> settings;
+    std::vector<std::string> files;
+    bool merge = false;
+    ConvertRunOptions run;
+};
+
+int UsageError(const std::string& message)
+{
+    std::cerr << "qconvert: " << message << "\n" << kUsage;
+    return kExitUsage;
+}
+
+bool ReadSeconds(const std::string& text, int64_t& microseconds)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > 1e9)
+        return false;
+    microseconds = std::llround(seconds * 1e6);
+    return true;
+}
+
+// 0 when the arguments were read, else the exit status.
+int ParseArguments(int argc, char** argv, Arguments& args)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-')
+        {
+            args.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (arg == "--merge")
+        {
+            args.merge = true;
+            continue;
+        }
+        if (arg == "--keep-going")
+        {
+            args.run.keepGoing = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return UsageError(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--plugins")
+            args.pluginsDir = value;
+        else if (arg == "--out")
+            args.outDir = value;
+        else if (arg == "--set")
+            args.settings.push_back(value);
+        else if (arg == "--encoder")
+            args.encoder = value;
+        else if (arg == "--remove-after-probe")
+            args.run.removeAfterProbe = value;
+        else if (arg == "--from" || arg == "--to")
+        {
+            int64_t& target = arg == "--from" ? args.run.rangeStart : args.run.rangeEnd;
+            if (!ReadSeconds(value, target))
+                return UsageError(arg + " takes seconds, not '" + value + "'");
+        }
+        else
+            return UsageError("unknown option " + arg);
+    }
+    if (args.pluginsDir.empty() || args.outDir.empty())
+        return UsageError("--plugins and --out are required");
+    if (args.files.empty())
+        return UsageError("no file to convert");
+    if (args.run.rangeStart != MM_TIME_NONE && args.run.rangeEnd != MM_TIME_NONE &&
+        args.run.rangeEnd <= args.run.rangeStart)
+        return UsageError("--to must come after --from");
+    return 0;
+}
+
+int FillParameters(const Arguments& args, CParameterManager& params)
+{
+    ApplyConvertDefaults(params);
+    for (const std::string& setting : args.settings)
+    {
+        std::wstring key;
+        std::wstring value;
+        std::wstring error;
+        if (!SplitSetting(wxString::FromUTF8(setting).ToStdWstring(), key, value))
+            return UsageError("--set takes KEY=VALUE, not '" + setting + "'");
+        if (!ApplyParameterSetting(params, key, value, error))
+            return UsageError(wxString(error).utf8_string());
+    }
+    wxFileName out = wxFileName::DirName(wxString::FromUTF8(args.outDir));
+    out.MakeAbsolute();
+    params.m_G_OutFolder = out.GetPath().ToStdWstring();
+    if (args.merge)
+        params.m_G_Merge = 1;
+    return 0;
+}
+
+CPluginEntry* FindEncoder(const CPluginManager& manager, const std::string& name)
+{
+    const wxString wanted = wxString::FromUTF8(name);
+    for (const auto& plugin : manager.m_plugins)
+    {
+        if (!plugin->m_muxerFilter)
+            continue;
+        if (wanted.empty() || plugin->m_name == wanted ||
+            wxFileName::DirName(plugin->GetFolder()).GetDirs().Last() == wanted)
+            return plugin.get();
+    }
+    return nullptr;
+}
+
+int Convert(const Arguments& args)
+{
+    CStderrMessagePort messages;
+    CParameterManager params;
+    if (const int status = FillParameters(args, params))
+        return status;
+
+    CPluginManager* manager = CPluginManager::Instance();
+    if (!manager)
+        return kExitUsage;
+    wxFileName plugins = wxFileName::DirName(wxString::FromUTF8(args.pluginsDir));
+    plugins.MakeAbsolute();
+    manager->m_pluginsDir = plugins.GetPath();
+    if (manager->LoadPlugins() != 0)
+        return UsageError("cannot read the plug-ins folder " + args.pluginsDir);
+
+    int status = 0;
+    CPluginEntry* encoder = FindEncoder(*manager, args.encoder);
+    if (!encoder)
+    {
+        status =
+            UsageError(args.encoder.empty() ? std::string("no plug-in offers a muxer")
+                                            : "no plug-in '" + args.encoder + "' with a muxer");
+    }
+    else
+    {
+        params.SetEncoderPlugin(encoder);
+        // The run and its converter go before the plug-ins whose filters they hold.
+        CConvertRun run(params, messages, std::cout);
+        status = run.Run(args.files, args.run) == 0 ? 0 : kExitFailedFiles;
+    }
+    manager->UnloadPlugins();
+    CPluginManager::DeleteInstance();
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    Arguments args;
+    if (const int status = ParseArguments(argc, argv, args))
+        return status;
+    wxInitializer wx;
+    if (!wx.IsOk())
+    {
+        std::cerr << "qconvert: wxWidgets did not start\n";
+        return kExitUsage;
+    }
+    return Convert(args);
+}
