@@ -309,6 +309,28 @@ TEST_F(StreamingTest, SeekBeforeRunStartsThere)
     EXPECT_NEAR(double(Video().size()), 25, 1);
 }
 
+TEST_F(StreamingTest, SeekWhilePausedDropsWhatWasDecodedAhead)
+{
+    MediaFileInfo info = MakeInfo(Media::Get() / "h264_aac.mp4");
+    ASSERT_EQ(m_chain.Build(info), 0);
+    // Paused from stopped, the decoder reads ahead but delivers nothing; the seek must throw
+    // those frames away and start both streams again at the position.
+    ASSERT_EQ(m_chain.m_sink.Pause(), 0);
+    ASSERT_EQ(m_chain.m_transform->Pause(), 0);
+    ASSERT_EQ(m_chain.m_source->Pause(), 0);
+    ASSERT_EQ(dynamic_cast<IMMSeek*>(m_chain.m_source)->Seek(kSecond), 0);
+    EXPECT_TRUE(Video().empty());
+    m_chain.Run();
+    ASSERT_TRUE(m_chain.WaitForEnd());
+    ExpectRegularPictures(320, 240, 25, 1);
+    EXPECT_EQ(Video().front().start, kSecond);
+    EXPECT_NEAR(double(Video().size()), 25, 1);
+    ExpectAudioInOrder();
+    EXPECT_NEAR(double(Audio().front().start), double(kSecond), 1000);
+    EXPECT_NEAR(double(AudioFrames()), 44100, 44100 * 0.03);
+    EXPECT_TRUE(m_chain.m_graph.Calls().empty());
+}
+
 TEST_F(StreamingTest, DamagedPacketsAreSkipped)
 {
     Convert("damaged.ts");

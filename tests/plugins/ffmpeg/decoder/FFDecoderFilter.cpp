@@ -15,6 +15,27 @@ namespace
 constexpr AVRational kMicroseconds{1, 1000000};
 // Audio timestamps this close to the end of the previous buffer are rounding, not a gap.
 constexpr int64_t kAudioJitter = 2000;
+
+// A picture laid out as a sample carries it: the three planes back to back in one buffer.
+bool IsPackedI420(const AVFrame& frame, int width, int height)
+{
+    if (frame.format != AV_PIX_FMT_YUV420P || frame.width != width || frame.height != height ||
+        !frame.buf[0] || !frame.data[0])
+        return false;
+    uint8_t* planes[4] = {};
+    int lines[4] = {};
+    const int bytes =
+        av_image_fill_arrays(planes, lines, frame.data[0], AV_PIX_FMT_YUV420P, width, height, 1);
+    if (bytes <= 0 || frame.data[0] < frame.buf[0]->data ||
+        frame.data[0] + bytes > frame.buf[0]->data + frame.buf[0]->size)
+        return false;
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        if (frame.data[plane] != planes[plane] || frame.linesize[plane] != lines[plane])
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 CFFDecoderFilter::CFFDecoderFilter()
@@ -470,6 +491,8 @@ CFFDecoderFilter::Flow CFFDecoderFilter::StreamBody()
             }
             break;
         }
+        if (!item.frame)
+            break; // the reader stopped with nothing wanted any more
         const Flow flow = HandleFrame(item);
         if (flow != Flow::Continue)
             return flow;
@@ -598,12 +621,18 @@ CFFDecoderFilter::Flow CFFDecoderFilter::HandleVideoFrame(AVFrame* frame)
     if (m_rangeLength != MM_TIME_NONE && time + duration > m_rangeLength)
         duration = m_rangeLength - time;
 
+    uint8_t* picture = m_videoBuffer.data();
     uint8_t* planes[4] = {};
     int lines[4] = {};
     av_image_fill_arrays(planes, lines, m_videoBuffer.data(), AV_PIX_FMT_YUV420P, m_outWidth,
                          m_outHeight, 1);
-    if (frame->format == AV_PIX_FMT_YUV420P && frame->width == m_outWidth &&
-        frame->height == m_outHeight)
+    if (IsPackedI420(*frame, m_outWidth, m_outHeight))
+    {
+        // The reader packed it already: it goes out as it is.
+        picture = frame->data[0];
+    }
+    else if (frame->format == AV_PIX_FMT_YUV420P && frame->width == m_outWidth &&
+             frame->height == m_outHeight)
     {
         av_image_copy(planes, lines, const_cast<const uint8_t**>(frame->data), frame->linesize,
                       AV_PIX_FMT_YUV420P, m_outWidth, m_outHeight);
@@ -629,7 +658,7 @@ CFFDecoderFilter::Flow CFFDecoderFilter::HandleVideoFrame(AVFrame* frame)
     }
 
     MMMediaSample sample{};
-    sample.data = m_videoBuffer.data();
+    sample.data = picture;
     sample.size = int32_t(m_videoBuffer.size());
     sample.startTime = time;
     sample.position = time;

@@ -2,6 +2,11 @@
 
 #include <chrono>
 
+extern "C"
+{
+#include <libavutil/imgutils.h>
+}
+
 namespace
 {
 // A stream whose packets keep failing this many times in a row cannot go on.
@@ -30,6 +35,8 @@ bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Str
         std::lock_guard lock(m_mutex);
         m_items.clear();
         m_stop = false;
+        m_finished = false;
+        m_end = End::None;
     }
     try
     {
@@ -105,12 +112,12 @@ void CFrameReader::Main()
     {
         // Nothing may leave the thread; the streaming thread reports the failure.
     }
-    if (end != End::None)
     {
-        Item item;
-        item.end = end;
-        Post(std::move(item));
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_end = end;
     }
+    m_changed.notify_all();
 }
 
 CFrameReader::End CFrameReader::Read()
@@ -206,9 +213,40 @@ CFrameReader::Flow CFrameReader::ReceiveFrames(int stream)
         m_failedPackets[stream] = 0;
         Item item;
         item.frame = std::move(m_frame);
+        if (stream == kVideo)
+            PackPicture(item.frame);
         item.stream = stream;
         if (!Post(std::move(item)))
             return Flow::Stop;
     }
     return Flow::Continue;
+}
+
+void CFrameReader::PackPicture(FramePtr& frame)
+{
+    if (frame->format != AV_PIX_FMT_YUV420P || frame->width <= 0 || frame->height <= 0)
+        return;
+    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, frame->width, frame->height, 1);
+    if (bytes <= 0)
+        return;
+    if (!m_picturePool || bytes != m_pictureBytes)
+    {
+        // Pictures still on their way keep the old pool alive until they are freed.
+        m_picturePool.reset(av_buffer_pool_init(size_t(bytes), nullptr));
+        m_pictureBytes = m_picturePool ? bytes : 0;
+        if (!m_picturePool)
+            return;
+    }
+    FramePtr packed(av_frame_alloc());
+    if (!packed || !(packed->buf[0] = av_buffer_pool_get(m_picturePool.get())) ||
+        av_image_fill_arrays(packed->data, packed->linesize, packed->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, frame->width, frame->height, 1) < 0 ||
+        av_frame_copy_props(packed.get(), frame.get()) < 0)
+        return;
+    av_image_copy(packed->data, packed->linesize, const_cast<const uint8_t**>(frame->data),
+                  frame->linesize, AV_PIX_FMT_YUV420P, frame->width, frame->height);
+    packed->format = frame->format;
+    packed->width = frame->width;
+    packed->height = frame->height;
+    frame = std::move(packed);
 }

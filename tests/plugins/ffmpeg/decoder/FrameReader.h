@@ -3,6 +3,8 @@
 // streaming thread, so that demuxing and decoding overlap with the work downstream (scaling,
 // encoding) instead of adding to it. Frames come out in the order decoding in line would give
 // them; the streaming thread keeps every decision about times, ranges and the receivers.
+// Planar 4:2:0 pictures come out packed (planes back to back, no row padding), the layout a
+// sample carries, so the streaming thread can pass them on without copying them itself.
 
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
 
@@ -10,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,7 +27,7 @@ public:
 
     enum class End
     {
-        None,
+        None,   // stopped, or no stream wanted any more
         Input,  // the input ended and both decoders were drained
         Failed, // the input or a decoder cannot go on
     };
@@ -56,14 +59,21 @@ public:
     // The streaming thread takes no more frames of this stream (kVideo or kAudio).
     void Drop(int stream);
 
-    // Waits for the next item; false when `interrupted()` is true first. The predicate is
-    // checked again after every Wake.
+    // Waits for the next frame, or for the end once every frame was taken (an item without
+    // frame); false when `interrupted()` is true first. The predicate is checked again after
+    // every Wake.
     template <typename Interrupted> bool Next(Item& item, Interrupted interrupted)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_items.empty() || interrupted(); });
+        m_changed.wait(lock, [&] { return !m_items.empty() || m_finished || interrupted(); });
         if (m_items.empty())
-            return false;
+        {
+            if (!m_finished)
+                return false;
+            item = Item{};
+            item.end = m_end;
+            return true;
+        }
         item = std::move(m_items.front());
         m_items.pop_front();
         lock.unlock();
@@ -88,6 +98,8 @@ private:
     // Waits for room; false when asked to stop.
     bool Post(Item item);
     bool Stopping();
+    // The picture in one pooled buffer, packed; the decoder's frame is kept when that fails.
+    void PackPicture(FramePtr& frame);
 
     std::mutex m_startMutex; // serialises Start and Stop
     std::thread m_thread;
@@ -96,6 +108,8 @@ private:
     std::condition_variable m_changed;
     std::deque<Item> m_items;
     bool m_stop = false;
+    bool m_finished = false; // the thread has ended with m_end
+    End m_end = End::None;
 
     // Reader thread only, set before it starts.
     AVFormatContext* m_format = nullptr;
@@ -103,5 +117,11 @@ private:
     int m_failedPackets[2] = {0, 0};
     PacketPtr m_packet;
     FramePtr m_frame;
+    struct PoolFreer
+    {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
+    std::unique_ptr<AVBufferPool, PoolFreer> m_picturePool;
+    int m_pictureBytes = 0;
     std::atomic<bool> m_wanted[2] = {false, false};
 };
