@@ -5,6 +5,11 @@
 #include "encsession/PropertyBag.h"
 #include "encsession/Samples.h"
 
+extern "C"
+{
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -222,6 +227,10 @@ extern "C" HRESULT SetDLLAccessPath(const char* block)
 extern "C" HRESULT HXTCreateJobFactory(IEncJobFactory** factory)
 {
     CallLog::Reload();
+    // The codecs' notes (rate-control and clipping remarks) mean nothing to a user of the
+    // program; keep errors only, unless the host chose a log level of its own.
+    if (av_log_get_level() == AV_LOG_INFO)
+        av_log_set_level(AV_LOG_ERROR);
     HRESULT hr = CallLog::Enter("", "HXTCreateJobFactory", {}, [] { return std::string(); });
     if (!factory)
         return E_POINTER;
