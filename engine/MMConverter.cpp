@@ -116,7 +116,7 @@ public:
     {
         m_before.clear();
         m_after.clear();
-        m_spec.clear();
+        m_conversion.clear();
         wxString* literal = &m_before;
         for (size_t i = 0; i < pattern.length(); ++i)
         {
@@ -132,14 +132,14 @@ public:
                 ++i;
                 continue;
             }
-            if (!m_spec.empty() || !ParseConversion(pattern, i))
+            if (!m_conversion.empty() || !ParseConversion(pattern, i))
                 return false;
             literal = &m_after;
         }
         return true;
     }
 
-    bool HasNumber() const { return !m_spec.empty(); }
+    bool HasNumber() const { return !m_conversion.empty(); }
 
     // Replaces every "${INFILE}" of the literal text by the base name, in one pass.
     void InsertBaseName(const wxString& base)
@@ -150,13 +150,14 @@ public:
 
     wxString Format(int number) const
     {
-        if (m_spec.empty())
+        if (m_conversion.empty())
             return m_before;
         wchar_t buffer[2 * MaxDigits + 64];
-        const int written = m_spec.back() == L'u'
-                                ? std::swprintf(buffer, std::size(buffer), m_spec.c_str(),
-                                                static_cast<unsigned>(number))
-                                : std::swprintf(buffer, std::size(buffer), m_spec.c_str(), number);
+        const int written =
+            m_conversion.back() == L'u'
+                ? std::swprintf(buffer, std::size(buffer), m_conversion.c_str(),
+                                static_cast<unsigned>(number))
+                : std::swprintf(buffer, std::size(buffer), m_conversion.c_str(), number);
         if (written < 0)
             return wxString();
         return m_before + wxString(buffer) + m_after;
@@ -168,28 +169,28 @@ private:
 
     bool ParseConversion(const wxString& pattern, size_t& i)
     {
-        std::wstring spec = L"%";
+        std::wstring conversion = L"%";
         size_t j = i + 1;
         while (j < pattern.length() && wxString("-+ 0").Find(pattern[j]) != wxNOT_FOUND)
-            spec += static_cast<wchar_t>(pattern[j++].GetValue());
-        if (!ReadNumber(pattern, j, spec))
+            conversion += static_cast<wchar_t>(pattern[j++].GetValue());
+        if (!ReadNumber(pattern, j, conversion))
             return false;
         if (j < pattern.length() && pattern[j] == '.')
         {
-            spec += L'.';
+            conversion += L'.';
             ++j;
-            if (!ReadNumber(pattern, j, spec))
+            if (!ReadNumber(pattern, j, conversion))
                 return false;
         }
         if (j >= pattern.length() || wxString("diu").Find(pattern[j]) == wxNOT_FOUND)
             return false;
-        spec += static_cast<wchar_t>(pattern[j].GetValue());
-        m_spec = spec;
+        conversion += static_cast<wchar_t>(pattern[j].GetValue());
+        m_conversion = conversion;
         i = j;
         return true;
     }
 
-    static bool ReadNumber(const wxString& pattern, size_t& j, std::wstring& spec)
+    static bool ReadNumber(const wxString& pattern, size_t& j, std::wstring& conversion)
     {
         size_t value = 0;
         while (j < pattern.length() && pattern[j] >= '0' && pattern[j] <= '9')
@@ -197,14 +198,14 @@ private:
             value = value * 10 + static_cast<size_t>(pattern[j].GetValue() - '0');
             if (value > MaxDigits)
                 return false;
-            spec += static_cast<wchar_t>(pattern[j++].GetValue());
+            conversion += static_cast<wchar_t>(pattern[j++].GetValue());
         }
         return true;
     }
 
     wxString m_before;
     wxString m_after;
-    std::wstring m_spec;
+    std::wstring m_conversion;
 };
 } // namespace
 

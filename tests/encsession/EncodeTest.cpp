@@ -20,11 +20,11 @@ constexpr uint32_t kError = ENC_EVENT_ERROR;
 class EncSessionEncode : public testing::Test
 {
 protected:
-    JobSpec SpecFor(const std::string& name) const
+    JobSettings SettingsFor(const std::string& name) const
     {
-        JobSpec spec;
-        spec.path = (dir_ / (name + ".rm")).string();
-        return spec;
+        JobSettings settings;
+        settings.path = (dir_ / (name + ".rm")).string();
+        return settings;
     }
 
     // Builds, configures and starts a job; the first failure ends the test.
@@ -67,25 +67,25 @@ class EncSessionOutput : public EncSessionEncode, public testing::WithParamInter
 TEST_P(EncSessionOutput, WritesAFileThatProbesAndDecodesCleanly)
 {
     const OutputCase& c = GetParam();
-    JobSpec spec = SpecFor(c.name);
-    spec.video = c.video;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.fpsNum = c.fpsNum;
-    spec.fpsDen = c.fpsDen;
-    spec.videoCodec = c.videoCodec;
-    spec.audio = c.audio;
-    spec.sampleRate = c.sampleRate;
-    spec.channels = c.channels;
-    spec.audioCodec = c.audioCodec;
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor(c.name);
+    settings.video = c.video;
+    settings.width = c.width;
+    settings.height = c.height;
+    settings.fpsNum = c.fpsNum;
+    settings.fpsDen = c.fpsDen;
+    settings.videoCodec = c.videoCodec;
+    settings.audio = c.audio;
+    settings.sampleRate = c.sampleRate;
+    settings.channels = c.channels;
+    settings.audioCodec = c.audioCodec;
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 2000000, true), S_OK);
     EXPECT_EQ(job.Sink().Events(), (std::vector<uint32_t>{kStarted, kDone}));
     job.Release();
 
-    ProbeResult probe = Probe(spec.path);
-    ASSERT_TRUE(probe.ok) << spec.path;
+    ProbeResult probe = Probe(settings.path);
+    ASSERT_TRUE(probe.ok) << settings.path;
     EXPECT_EQ(probe.streams.size(), size_t(c.video) + size_t(c.audio));
     ExpectDuration(probe, 2.0);
     if (c.video)
@@ -107,7 +107,7 @@ TEST_P(EncSessionOutput, WritesAFileThatProbesAndDecodesCleanly)
         EXPECT_EQ(std::stoi(audio->at("sample_rate")), c.outRate);
         EXPECT_EQ(std::stoi(audio->at("channels")), c.outChannels);
     }
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,18 +136,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EncSessionEncode, MetadataLandsInTheContentHeader)
 {
-    JobSpec spec = SpecFor("metadata");
-    spec.metadata = {{"Title", "A title"},
-                     {"Author", "Someone"},
-                     {"Copyright", "(c) nobody"},
-                     {"Keywords", "one two"},
-                     {"Description", "What it is"}};
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("metadata");
+    settings.metadata = {{"Title", "A title"},
+                         {"Author", "Someone"},
+                         {"Copyright", "(c) nobody"},
+                         {"Keywords", "one two"},
+                         {"Description", "What it is"}};
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 500000, true), S_OK);
     job.Release();
 
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.format["tag:title"], "A title");
     EXPECT_EQ(probe.format["tag:author"], "Someone");
@@ -157,8 +157,8 @@ TEST_F(EncSessionEncode, MetadataLandsInTheContentHeader)
 
 TEST_F(EncSessionEncode, ReleasingTheJobMidwayLeavesACompleteFile)
 {
-    JobSpec spec = SpecFor("released");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("released");
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 1000000, false), S_OK);
     EXPECT_EQ(job.Sink().Events(), std::vector<uint32_t>{kStarted});
@@ -166,45 +166,45 @@ TEST_F(EncSessionEncode, ReleasingTheJobMidwayLeavesACompleteFile)
     job.Release();
 
     EXPECT_EQ(job.Sink().Events(), (std::vector<uint32_t>{kStarted, kDone}));
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.streams.size(), 2u);
     ExpectDuration(probe, 1.0);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 TEST_F(EncSessionEncode, MergedFilesWhoseTimesStartAgainFollowEachOther)
 {
-    JobSpec spec = SpecFor("merged");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("merged");
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 1000000, false), S_OK);
     ASSERT_EQ(job.Encode(1000000, 2000000, false, -1000000), S_OK); // second file from 0
     ASSERT_EQ(job.Encode(2000000, 3000000, true, -2000000), S_OK);  // third file from 0
     job.Release();
 
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     ExpectDuration(probe, 3.0);
     EXPECT_NEAR(std::stod(probe.Stream("video")->at("nb_read_packets")), 75, 1);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 TEST_F(EncSessionEncode, StreamsThatStartLateOrLeaveGapsKeepTheirPlace)
 {
-    JobSpec spec = SpecFor("gaps");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("gaps");
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 400000, false), S_OK);
     // Half a second with neither picture nor sound, then two more seconds.
     ASSERT_EQ(job.Encode(900000, 2000000, true), S_OK);
     job.Release();
 
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     ExpectDuration(probe, 2.0);
     EXPECT_NEAR(std::stod(probe.Stream("video")->at("nb_read_packets")), 50, 1);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 TEST_F(EncSessionEncode, FramesOfPureNoiseStayBelowThePacketLimit)
@@ -212,12 +212,12 @@ TEST_F(EncSessionEncode, FramesOfPureNoiseStayBelowThePacketLimit)
     for (auto [width, height] : {std::pair{1280u, 720u}, std::pair{1920u, 1080u}})
     {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        JobSpec spec = SpecFor("noise" + std::to_string(width));
-        spec.width = width;
-        spec.height = height;
-        spec.audio = false;
-        spec.avgBitrate = 20000000;
-        SdkJob job(library_, spec);
+        JobSettings settings = SettingsFor("noise" + std::to_string(width));
+        settings.width = width;
+        settings.height = height;
+        settings.audio = false;
+        settings.avgBitrate = 20000000;
+        SdkJob job(library_, settings);
         StartJob(job);
         const int frames = 6;
         for (int i = 0; i < frames; ++i)
@@ -225,21 +225,21 @@ TEST_F(EncSessionEncode, FramesOfPureNoiseStayBelowThePacketLimit)
         ASSERT_EQ(job.EndVideo(frames * 40000), S_OK);
         job.Release();
 
-        std::vector<int> sizes = PacketSizes(spec.path);
+        std::vector<int> sizes = PacketSizes(settings.path);
         EXPECT_EQ(sizes.size(), size_t(frames));
         for (int size : sizes)
             EXPECT_LT(size, 65536 - 32);
-        EXPECT_EQ(DecodeErrors(spec.path), "");
+        EXPECT_EQ(DecodeErrors(settings.path), "");
     }
 }
 
 TEST_F(EncSessionEncode, AShortPictureBufferIsRefusedAndTheJobGoesOn)
 {
-    JobSpec spec = SpecFor("short");
-    spec.audio = false;
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("short");
+    settings.audio = false;
+    SdkJob job(library_, settings);
     StartJob(job);
-    std::vector<uint8_t> frame = MakeYv12(spec.width, spec.height, 0);
+    std::vector<uint8_t> frame = MakeYv12(settings.width, settings.height, 0);
     frame.resize(frame.size() - 1);
 
     EXPECT_EQ(job.PushVideo(frame, 0, 40000), E_INVALIDARG);
@@ -248,17 +248,17 @@ TEST_F(EncSessionEncode, AShortPictureBufferIsRefusedAndTheJobGoesOn)
     ASSERT_EQ(job.Encode(0, 1000000, true), S_OK);
     job.Release();
     EXPECT_EQ(job.Sink().Events(), (std::vector<uint32_t>{kStarted, kError, kDone}));
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     ExpectDuration(probe, 1.0);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 TEST_F(EncSessionEncode, ALosslessAudioRequestIsRefusedAsCodecNotFound)
 {
-    JobSpec spec = SpecFor("lossless");
-    spec.audioCodec = "ralf";
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("lossless");
+    settings.audioCodec = "ralf";
+    SdkJob job(library_, settings);
     ASSERT_EQ(job.Setup(), S_OK);
     ASSERT_EQ(job.ConfigurePins(), S_OK);
 
@@ -268,8 +268,8 @@ TEST_F(EncSessionEncode, ALosslessAudioRequestIsRefusedAsCodecNotFound)
 
 TEST_F(EncSessionEncode, StartNeedsAnEnabledPinWithACompleteFormat)
 {
-    JobSpec spec = SpecFor("nopins");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("nopins");
+    SdkJob job(library_, settings);
     ASSERT_EQ(job.Setup(), S_OK);
     EXPECT_EQ(job.Job()->StartEncoding(0), ENC_E_INVALID_SETTINGS);
 
@@ -286,8 +286,8 @@ TEST_F(EncSessionEncode, StartNeedsAnEnabledPinWithACompleteFormat)
 
 TEST_F(EncSessionEncode, BothPinsFedFromTheirOwnThreads)
 {
-    JobSpec spec = SpecFor("threads");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("threads");
+    SdkJob job(library_, settings);
     StartJob(job);
     HRESULT videoResult = E_FAIL;
     HRESULT audioResult = E_FAIL;
@@ -295,17 +295,19 @@ TEST_F(EncSessionEncode, BothPinsFedFromTheirOwnThreads)
         [&]
         {
             for (int i = 0; i < 50 && EncSucceeded(videoResult = S_OK); ++i)
-                videoResult = job.PushVideo(MakeYv12(spec.width, spec.height, i), i * 40000, 40000);
+                videoResult =
+                    job.PushVideo(MakeYv12(settings.width, settings.height, i), i * 40000, 40000);
             if (EncSucceeded(videoResult))
                 videoResult = job.EndVideo(2000000);
         });
     std::thread audio(
         [&]
         {
-            const int64_t chunk = spec.sampleRate / 50;
+            const int64_t chunk = settings.sampleRate / 50;
             for (int i = 0; i < 100 && EncSucceeded(audioResult = S_OK); ++i)
                 audioResult = job.PushAudio(
-                    MakeTone(spec.sampleRate, spec.channels, i * chunk, chunk), i * 20000, 20000);
+                    MakeTone(settings.sampleRate, settings.channels, i * chunk, chunk), i * 20000,
+                    20000);
             if (EncSucceeded(audioResult))
                 audioResult = job.EndAudio(2000000);
         });
@@ -316,22 +318,22 @@ TEST_F(EncSessionEncode, BothPinsFedFromTheirOwnThreads)
     EXPECT_EQ(job.Sink().Events(), (std::vector<uint32_t>{kStarted, kDone}));
     job.Release();
 
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     ExpectDuration(probe, 2.0);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 TEST_F(EncSessionEncode, SamplesAfterTheEndAreRefusedButASecondEndIsHarmless)
 {
-    JobSpec spec = SpecFor("after");
-    SdkJob job(library_, spec);
+    JobSettings settings = SettingsFor("after");
+    SdkJob job(library_, settings);
     StartJob(job);
     ASSERT_EQ(job.Encode(0, 400000, true), S_OK);
 
     EXPECT_EQ(job.EndVideo(400000), S_OK);
     EXPECT_EQ(job.EndAudio(400000), S_OK);
-    EXPECT_EQ(job.PushVideo(MakeYv12(spec.width, spec.height, 99), 400000, 40000), E_FAIL);
+    EXPECT_EQ(job.PushVideo(MakeYv12(settings.width, settings.height, 99), 400000, 40000), E_FAIL);
     EXPECT_EQ(job.Sink().Events(), (std::vector<uint32_t>{kStarted, kDone}));
     EXPECT_EQ(job.Job()->StartEncoding(0), E_FAIL);
 }

@@ -87,8 +87,8 @@ HRESULT NewBag(IEncJobFactory* factory, Ref<IEncPropertyBag>& bag)
 
 } // namespace
 
-SdkJob::SdkJob(SdkLibrary& library, JobSpec spec)
-    : library_(library), spec_(std::move(spec)), sink_(new TestSink)
+SdkJob::SdkJob(SdkLibrary& library, JobSettings settings)
+    : library_(library), settings_(std::move(settings)), sink_(new TestSink)
 {
 }
 
@@ -138,7 +138,7 @@ HRESULT SdkJob::Setup()
         RETURN_IF_FAILED(NewBag(factory, bag));
         RETURN_IF_FAILED(bag->SetString("pluginType", "fileDestination"));
         RETURN_IF_FAILED(bag->SetString("pluginName", "rn-file-realmedia"));
-        RETURN_IF_FAILED(bag->SetString("filename", spec_.path.c_str()));
+        RETURN_IF_FAILED(bag->SetString("filename", settings_.path.c_str()));
         Ref<IEncDestination> destination;
         RETURN_IF_FAILED(
             factory->BuildInstance(IID_IEncDestination, bag.get(), destination.OutVoid(), 0, 0));
@@ -161,17 +161,17 @@ HRESULT SdkJob::Setup()
         RETURN_IF_FAILED(factory->CreateInstance(IID_IEncAudience, audience.OutVoid()));
         RETURN_IF_FAILED(audience->Initialize(0, 0));
         audience->SetString("name", "Real Media Plugin");
-        RETURN_IF_FAILED(audience->SetUINT("avgBitrate", spec_.avgBitrate));
-        RETURN_IF_FAILED(audience->SetUINT("maxBitrate", spec_.avgBitrate * 4));
-        if (spec_.video)
+        RETURN_IF_FAILED(audience->SetUINT("avgBitrate", settings_.avgBitrate));
+        RETURN_IF_FAILED(audience->SetUINT("maxBitrate", settings_.avgBitrate * 4));
+        if (settings_.video)
             RETURN_IF_FAILED(AddVideoStream(audience.get()));
-        if (spec_.audio)
+        if (settings_.audio)
             RETURN_IF_FAILED(AddAudioStream(audience.get()));
         RETURN_IF_FAILED(media->AddAudience(audience.get()));
     }
     Ref<IEncPropertyBag> metadata;
     RETURN_IF_FAILED(job_->GetMetadata(metadata.Out()));
-    for (const auto& [name, value] : spec_.metadata)
+    for (const auto& [name, value] : settings_.metadata)
         RETURN_IF_FAILED(metadata->SetString(name.c_str(), value.c_str()));
     return S_OK;
 }
@@ -182,12 +182,12 @@ HRESULT SdkJob::AddVideoStream(IEncAudience* audience)
     RETURN_IF_FAILED(NewBag(factory_.get(), bag));
     RETURN_IF_FAILED(bag->SetString("pluginType", "videoStream"));
     RETURN_IF_FAILED(bag->SetString("pluginName", "rn-videocodec-realvideo"));
-    RETURN_IF_FAILED(bag->SetString("codecName", spec_.videoCodec.c_str()));
+    RETURN_IF_FAILED(bag->SetString("codecName", settings_.videoCodec.c_str()));
     RETURN_IF_FAILED(bag->SetString("encodingType", "vbrBitrate"));
     RETURN_IF_FAILED(bag->SetString("encodingComplexity", "high"));
     RETURN_IF_FAILED(bag->SetUINT("quality", 90));
     RETURN_IF_FAILED(bag->SetDouble("maxStartupLatency", 4.0));
-    RETURN_IF_FAILED(bag->SetDouble("maxFrameRate", spec_.maxFrameRate));
+    RETURN_IF_FAILED(bag->SetDouble("maxFrameRate", settings_.maxFrameRate));
     RETURN_IF_FAILED(bag->SetDouble("maxKeyFrameInterval", 10.0));
     RETURN_IF_FAILED(bag->SetBool("enableLossProtection", false));
     Ref<IEncStream> stream;
@@ -200,8 +200,8 @@ HRESULT SdkJob::AddAudioStream(IEncAudience* audience)
     Ref<IEncPropertyBag> bag;
     RETURN_IF_FAILED(NewBag(factory_.get(), bag));
     RETURN_IF_FAILED(bag->SetString("pluginType", "audioStream"));
-    RETURN_IF_FAILED(bag->SetString("codecName", spec_.audioCodec.c_str()));
-    RETURN_IF_FAILED(bag->SetString("pluginName", spec_.audioCodec == "ralf"
+    RETURN_IF_FAILED(bag->SetString("codecName", settings_.audioCodec.c_str()));
+    RETURN_IF_FAILED(bag->SetString("pluginName", settings_.audioCodec == "ralf"
                                                       ? "rn-audiocodec-lossless"
                                                       : "rn-audiocodec-realaudio"));
     RETURN_IF_FAILED(bag->SetUINT("codecFlavor", 14));
@@ -220,7 +220,7 @@ HRESULT SdkJob::ConfigurePins()
 {
     Ref<IEncInput> input;
     RETURN_IF_FAILED(job_->GetInput(input.Out()));
-    if (spec_.video)
+    if (settings_.video)
     {
         Ref<IEncUnknown> pin;
         RETURN_IF_FAILED(input->GetPin("videoInputPin", pin.Out()));
@@ -228,17 +228,17 @@ HRESULT SdkJob::ConfigurePins()
         RETURN_IF_FAILED(videoPin_->Enable(1));
         Ref<IEncVideoPinFormat> format;
         RETURN_IF_FAILED(pin->QueryInterface(IID_IEncVideoPinFormat, format.OutVoid()));
-        RETURN_IF_FAILED(format->SetFrameSize(spec_.width, spec_.height));
+        RETURN_IF_FAILED(format->SetFrameSize(settings_.width, settings_.height));
         RETURN_IF_FAILED(format->SetColorFormat(ENC_COLOR_YV12));
-        RETURN_IF_FAILED(format->SetFrameRate(double(spec_.fpsNum) / spec_.fpsDen));
+        RETURN_IF_FAILED(format->SetFrameRate(double(settings_.fpsNum) / settings_.fpsDen));
         Ref<IEncOutputProfile> output;
         RETURN_IF_FAILED(job_->GetOutputProfile(0, output.Out()));
         Ref<IEncMediaProfile> media;
         RETURN_IF_FAILED(output->GetMediaProfile(media.Out()));
-        RETURN_IF_FAILED(media->SetUINT("outputWidth", spec_.width));
-        RETURN_IF_FAILED(media->SetUINT("outputHeight", spec_.height));
+        RETURN_IF_FAILED(media->SetUINT("outputWidth", settings_.width));
+        RETURN_IF_FAILED(media->SetUINT("outputHeight", settings_.height));
     }
-    if (spec_.audio)
+    if (settings_.audio)
     {
         Ref<IEncUnknown> pin;
         RETURN_IF_FAILED(input->GetPin("audioInputPin", pin.Out()));
@@ -246,10 +246,10 @@ HRESULT SdkJob::ConfigurePins()
         RETURN_IF_FAILED(audioPin_->Enable(1));
         Ref<IEncAudioPinFormat> format;
         RETURN_IF_FAILED(pin->QueryInterface(IID_IEncAudioPinFormat, format.OutVoid()));
-        RETURN_IF_FAILED(format->SetSampleRate(spec_.sampleRate));
+        RETURN_IF_FAILED(format->SetSampleRate(settings_.sampleRate));
         RETURN_IF_FAILED(format->SetSampleFormat(ENC_SAMPLE_PCM16));
-        RETURN_IF_FAILED(format->SetChannelFormat(spec_.channels == 1 ? ENC_CHANNELS_MONO
-                                                                      : ENC_CHANNELS_STEREO));
+        RETURN_IF_FAILED(format->SetChannelFormat(settings_.channels == 1 ? ENC_CHANNELS_MONO
+                                                                          : ENC_CHANNELS_STEREO));
     }
     return S_OK;
 }
@@ -305,39 +305,39 @@ HRESULT SdkJob::EndAudio(int64_t endUs)
 
 HRESULT SdkJob::Encode(int64_t fromUs, int64_t toUs, bool end, int64_t offsetUs)
 {
-    const int64_t num = spec_.fpsNum;
-    const int64_t den = spec_.fpsDen;
+    const int64_t num = settings_.fpsNum;
+    const int64_t den = settings_.fpsDen;
     auto frameStart = [&](int64_t index) { return index * den * 1000000 / num; };
     int64_t frame = (fromUs * num + den * 1000000 - 1) / (den * 1000000);
     constexpr int64_t kChunkUs = 20000;
     int64_t chunk = fromUs / kChunkUs;
     for (;;)
     {
-        const int64_t videoAt = spec_.video ? frameStart(frame) : INT64_MAX;
-        const int64_t audioAt = spec_.audio ? chunk * kChunkUs : INT64_MAX;
+        const int64_t videoAt = settings_.video ? frameStart(frame) : INT64_MAX;
+        const int64_t audioAt = settings_.audio ? chunk * kChunkUs : INT64_MAX;
         if (std::min(videoAt, audioAt) >= toUs)
             break;
         if (videoAt <= audioAt)
         {
             const int64_t duration = frameStart(frame + 1) - videoAt;
-            RETURN_IF_FAILED(PushVideo(MakeYv12(spec_.width, spec_.height, frame),
+            RETURN_IF_FAILED(PushVideo(MakeYv12(settings_.width, settings_.height, frame),
                                        videoAt + offsetUs, duration));
             ++frame;
         }
         else
         {
             const int64_t duration = std::min(kChunkUs, toUs - audioAt);
-            const int64_t first = audioAt * spec_.sampleRate / 1000000;
-            const int64_t last = (audioAt + duration) * spec_.sampleRate / 1000000;
+            const int64_t first = audioAt * settings_.sampleRate / 1000000;
+            const int64_t last = (audioAt + duration) * settings_.sampleRate / 1000000;
             RETURN_IF_FAILED(
-                PushAudio(MakeTone(spec_.sampleRate, spec_.channels, first, last - first),
+                PushAudio(MakeTone(settings_.sampleRate, settings_.channels, first, last - first),
                           audioAt + offsetUs, duration));
             ++chunk;
         }
     }
-    if (end && spec_.video)
+    if (end && settings_.video)
         RETURN_IF_FAILED(EndVideo(toUs + offsetUs));
-    if (end && spec_.audio)
+    if (end && settings_.audio)
         RETURN_IF_FAILED(EndAudio(toUs + offsetUs));
     return S_OK;
 }

@@ -76,7 +76,7 @@ private:
     std::vector<HRESULT> statuses_;
 };
 
-struct JobSpec
+struct JobSettings
 {
     std::string path;
 
@@ -101,7 +101,7 @@ struct JobSpec
 class SdkJob
 {
 public:
-    SdkJob(SdkLibrary& library, JobSpec spec);
+    SdkJob(SdkLibrary& library, JobSettings settings);
     ~SdkJob();
 
     HRESULT Setup();
@@ -119,7 +119,7 @@ public:
     // with the sample times shifted by offsetUs; ends the streams when asked.
     HRESULT Encode(int64_t fromUs, int64_t toUs, bool end, int64_t offsetUs = 0);
 
-    const JobSpec& Spec() const { return spec_; }
+    const JobSettings& Settings() const { return settings_; }
     TestSink& Sink() { return *sink_; }
     IEncJobFactory* Factory() const { return factory_.get(); }
     IEncJob* Job() const { return job_.get(); }
@@ -133,7 +133,7 @@ private:
     HRESULT AddAudioStream(IEncAudience* audience);
 
     SdkLibrary& library_;
-    JobSpec spec_;
+    JobSettings settings_;
     TestSink* sink_;
     Ref<IEncJobFactory> factory_;
     Ref<IEncJob> job_;

@@ -68,12 +68,12 @@ std::string Fnv(const std::vector<uint8_t>& bytes)
 class EncSessionSwitch : public testing::Test
 {
 protected:
-    JobSpec Spec(const std::string& name) const
+    JobSettings Settings(const std::string& name) const
     {
-        JobSpec spec;
-        spec.path = (dir_ / (name + ".rm")).string();
-        spec.metadata = {{"Title", "Recorded"}};
-        return spec;
+        JobSettings settings;
+        settings.path = (dir_ / (name + ".rm")).string();
+        settings.metadata = {{"Title", "Recorded"}};
+        return settings;
     }
 
     qvtest::TempDir dir_{"qv-encswitch"};
@@ -84,16 +84,16 @@ TEST_F(EncSessionSwitch, RecordsEveryCallWithItsArguments)
 {
     const std::string record = (dir_ / "calls.txt").string();
     ScopedEnv env("QV_ENCSDK_RECORD", record);
-    JobSpec spec = Spec("recorded");
+    JobSettings settings = Settings("recorded");
     {
-        SdkJob job(library_, spec);
+        SdkJob job(library_, settings);
         ASSERT_EQ(job.Setup(), S_OK);
         ASSERT_EQ(job.ConfigurePins(), S_OK);
         ASSERT_EQ(job.Start(), S_OK);
         ASSERT_EQ(job.Encode(0, 200000, true), S_OK);
     }
     const std::vector<std::string> lines = Lines(qvtest::ReadBytes(record));
-    const std::string firstFrame = Fnv(MakeYv12(spec.width, spec.height, 0));
+    const std::string firstFrame = Fnv(MakeYv12(settings.width, settings.height, 0));
     EXPECT_TRUE(InOrder(
         lines,
         {"SetDLLAccessPath DT_Plugins=/opt/qv/plugins DT_Codecs=/opt/qv/codecs "
@@ -108,7 +108,7 @@ TEST_F(EncSessionSwitch, RecordsEveryCallWithItsArguments)
          "EncJobFactory.BuildInstance EncInput bag 0 0",
          "EncJob.SetInput",
          "EncJobFactory.BuildInstance EncOutputProfile none 0 0",
-         "bag.SetString filename=" + spec.path,
+         "bag.SetString filename=" + settings.path,
          "EncOutputProfile.AddDestination",
          "EncJob.GetOutputProfile 0",
          "EncMediaProfile.SetString videoMode=normal",
@@ -159,11 +159,11 @@ TEST_F(EncSessionSwitch, SmallSamplesAreRecordedByteForByte)
 {
     const std::string record = (dir_ / "bytes.txt").string();
     ScopedEnv env("QV_ENCSDK_RECORD", record);
-    JobSpec spec = Spec("bytes");
-    spec.video = false;
-    spec.sampleRate = 8000;
-    spec.channels = 1;
-    SdkJob job(library_, spec);
+    JobSettings settings = Settings("bytes");
+    settings.video = false;
+    settings.sampleRate = 8000;
+    settings.channels = 1;
+    SdkJob job(library_, settings);
     ASSERT_EQ(job.Setup(), S_OK);
     ASSERT_EQ(job.ConfigurePins(), S_OK);
     ASSERT_EQ(job.Start(), S_OK);
@@ -195,7 +195,7 @@ TEST_P(EncSessionFault, TheNamedCallFailsWithTheGivenCode)
 {
     const FaultCase& c = GetParam();
     ScopedEnv env("QV_ENCSDK_FAIL", c.fault);
-    SdkJob job(library_, Spec(c.name));
+    SdkJob job(library_, Settings(c.name));
     const std::function<HRESULT()> steps[4] = {
         [&] { return job.Setup(); }, [&] { return job.ConfigurePins(); },
         [&] { return job.Start(); }, [&] { return job.Encode(0, 200000, true); }};
@@ -248,14 +248,14 @@ TEST_F(EncSessionSwitch, AFaultNamedWithItsPropertyLeavesOtherPropertiesAlone)
 TEST_F(EncSessionSwitch, AStartFailureFromTheSwitchSendsNoEvent)
 {
     ScopedEnv env("QV_ENCSDK_FAIL", "EncJob.StartEncoding:80041903");
-    JobSpec spec = Spec("nostart");
-    SdkJob job(library_, spec);
+    JobSettings settings = Settings("nostart");
+    SdkJob job(library_, settings);
     ASSERT_EQ(job.Setup(), S_OK);
     ASSERT_EQ(job.ConfigurePins(), S_OK);
     EXPECT_EQ(job.Start(), ENC_E_INVALID_SETTINGS);
     job.Release();
     EXPECT_TRUE(job.Sink().Events().empty());
-    EXPECT_FALSE(std::filesystem::exists(spec.path));
+    EXPECT_FALSE(std::filesystem::exists(settings.path));
 }
 
 struct WithheldCase
@@ -272,8 +272,8 @@ class EncSessionWithheld : public EncSessionSwitch, public testing::WithParamInt
 TEST_P(EncSessionWithheld, TheJobWorksOnButKeepsTheEventBack)
 {
     ScopedEnv env("QV_ENCSDK_NO_EVENT", GetParam().withheld);
-    JobSpec spec = Spec(GetParam().name);
-    SdkJob job(library_, spec);
+    JobSettings settings = Settings(GetParam().name);
+    SdkJob job(library_, settings);
     ASSERT_EQ(job.Setup(), S_OK);
     ASSERT_EQ(job.ConfigurePins(), S_OK);
     ASSERT_EQ(job.Start(), S_OK);
@@ -281,10 +281,10 @@ TEST_P(EncSessionWithheld, TheJobWorksOnButKeepsTheEventBack)
     job.Release();
 
     EXPECT_EQ(job.Sink().Events(), GetParam().delivered);
-    ProbeResult probe = Probe(spec.path);
+    ProbeResult probe = Probe(settings.path);
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.Duration(), 0.5, 0.05);
-    EXPECT_EQ(DecodeErrors(spec.path), "");
+    EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

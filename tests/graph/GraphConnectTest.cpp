@@ -9,7 +9,7 @@ namespace graphtest
 namespace
 {
 
-struct PinSpec
+struct PinSetup
 {
     const char* name;
     int direction;
@@ -19,8 +19,8 @@ struct PinSpec
 struct ConnectCase
 {
     const char* name;
-    std::vector<PinSpec> upPins;
-    std::vector<PinSpec> downPins;
+    std::vector<PinSetup> upPins;
+    std::vector<PinSetup> downPins;
     std::vector<std::pair<std::string, std::vector<int>>> script;
     int expectedResult;
     // Pin calls in order (CheckMediaType and Connect), then IsConnected and SetGraph.
@@ -46,9 +46,9 @@ protected:
 TEST_P(GraphConnectTest, ConnectsPairsInPinOrder)
 {
     const ConnectCase& c = GetParam();
-    for (const PinSpec& pin : c.upPins)
+    for (const PinSetup& pin : c.upPins)
         m_up.AddPin(pin.name, pin.direction, pin.types);
-    for (const PinSpec& pin : c.downPins)
+    for (const PinSetup& pin : c.downPins)
         m_down.AddPin(pin.name, pin.direction, pin.types);
     m_down.AddPin("tail", MM_PIN_OUTPUT, {9});
     m_sink.AddPin("in", MM_PIN_INPUT, {9});
