@@ -1,7 +1,5 @@
 #include "bench/DirectChain.h"
 
-#include <vector>
-
 namespace qvbench
 {
 namespace
@@ -25,22 +23,11 @@ DirectRun RunDirectChain(const synth::SynthMedia& media, NullTally& tally)
 {
     DirectRun run;
     synth::SampleSchedule schedule(media, 0, MM_TIME_NONE);
-    std::vector<uint8_t> video;
-    std::vector<uint8_t> audio;
+    synth::SampleBuffers buffers;
     synth::SampleSlot slot;
     while (schedule.Next(slot))
     {
-        std::vector<uint8_t>& data = slot.video ? video : audio;
-        if (slot.video)
-            synth::FillVideoFrame(data, media, slot.index);
-        else
-            synth::FillAudioBuffer(data, media, slot.index, slot.bytes);
-        MMMediaSample sample{};
-        sample.data = data.data();
-        sample.size = int32_t(data.size());
-        sample.startTime = slot.start;
-        sample.position = slot.start;
-        sample.duration = slot.duration;
+        MMMediaSample sample = buffers.Fill(media, slot);
         run.lastEnd = DirectTransform(&sample, tally);
         ++run.samples;
     }

@@ -12,7 +12,6 @@ extern "C"
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -46,20 +45,6 @@ constexpr NamedInterface kInterfaces[] = {
     {&IID_IEncEventManager, "EncEventManager"},
     {&IID_IHXTEventSink, "IHXTEventSink"},
 };
-
-// The access paths of the last SetDLLAccessPath call; kept for the record, since every
-// codec we use is built into FFmpeg.
-struct AccessPaths
-{
-    std::mutex lock;
-    std::vector<std::string> entries;
-};
-
-AccessPaths& Paths()
-{
-    static AccessPaths paths;
-    return paths;
-}
 
 // The block the caller passes is 2048 bytes: "name=value" entries, each ended by a NUL, and
 // an empty entry after the last.
@@ -216,12 +201,8 @@ extern "C" HRESULT SetDLLAccessPath(const char* block)
         return hr;
     if (!block)
         return E_POINTER;
-    if (!parsed)
-        return E_INVALIDARG;
-    auto& paths = encsession::Paths();
-    std::lock_guard guard(paths.lock);
-    paths.entries = std::move(entries);
-    return S_OK;
+    // The block is checked and recorded only: every codec we use is built into FFmpeg.
+    return parsed ? S_OK : E_INVALIDARG;
 }
 
 extern "C" HRESULT HXTCreateJobFactory(IEncJobFactory** factory)

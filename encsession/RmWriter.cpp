@@ -215,8 +215,6 @@ int AudioChannelsFor(const RmSettings& settings)
 // What the writer made of the settings after rounding to what the codecs take.
 struct RmLayout
 {
-    uint32_t width = 0;
-    uint32_t height = 0;
     int frameRateNum = 0;
     int frameRateDen = 1;
 };
@@ -240,7 +238,6 @@ struct RmWriter::Impl
     AVStream* videoStream = nullptr;
     std::unique_ptr<SwsContext, ScalerFree> scaler;
     std::unique_ptr<AVBufferPool, PoolFree> picturePool;
-    int pictureBytes = 0;
     FramePtr lastPicture;
     int64_t videoSubmitted = 0; // output frame slots filled, repeats included
     int64_t encoderPts = 0;     // strictly rising, also across re-encoded frames
@@ -289,16 +286,6 @@ size_t RmWriter::VideoFrameBytes() const
     const size_t width = impl_->settings.width;
     const size_t height = impl_->settings.height;
     return width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2);
-}
-
-bool RmWriter::VideoEnded() const
-{
-    return impl_->videoEnded;
-}
-
-bool RmWriter::AudioEnded() const
-{
-    return impl_->audioEnded;
 }
 
 HRESULT RmWriter::Open(const RmSettings& settings, std::unique_ptr<RmWriter>& writer)
@@ -406,14 +393,12 @@ HRESULT RmWriter::Impl::OpenVideo()
         if (!scaler)
             return ENC_E_CODEC_INIT_FAILED;
     }
-    pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, static_cast<int>(width),
-                                            static_cast<int>(height), 64);
+    const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, static_cast<int>(width),
+                                                      static_cast<int>(height), 64);
     picturePool.reset(av_buffer_pool_init(pictureBytes + 64, av_buffer_allocz));
     if (pictureBytes <= 0 || !picturePool)
         return E_OUTOFMEMORY;
 
-    layout.width = width;
-    layout.height = height;
     layout.frameRateNum = rate.num;
     layout.frameRateDen = rate.den;
     videoEncoder = std::move(encoder);

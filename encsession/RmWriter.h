@@ -79,9 +79,6 @@ public:
                        bool timed);
     HRESULT EndAudio();
 
-    bool VideoEnded() const;
-    bool AudioEnded() const;
-
     // Ends both streams, writes the trailer and closes the file; later calls repeat the
     // first result.
     HRESULT Finish();

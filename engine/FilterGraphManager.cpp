@@ -214,29 +214,19 @@ int CMMFilterGraphManager::Connect()
     IMMFilter* sink = m_sink.load();
     if (!source || !transform)
         return -1;
-    int result = -1;
     try
     {
-        result = ConnectFilters(source, transform);
+        if (const int result = ConnectFilters(source, transform); result != 0)
+            return result;
+        if (!sink)
+            return -1;
+        if (const int result = ConnectFilters(transform, sink); result != 0)
+            return result;
     }
     catch (...)
     {
         return -1;
     }
-    if (result != 0)
-        return result;
-    if (!sink)
-        return -1;
-    try
-    {
-        result = ConnectFilters(transform, sink);
-    }
-    catch (...)
-    {
-        return -1;
-    }
-    if (result != 0)
-        return result;
     m_connected.store(true);
     return 0;
 }

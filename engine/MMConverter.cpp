@@ -1,14 +1,14 @@
 #include "engine/MMConverter.h"
 
-#include <cerrno>
-
 #include "engine/AppUtils.h"
 #include "engine/MutexLock.h"
 #include "engine/PluginManager.h"
+#include "engine/TouchedFilters.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cwchar>
 #include <iterator>
@@ -43,31 +43,6 @@ public:
 
 private:
     CMutexClass* m_mutex;
-};
-
-// Filters that a chain build has made calls on. Unless the build succeeds they are handed to
-// the graph, so that the release after a failed start closes and resets each one of them.
-class CTouchedFilters
-{
-public:
-    explicit CTouchedFilters(CMMFilterGraphManager& graph) : m_graph(graph) {}
-    ~CTouchedFilters()
-    {
-        if (!m_committed)
-            m_graph.SetFilters(source, transform, muxer);
-    }
-    CTouchedFilters(const CTouchedFilters&) = delete;
-    CTouchedFilters& operator=(const CTouchedFilters&) = delete;
-
-    void Commit() { m_committed = true; }
-
-    IMMFilter* source = nullptr;
-    IMMFilter* transform = nullptr;
-    IMMFilter* muxer = nullptr;
-
-private:
-    CMMFilterGraphManager& m_graph;
-    bool m_committed = false;
 };
 
 std::string NativePath(const wxString& path)
@@ -299,20 +274,21 @@ int CMMConverter::Convert(MediaFileInfo* file)
 int CMMConverter::ConvertLocked(MediaFileInfo* file)
 {
     IMMAVParameter* params = m_params;
+    int result = -1;
     if (m_muxer.load() && params && params->GetMerge())
     {
-        int result = AppendNext();
-        if (result == 0 && m_graph.GetState() != MM_STATE_RUNNING)
-            result = m_graph.Run();
-        return result;
+        result = AppendNext();
     }
-    if (!file)
-        return -1;
-    m_replacedOutput.clear();
-    const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
-    if (outputPath.empty())
-        return -1;
-    int result = BuildGraph(outputPath);
+    else
+    {
+        if (!file)
+            return -1;
+        m_replacedOutput.clear();
+        const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
+        if (outputPath.empty())
+            return -1;
+        result = BuildGraph(outputPath);
+    }
     if (result == 0 && m_graph.GetState() != MM_STATE_RUNNING)
         result = m_graph.Run();
     return result;
@@ -347,8 +323,6 @@ int CMMConverter::FindFilters(Filters& found) const
 
 int CMMConverter::BuildGraph(const wxString& outputPath)
 {
-    if (outputPath.empty())
-        return -1;
     Filters found;
     const int foundAll = FindFilters(found);
     m_source = found.source;
@@ -379,7 +353,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
         return -1;
     }
 
-    touched.muxer = found.muxer;
+    touched.sink = found.muxer;
     if (muxer->SetParameter(params) < 0)
     {
         MarkFailed(kCatchAllText);
@@ -722,13 +696,8 @@ void CMMConverter::OnStart()
 
 void CMMConverter::OnError(int code)
 {
-    const wchar_t* text = ErrorText(code);
-    MediaFileInfo* file = m_file;
-    if (file && text)
-    {
-        file->failed = 1;
-        file->SetErrorText(text);
-    }
+    if (const wchar_t* text = ErrorText(code))
+        MarkFailed(text);
     m_graph.ReleaseFilters();
     // A failed Run inside Convert is reported once, by Convert itself.
     if (m_convertThread.load() == kernel::CurrentThreadId())

@@ -1,6 +1,7 @@
 #include "engine/MMPlayer.h"
 
 #include "engine/PluginManager.h"
+#include "engine/TouchedFilters.h"
 #include "engine/UserMessages.h"
 
 #include <algorithm>
@@ -9,34 +10,6 @@
 
 namespace
 {
-// Hands the filters an Open has made calls on to the graph unless the chain was built, so
-// that the release after a failed open closes and resets each of them.
-class CTouchedFilters
-{
-public:
-    explicit CTouchedFilters(CMMFilterGraphManager& graph) : m_graph(graph) {}
-    ~CTouchedFilters()
-    {
-        if (!m_committed)
-        {
-            m_graph.SetFilters(source, transform, renderer);
-            m_graph.ReleaseFilters();
-        }
-    }
-    CTouchedFilters(const CTouchedFilters&) = delete;
-    CTouchedFilters& operator=(const CTouchedFilters&) = delete;
-
-    void Commit() { m_committed = true; }
-
-    IMMFilter* source = nullptr;
-    IMMFilter* transform = nullptr;
-    IMMFilter* renderer = nullptr;
-
-private:
-    CMMFilterGraphManager& m_graph;
-    bool m_committed = false;
-};
-
 IMMFilter* FirstFilter(IMMFilter* CPluginEntry::*field)
 {
     if (const CPluginManager* manager = CPluginManager::Instance())
@@ -122,7 +95,7 @@ int CMMPlayer::Open(MediaFileInfo* file)
             wxString::Format(_("Can not play '%s', unsupported format."), wxString(file->srcPath)));
         return -1;
     }
-    touched.renderer = m_renderer;
+    touched.sink = m_renderer;
     if (auto* renderer = dynamic_cast<IMMRenderFilter*>(m_renderer))
     {
         renderer->SetVideoWindow(m_window);

@@ -24,6 +24,24 @@ void ReportTaskException(const char* what)
     std::cerr << '\n';
 }
 
+// Runs a task body; one that throws is reported and counts as having asked to go on.
+template <typename Body> int RunGuarded(Body body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const std::exception& error)
+    {
+        ReportTaskException(error.what());
+    }
+    catch (...)
+    {
+        ReportTaskException(nullptr);
+    }
+    return 1;
+}
+
 } // namespace
 
 CThread::CThread() : m_stack(new (std::nothrow) CTask*[StackCapacity]())
@@ -88,19 +106,7 @@ int CThread::OnTask(void* task)
     auto* work = static_cast<CTask*>(task);
     work->SetStatus(CTaskStatus::Running);
     // A task that throws has still ended; the worker must survive it to serve the next one.
-    int result = 1;
-    try
-    {
-        result = work->Execute();
-    }
-    catch (const std::exception& error)
-    {
-        ReportTaskException(error.what());
-    }
-    catch (...)
-    {
-        ReportTaskException(nullptr);
-    }
+    const int result = RunGuarded([work] { return work->Execute(); });
     work->SetStatus(CTaskStatus::Completed);
     return result;
 }
@@ -439,19 +445,7 @@ int CThread::DispatchRound()
 
 int CThread::RunTask(CTask* task)
 {
-    try
-    {
-        return OnTask(task);
-    }
-    catch (const std::exception& error)
-    {
-        ReportTaskException(error.what());
-    }
-    catch (...)
-    {
-        ReportTaskException(nullptr);
-    }
-    return 1;
+    return RunGuarded([this, task] { return OnTask(task); });
 }
 
 int CThread::RunWithoutTask()
@@ -466,19 +460,7 @@ int CThread::RunWithoutTask()
             return 1;
         }
     }
-    int result = 1;
-    try
-    {
-        result = OnTask();
-    }
-    catch (const std::exception& error)
-    {
-        ReportTaskException(error.what());
-    }
-    catch (...)
-    {
-        ReportTaskException(nullptr);
-    }
+    const int result = RunGuarded([this] { return OnTask(); });
     CMutexLock lock(m_lock);
     m_state = result != 0 ? CThreadState::Waiting : CThreadState::ShuttingDown;
     return result != 0 ? 1 : 0;

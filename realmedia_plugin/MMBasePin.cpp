@@ -1,5 +1,7 @@
 #include "realmedia_plugin/MMBasePin.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace

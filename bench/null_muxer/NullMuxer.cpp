@@ -13,7 +13,6 @@ class NullMuxer final : public synth::SynthSink, public IMMMuxerFilter
 {
 public:
     NullMuxer() : SynthSink("nullmuxer", MM_FILTER_MUXER) {}
-    ~NullMuxer() override { StopNotifier(); }
 
     // IMMMuxerFilter
     int SetOutputFile(const wchar_t* path) override
@@ -51,36 +50,8 @@ protected:
 
     int DoClose() override
     {
-        StopNotifier();
-        SetState(MM_STATE_STOPPED);
-        DropPins();
+        SynthSink::DoClose();
         m_pinsActive.store(false);
-        ClearEnded();
-        return 0;
-    }
-
-    int DoRun() override
-    {
-        if (State() == MM_STATE_RUNNING)
-            return 0;
-        StartNotifier();
-        SetState(MM_STATE_RUNNING);
-        return 0;
-    }
-
-    int DoPause() override
-    {
-        StartNotifier();
-        SetState(MM_STATE_PAUSED);
-        return 0;
-    }
-
-    int DoStop() override
-    {
-        if (State() == MM_STATE_STOPPED)
-            return 0;
-        SetState(MM_STATE_STOPPED);
-        StopNotifier();
         return 0;
     }
 

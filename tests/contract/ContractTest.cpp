@@ -1,6 +1,7 @@
 // The filter contract across separately built libraries: role casts, a pin cast made
 // inside one plug-in on a pin of another, and a wide text thrown across them.
 #include "engine/interfaces/MMContract.h"
+#include "tests/support/ElfExports.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -107,9 +108,9 @@ TEST_F(ContractTest, CallsThroughACastReachTheOperationOfThatRole)
     IMMFilter* transform = s_a->info->GetFilter(MM_FILTER_TRANSFORM);
     EXPECT_EQ(dynamic_cast<IMMSeek*>(source)->Seek(0), 11);
     EXPECT_EQ(dynamic_cast<IMMSeek*>(transform)->Seek(0), 21);
-    EXPECT_EQ(dynamic_cast<IMMMuxerFilter*>(s_a->info->GetFilter(MM_FILTER_MUXER))
-                  ->GetCurrentTime(),
-              8008);
+    EXPECT_EQ(
+        dynamic_cast<IMMMuxerFilter*>(s_a->info->GetFilter(MM_FILTER_MUXER))->GetCurrentTime(),
+        8008);
     auto* renderer = dynamic_cast<IMMRenderFilter*>(s_b->info->GetFilter(MM_FILTER_RENDERER));
     EXPECT_EQ(renderer->GetCurrentTime(), 4004);
     EXPECT_EQ(renderer->SetVolume(77), 77);
@@ -165,6 +166,8 @@ TEST_F(ContractTest, APluginExportsOnlyInit)
 {
     EXPECT_TRUE(s_a->library->HasSymbol(MM_INIT_SYMBOL));
     EXPECT_FALSE(s_a->library->HasSymbol("ContractHiddenHelper"));
+    for (const char* path : {QV_CONTRACT_PLUGIN_A, QV_CONTRACT_PLUGIN_B})
+        EXPECT_EQ(qvtest::ExportedSymbols(path), std::set<std::string>{MM_INIT_SYMBOL}) << path;
 }
 
 TEST(MediaFileInfoTest, ResetClearsEverythingAfterThePath)

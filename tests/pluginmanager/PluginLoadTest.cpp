@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -18,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using qvtest::Wx;
+using qvtest::WriteBytes;
 
 namespace
 {
@@ -116,7 +116,7 @@ protected:
     {
         const fs::path dir = m_pluginsDir / folder;
         fs::create_directories(dir);
-        std::ofstream(dir / "plugin.config", std::ios::binary) << config;
+        WriteBytes(dir / "plugin.config", config);
         if (library)
             fs::copy_file(library, dir / "fake.so", fs::copy_options::overwrite_existing);
         return dir;
@@ -219,7 +219,7 @@ TEST_F(PluginTreeTest, MissingOrMalformedConfigIsSkippedSilently)
     AddPlugin("c_empty", "");
     AddPlugin("d_text", "just some text");
     AddPlugin("e_good", Config("<name>Good</name>" + kLib));
-    std::ofstream(m_pluginsDir / "plugin.config") << Config("<name>File</name>");
+    WriteBytes(m_pluginsDir / "plugin.config", Config("<name>File</name>"));
 
     ASSERT_EQ(m_manager.LoadPlugins(), 0);
     ASSERT_EQ(m_manager.m_plugins.size(), 1u);
@@ -270,7 +270,7 @@ TEST_P(LoadFailureTest, PluginIsSkippedAndLoadingGoesOn)
     const fs::path dir =
         AddPlugin("a_failing", Config(body), c.file == LibraryFile::Copy ? c.library : nullptr);
     if (c.file == LibraryFile::Garbage)
-        std::ofstream(dir / "fake.so") << "this is not a shared library";
+        WriteBytes(dir / "fake.so", "this is not a shared library");
     AddPlugin("b_good", Config("<name>Good</name>" + kLib));
 
     ASSERT_EQ(m_manager.LoadPlugins(), 0);
@@ -456,7 +456,7 @@ TEST_F(PluginTreeTest, FoldersLoadInNameOrderSkippingHiddenOnes)
     for (const char* folder : {"beta", "Alpha", "Gamma", "delta", ".hidden"})
         AddPlugin(folder, Config(std::string("<name>") + folder + "</name>" + kLib +
                                  "<decoder><extension>avi=5</extension></decoder><transer/>"));
-    std::ofstream(m_pluginsDir / "afile") << "not a folder";
+    WriteBytes(m_pluginsDir / "afile", "not a folder");
 
     ASSERT_EQ(m_manager.LoadPlugins(), 0);
     std::vector<std::string> order;
@@ -493,7 +493,7 @@ TEST_F(PluginTreeTest, WorkingDirectoryIsRestoredOnEveryPath)
 {
     AddPlugin("good", Config(kLib + "<transer/>"));
     const fs::path broken = AddPlugin("broken", Config(kLib), nullptr);
-    std::ofstream(broken / "fake.so") << "garbage";
+    WriteBytes(broken / "fake.so", "garbage");
     AddPlugin("noinit", Config(kLib), QV_FAKE_NO_INIT);
     AddPlugin("initfails", Config(kLib), QV_FAKE_INIT_FAILS);
     AddPlugin("malformed", "<plugin>" + kLib);

@@ -1,8 +1,8 @@
 // The plug-in as the host sees it: the one export, the info object and its filter, and the
 // encoding SDK found beside the loaded library.
 #include "engine/ParameterManager.h"
-#include "tests/realmedia/ElfExports.h"
 #include "tests/realmedia/PluginTree.h"
+#include "tests/support/ElfExports.h"
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,7 @@ TEST_P(CodecsFromFolder, LongTextIsReadWhole)
     ASSERT_EQ(text.compare(1022, 3, kEuro), 0);
     const auto archive = folder.WriteArchive({{"codecs.txt", text}, {"other.txt", "x"}});
 
-    const wxString prefix = MakeResPrefix(wxString::FromUTF8(archive.string()));
+    const wxString prefix = MakeResPrefix(qvtest::Wx(archive));
     ASSERT_TRUE(prefix.EndsWith("#zip:")) << prefix;
     const wxString location = prefix.substr(0, prefix.length() - 5);
     EXPECT_EQ(location.Find('#'), wxNOT_FOUND) << prefix;
@@ -72,9 +72,9 @@ TEST(LoadCodecsText, MissingMemberOrArchiveGivesEmptyText)
 {
     const TestArchiveFolder folder("res");
     const auto archive = folder.WriteArchive({{"add1.png", "not really"}});
-    EXPECT_EQ(LoadCodecsText(MakeResPrefix(wxString::FromUTF8(archive.string()))), "");
+    EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(archive))), "");
     const auto absent = folder.Folder() / "Absent.dat";
-    EXPECT_EQ(LoadCodecsText(MakeResPrefix(wxString::FromUTF8(absent.string()))), "");
+    EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(absent))), "");
 }
 
 TEST(LoadCodecsText, Decoding)
@@ -99,8 +99,7 @@ TEST(LoadCodecsText, Decoding)
         // Each case has its own archive: the file system keeps opened archives' directories.
         const TestArchiveFolder folder("case" + std::to_string(index++));
         const auto archive = folder.WriteArchive({{"codecs.txt", c.bytes}});
-        EXPECT_EQ(LoadCodecsText(MakeResPrefix(wxString::FromUTF8(archive.string()))), c.expected)
-            << c.label;
+        EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(archive))), c.expected) << c.label;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
@@ -111,22 +110,22 @@ protected:
 TEST_F(MakeDirTest, CreatesMissingParents)
 {
     const fs::path deep = m_dir / "out put" / "level two";
-    EXPECT_EQ(MakeDir(wxString::FromUTF8(deep.string())), 0);
+    EXPECT_EQ(MakeDir(qvtest::Wx(deep)), 0);
     EXPECT_TRUE(fs::is_directory(deep));
 }
 
 TEST_F(MakeDirTest, ExistingFolderSucceeds)
 {
-    EXPECT_EQ(MakeDir(wxString::FromUTF8(m_dir.string())), 0);
+    EXPECT_EQ(MakeDir(qvtest::Wx(m_dir)), 0);
     EXPECT_EQ(MakeDir(wxString::FromUTF8(m_dir.string() + "/")), 0);
 }
 
 TEST_F(MakeDirTest, FailsWhereNoFolderCanBe)
 {
     const fs::path file = m_dir / "file";
-    std::ofstream(file) << "x";
-    EXPECT_EQ(MakeDir(wxString::FromUTF8(file.string())), -1);
-    EXPECT_EQ(MakeDir(wxString::FromUTF8((file / "below").string())), -1);
+    qvtest::WriteBytes(file, "x");
+    EXPECT_EQ(MakeDir(qvtest::Wx(file)), -1);
+    EXPECT_EQ(MakeDir(qvtest::Wx(file / "below")), -1);
     EXPECT_EQ(MakeDir(""), -1);
 }
 

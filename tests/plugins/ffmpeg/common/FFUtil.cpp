@@ -4,11 +4,6 @@
 #include <cstdlib>
 #include <cwctype>
 
-extern "C"
-{
-#include <libavutil/error.h>
-}
-
 int64_t I420FrameSize(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -128,13 +123,6 @@ bool ParseFrameRate(const wchar_t* text, AVRational& rate)
     }
     rate = av_d2q(value, 100000);
     return rate.num > 0 && rate.den > 0;
-}
-
-std::string AvErrorText(int error)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, buffer, sizeof(buffer));
-    return buffer;
 }
 
 void QuietFFmpegLog()

@@ -38,8 +38,6 @@ std::wstring Utf8ToWide(const char* text);
 // that is no rate gives false.
 bool ParseFrameRate(const wchar_t* text, AVRational& rate);
 
-std::string AvErrorText(int error);
-
 struct AVFormatContextCloser
 {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }

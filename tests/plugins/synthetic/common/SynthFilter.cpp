@@ -152,6 +152,45 @@ void SynthSink::DropPins()
     m_audioIn.Drop();
 }
 
+int SynthSink::DoClose()
+{
+    StopNotifier();
+    SetState(MM_STATE_STOPPED);
+    DropPins();
+    ClearEnded();
+    return 0;
+}
+
+int SynthSink::DoRun()
+{
+    if (State() == MM_STATE_RUNNING)
+        return 0;
+    return Start(MM_STATE_RUNNING);
+}
+
+int SynthSink::DoPause()
+{
+    return Start(MM_STATE_PAUSED);
+}
+
+int SynthSink::DoStop()
+{
+    if (State() == MM_STATE_STOPPED)
+        return 0;
+    SetState(MM_STATE_STOPPED);
+    StopNotifier();
+    return 0;
+}
+
+int SynthSink::Start(int state)
+{
+    if (const int code = CheckStart(state))
+        return code;
+    StartNotifier();
+    SetState(state);
+    return 0;
+}
+
 void SynthSink::StartNotifier()
 {
     std::lock_guard guard(m_endLock);
@@ -193,6 +232,15 @@ void SynthSink::NotifierBody()
         }
         lock.lock();
     }
+}
+
+int SynthPlugin::Init(IMMPlugInInfo** info)
+{
+    if (!info)
+        return -1;
+    ConfigureLog();
+    *info = this;
+    return 0;
 }
 
 } // namespace synth

@@ -44,6 +44,7 @@ public:
     int GetGraph(IMMGraphManager** graph) override;
 
     IMMAVParameter* GetSynthParameters() override { return m_params.load(); }
+    int Kind() const { return m_kind; }
 
     // SynthPinHost
     IMMFilter* PinOwner() override { return this; }
@@ -94,6 +95,14 @@ protected:
     virtual int Consume(SynthPin& pin, MMMediaSample* sample) = 0;
     std::vector<SynthPin*> Pins() override;
     virtual bool PinsActive() const { return true; }
+    // Asked before the sink starts running (when not running yet) or pausing; a nonzero
+    // code is returned and the sink stays as it was.
+    virtual int CheckStart(int /*state*/) { return 0; }
+
+    int DoClose() override;
+    int DoRun() override;
+    int DoPause() override;
+    int DoStop() override;
 
     void StartNotifier();
     void StopNotifier();
@@ -105,6 +114,7 @@ protected:
     SynthPin m_audioIn;
 
 private:
+    int Start(int state);
     void NotifierBody();
 
     std::mutex m_endLock;
@@ -115,6 +125,24 @@ private:
     bool m_notified = false;
     bool m_stopNotifier = false;
     std::thread m_notifier;
+};
+
+// The plug-in information of a synthetic plug-in: its one filter, for that filter's kind.
+class SynthPlugin final : public IMMPlugInInfo
+{
+public:
+    explicit SynthPlugin(SynthFilter& filter) : m_filter(filter) {}
+
+    IMMFilter* GetFilter(int kind) override
+    {
+        return kind == m_filter.Kind() ? &m_filter : nullptr;
+    }
+
+    // Init's work: reads the log setting and hands this out.
+    int Init(IMMPlugInInfo** info);
+
+private:
+    SynthFilter& m_filter;
 };
 
 } // namespace synth

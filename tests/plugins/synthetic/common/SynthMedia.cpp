@@ -318,6 +318,22 @@ void FillAudioBuffer(std::vector<uint8_t>& buffer, const SynthMedia& media, int6
     }
 }
 
+MMMediaSample SampleBuffers::Fill(const SynthMedia& media, const SampleSlot& slot)
+{
+    std::vector<uint8_t>& data = slot.video ? m_video : m_audio;
+    if (slot.video)
+        FillVideoFrame(data, media, slot.index);
+    else
+        FillAudioBuffer(data, media, slot.index, slot.bytes);
+    MMMediaSample sample{};
+    sample.data = data.data();
+    sample.size = int32_t(data.size());
+    sample.startTime = slot.start;
+    sample.position = slot.start;
+    sample.duration = slot.duration;
+    return sample;
+}
+
 uint32_t Checksum(const uint8_t* data, size_t size)
 {
     uint32_t hash = 2166136261u;

@@ -88,6 +88,18 @@ private:
 void FillVideoFrame(std::vector<uint8_t>& frame, const SynthMedia& media, int64_t frameNumber);
 void FillAudioBuffer(std::vector<uint8_t>& buffer, const SynthMedia& media, int64_t bufferIndex,
                      size_t bytes);
+// The bytes of scheduled samples, in one buffer per stream reused from sample to sample.
+class SampleBuffers
+{
+public:
+    // The filled sample of a slot; its data stays valid until the next one of its stream.
+    MMMediaSample Fill(const SynthMedia& media, const SampleSlot& slot);
+
+private:
+    std::vector<uint8_t> m_video;
+    std::vector<uint8_t> m_audio;
+};
+
 // FNV-1a over the bytes.
 uint32_t Checksum(const uint8_t* data, size_t size);
 

@@ -25,6 +25,12 @@ void MediaTypeCopy::Assign(const MMMediaType* type)
     }
 }
 
+template <typename... Args> void SynthPin::LogCall(const char* operation, const Args&... args) const
+{
+    if (LogEnabled())
+        Log(m_host.LogName(), (m_name + '.' + operation).c_str(), args...);
+}
+
 SynthPin::SynthPin(SynthPinHost& host, int direction, int majorType, std::string name)
     : m_host(host), m_direction(direction), m_majorType(majorType), m_name(std::move(name))
 {
@@ -32,7 +38,7 @@ SynthPin::SynthPin(SynthPinHost& host, int direction, int majorType, std::string
 
 int SynthPin::Connect(IMMPin* receiver)
 {
-    Log(m_host.LogName(), (m_name + ".Connect").c_str());
+    LogCall("Connect");
     if (m_direction != MM_PIN_OUTPUT || !receiver)
         return -1;
     MediaTypeCopy offered;
@@ -55,7 +61,7 @@ int SynthPin::Connect(IMMPin* receiver)
 
 int SynthPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
 {
-    Log(m_host.LogName(), (m_name + ".ReceiveConnection").c_str());
+    LogCall("ReceiveConnection");
     if (m_direction != MM_PIN_INPUT || !connector || !Accepts(type))
         return -1;
     {
@@ -70,7 +76,7 @@ int SynthPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
 
 int SynthPin::Disconnect()
 {
-    Log(m_host.LogName(), (m_name + ".Disconnect").c_str());
+    LogCall("Disconnect");
     std::lock_guard guard(m_lock);
     m_peer = nullptr;
     m_peerInput = nullptr;
@@ -81,7 +87,7 @@ int SynthPin::Disconnect()
 
 int SynthPin::CheckMediaType(const MMMediaType* type)
 {
-    Log(m_host.LogName(), (m_name + ".CheckMediaType").c_str(), type ? type->majorType : 0);
+    LogCall("CheckMediaType", type ? type->majorType : 0);
     return Accepts(type) ? 0 : -1;
 }
 
@@ -92,7 +98,7 @@ bool SynthPin::Accepts(const MMMediaType* type) const
 
 int SynthPin::GetOwner(IMMFilter** filter)
 {
-    Log(m_host.LogName(), (m_name + ".GetOwner").c_str());
+    LogCall("GetOwner");
     if (!filter)
         return -1;
     *filter = m_host.PinOwner();
@@ -101,7 +107,7 @@ int SynthPin::GetOwner(IMMFilter** filter)
 
 int SynthPin::GetMediaType(MMMediaType** type)
 {
-    Log(m_host.LogName(), (m_name + ".GetMediaType").c_str());
+    LogCall("GetMediaType");
     if (!type)
         return -1;
     std::lock_guard guard(m_lock);
@@ -111,7 +117,7 @@ int SynthPin::GetMediaType(MMMediaType** type)
 
 int SynthPin::GetDirection(int* direction)
 {
-    Log(m_host.LogName(), (m_name + ".GetDirection").c_str());
+    LogCall("GetDirection");
     if (!direction)
         return -1;
     *direction = m_direction;
@@ -120,31 +126,31 @@ int SynthPin::GetDirection(int* direction)
 
 int SynthPin::EndOfStream()
 {
-    Log(m_host.LogName(), (m_name + ".EndOfStream").c_str());
+    LogCall("EndOfStream");
     return m_direction == MM_PIN_INPUT ? m_host.OnEndOfStream(*this) : -1;
 }
 
 int SynthPin::BeginFlush()
 {
-    Log(m_host.LogName(), (m_name + ".BeginFlush").c_str());
+    LogCall("BeginFlush");
     return 0;
 }
 
 int SynthPin::EndFlush()
 {
-    Log(m_host.LogName(), (m_name + ".EndFlush").c_str());
+    LogCall("EndFlush");
     return 0;
 }
 
 int SynthPin::NewSegment(int64_t start, int64_t stop, double rate)
 {
-    Log(m_host.LogName(), (m_name + ".NewSegment").c_str(), start, stop, rate);
+    LogCall("NewSegment", start, stop, rate);
     return 0;
 }
 
 int SynthPin::IsConnected()
 {
-    Log(m_host.LogName(), (m_name + ".IsConnected").c_str());
+    LogCall("IsConnected");
     return Connected() ? 1 : 0;
 }
 
@@ -152,8 +158,8 @@ int SynthPin::Receive(MMMediaSample* sample)
 {
     if (!sample)
         return -1;
-    Log(m_host.LogName(), (m_name + ".Receive").c_str(), m_majorType == MM_MAJOR_VIDEO ? 'V' : 'A',
-        sample->startTime, sample->duration, sample->size);
+    LogCall("Receive", m_majorType == MM_MAJOR_VIDEO ? 'V' : 'A', sample->startTime,
+            sample->duration, sample->size);
     return m_direction == MM_PIN_INPUT ? m_host.OnReceive(*this, sample) : -1;
 }
 

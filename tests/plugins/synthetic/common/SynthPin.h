@@ -82,12 +82,12 @@ public:
     void Drop();                  // forget the connection and the type (the owner's Close)
     IMMFilter* PeerOwner() const; // the filter on the other side, null when none
     bool Connected() const;
-    const std::string& Name() const { return m_name; }
     int MajorType() const { return m_majorType; }
-    int Direction() const { return m_direction; }
 
 private:
     bool Accepts(const MMMediaType* type) const;
+    // Logs "<pin>.<operation> <args>", building the name only while the log is on.
+    template <typename... Args> void LogCall(const char* operation, const Args&... args) const;
 
     SynthPinHost& m_host;
     const int m_direction;

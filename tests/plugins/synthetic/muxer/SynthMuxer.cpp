@@ -100,41 +100,20 @@ protected:
 
     int DoClose() override
     {
-        StopNotifier();
-        SetState(MM_STATE_STOPPED);
+        SynthSink::DoClose();
         Finalise();
-        DropPins();
         m_pinsActive.store(false);
-        ClearEnded();
         return 0;
     }
 
-    int DoRun() override
+    int CheckStart(int state) override
     {
-        if (State() == MM_STATE_RUNNING)
+        if (state != MM_STATE_RUNNING)
             return 0;
         const Control control = ReadControl(m_params.load(), L"synth_muxer_fail");
         if (control.action == "run" && control.code != 0)
             return control.code;
         m_refuseSamples.store(control.action == "receive");
-        StartNotifier();
-        SetState(MM_STATE_RUNNING);
-        return 0;
-    }
-
-    int DoPause() override
-    {
-        StartNotifier();
-        SetState(MM_STATE_PAUSED);
-        return 0;
-    }
-
-    int DoStop() override
-    {
-        if (State() == MM_STATE_STOPPED)
-            return 0;
-        SetState(MM_STATE_STOPPED);
-        StopNotifier();
         return 0;
     }
 
@@ -164,22 +143,12 @@ private:
 namespace
 {
 SynthMuxer g_muxer;
-
-class MuxerPlugin final : public IMMPlugInInfo
-{
-public:
-    IMMFilter* GetFilter(int kind) override { return kind == MM_FILTER_MUXER ? &g_muxer : nullptr; }
-};
-MuxerPlugin g_plugin;
+SynthPlugin g_plugin(g_muxer);
 } // namespace
 
 } // namespace synth
 
 MM_PLUGIN_EXPORT int Init(IMMPlugInInfo** info)
 {
-    if (!info)
-        return -1;
-    synth::ConfigureLog();
-    *info = &synth::g_plugin;
-    return 0;
+    return synth::g_plugin.Init(info);
 }

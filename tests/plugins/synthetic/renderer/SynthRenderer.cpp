@@ -11,7 +11,6 @@ class SynthRenderer final : public SynthSink, public IMMRenderFilter, public IMM
 {
 public:
     SynthRenderer() : SynthSink("renderer", MM_FILTER_RENDERER) {}
-    ~SynthRenderer() override { StopNotifier(); }
 
     // IMMRenderFilter
     int SetVideoWindow(MMVideoWindow* window) override
@@ -62,46 +61,18 @@ protected:
         return 0;
     }
 
-    int DoClose() override
-    {
-        StopNotifier();
-        SetState(MM_STATE_STOPPED);
-        DropPins();
-        ClearEnded();
-        return 0;
-    }
-
-    int DoRun() override
-    {
-        if (State() == MM_STATE_RUNNING)
-            return 0;
-        const Control control = UpstreamControl();
-        if (control.action == "run" && control.code != 0)
-            return control.code;
-        StartNotifier();
-        SetState(MM_STATE_RUNNING);
-        return 0;
-    }
-
     int DoPause() override
     {
         if (State() == MM_STATE_PAUSED)
             return 0;
-        const Control control = UpstreamControl();
-        if (control.action == "pause" && control.code != 0)
-            return control.code;
-        StartNotifier();
-        SetState(MM_STATE_PAUSED);
-        return 0;
+        return SynthSink::DoPause();
     }
 
-    int DoStop() override
+    int CheckStart(int state) override
     {
-        if (State() == MM_STATE_STOPPED)
-            return 0;
-        SetState(MM_STATE_STOPPED);
-        StopNotifier();
-        return 0;
+        const Control control = UpstreamControl();
+        const char* action = state == MM_STATE_RUNNING ? "run" : "pause";
+        return control.action == action ? control.code : 0;
     }
 
 private:
@@ -128,25 +99,12 @@ private:
 namespace
 {
 SynthRenderer g_renderer;
-
-class RendererPlugin final : public IMMPlugInInfo
-{
-public:
-    IMMFilter* GetFilter(int kind) override
-    {
-        return kind == MM_FILTER_RENDERER ? &g_renderer : nullptr;
-    }
-};
-RendererPlugin g_plugin;
+SynthPlugin g_plugin(g_renderer);
 } // namespace
 
 } // namespace synth
 
 MM_PLUGIN_EXPORT int Init(IMMPlugInInfo** info)
 {
-    if (!info)
-        return -1;
-    synth::ConfigureLog();
-    *info = &synth::g_plugin;
-    return 0;
+    return synth::g_plugin.Init(info);
 }

@@ -203,8 +203,7 @@ private:
         SampleSchedule schedule(media, rangeStart, rangeEnd);
         const int64_t half =
             schedule.RangeStart() + (schedule.RangeEnd() - schedule.RangeStart()) / 2;
-        std::vector<uint8_t> video;
-        std::vector<uint8_t> audio;
+        SampleBuffers buffers;
         SampleSlot slot;
         while (schedule.Next(slot))
         {
@@ -215,17 +214,7 @@ private:
                 NotifyGraph(MM_NOTIFY_STREAM_ERROR);
                 return;
             }
-            std::vector<uint8_t>& data = slot.video ? video : audio;
-            if (slot.video)
-                FillVideoFrame(data, media, slot.index);
-            else
-                FillAudioBuffer(data, media, slot.index, slot.bytes);
-            MMMediaSample sample{};
-            sample.data = data.data();
-            sample.size = int32_t(data.size());
-            sample.startTime = slot.start;
-            sample.position = slot.start;
-            sample.duration = slot.duration;
+            MMMediaSample sample = buffers.Fill(media, slot);
             SynthPin& pin = slot.video ? m_videoOut : m_audioOut;
             try
             {
@@ -272,25 +261,12 @@ private:
 namespace
 {
 SynthSource g_source;
-
-class SourcePlugin final : public IMMPlugInInfo
-{
-public:
-    IMMFilter* GetFilter(int kind) override
-    {
-        return kind == MM_FILTER_SOURCE ? &g_source : nullptr;
-    }
-};
-SourcePlugin g_plugin;
+SynthPlugin g_plugin(g_source);
 } // namespace
 
 } // namespace synth
 
 MM_PLUGIN_EXPORT int Init(IMMPlugInInfo** info)
 {
-    if (!info)
-        return -1;
-    synth::ConfigureLog();
-    *info = &synth::g_plugin;
-    return 0;
+    return synth::g_plugin.Init(info);
 }

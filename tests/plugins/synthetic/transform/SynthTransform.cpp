@@ -230,25 +230,12 @@ private:
 namespace
 {
 SynthTransform g_transform;
-
-class TransformPlugin final : public IMMPlugInInfo
-{
-public:
-    IMMFilter* GetFilter(int kind) override
-    {
-        return kind == MM_FILTER_TRANSFORM ? &g_transform : nullptr;
-    }
-};
-TransformPlugin g_plugin;
+SynthPlugin g_plugin(g_transform);
 } // namespace
 
 } // namespace synth
 
 MM_PLUGIN_EXPORT int Init(IMMPlugInInfo** info)
 {
-    if (!info)
-        return -1;
-    synth::ConfigureLog();
-    *info = &synth::g_plugin;
-    return 0;
+    return synth::g_plugin.Init(info);
 }

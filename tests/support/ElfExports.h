@@ -2,22 +2,19 @@
 // The names a shared library exports: the defined global and weak symbols of its dynamic
 // symbol table, read straight from the ELF file.
 
+#include "tests/support/TestSupport.h"
+
 #include <elf.h>
 
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace qvtest
 {
 inline std::set<std::string> ExportedSymbols(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string image = bytes.str();
+    const std::string image = ReadBytes(path);
     std::set<std::string> names;
     if (image.size() < sizeof(Elf64_Ehdr))
         return names;
