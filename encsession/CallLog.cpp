@@ -28,6 +28,7 @@ struct Switches
 
 std::atomic<bool> g_active{false};
 std::atomic<uint32_t> g_withheld{0}; // bit per event type
+std::atomic<int64_t> g_diskSpace{-1};
 
 Switches& State()
 {
@@ -80,6 +81,16 @@ uint32_t ParseWithheld(const char* text)
     return mask;
 }
 
+// A byte count; -1 (no limit) when the text is absent or no count.
+int64_t ParseDiskSpace(const char* text)
+{
+    if (!text || !*text)
+        return -1;
+    char* stop = nullptr;
+    const long long bytes = std::strtoll(text, &stop, 10);
+    return *stop == '\0' && bytes >= 0 ? bytes : -1;
+}
+
 void WriteLine(Switches& state, std::string line)
 {
     if (state.recordFd < 0)
@@ -109,12 +120,19 @@ void CallLog::Reload()
     }
     state.faults = ParseFaults(std::getenv("QV_ENCSDK_FAIL"));
     g_withheld.store(ParseWithheld(std::getenv("QV_ENCSDK_NO_EVENT")), std::memory_order_release);
+    g_diskSpace.store(ParseDiskSpace(std::getenv("QV_ENCSDK_DISK_SPACE")),
+                      std::memory_order_release);
     g_active.store(state.recordFd >= 0 || !state.faults.empty(), std::memory_order_release);
 }
 
 bool CallLog::EventWithheld(uint32_t event)
 {
     return event < 32 && (g_withheld.load(std::memory_order_acquire) & (1u << event)) != 0;
+}
+
+int64_t CallLog::DiskSpace()
+{
+    return g_diskSpace.load(std::memory_order_acquire);
 }
 
 bool CallLog::Active()

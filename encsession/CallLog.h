@@ -10,11 +10,12 @@ namespace encsession
 
 // The test switches of the SDK: QV_ENCSDK_RECORD appends one line per received call to a
 // file, QV_ENCSDK_FAIL makes named calls fail with a given HRESULT, QV_ENCSDK_NO_EVENT keeps
-// job events back. They cost one atomic load per call when none is set.
+// job events back, QV_ENCSDK_DISK_SPACE makes the output's disk full at a given size. They
+// cost one atomic load per call when none is set.
 class CallLog
 {
 public:
-    // Reads both variables again; called whenever a job's library entry is used.
+    // Reads the variables again; called whenever a job's library entry is used.
     static void Reload();
 
     // Records "<role>.<call> <args>" and returns the failure injected for "<role>.<call>"
@@ -37,6 +38,10 @@ public:
     // QV_ENCSDK_NO_EVENT=started[,done]: the job keeps those events to itself, so that a
     // caller's time-outs can be tried.
     static bool EventWithheld(uint32_t event);
+
+    // QV_ENCSDK_DISK_SPACE=<bytes>: the size an output file may reach before its writes fail
+    // as on a full disk; -1 when there is no such limit.
+    static int64_t DiskSpace();
 
 private:
     static HRESULT EnterSlow(std::string_view role, std::string_view call,

@@ -10,34 +10,14 @@
 //                            "EncInputPin.EncodeSample size=.. start=.. end=.. flags=..".
 //   QV_ENCSDK_FAIL=<call>:<hex HRESULT>[,<call>:<hex>...]  makes that call fail with that code,
 //                            e.g. "EncJob.StartEncoding:80041903".
+//   QV_ENCSDK_DISK_SPACE=<bytes>  the output file cannot grow past that size: a write that
+//                            does not fit fails with ENOSPC, as on a full disk.
 // The call names are listed in encsession/README.md.
+
+#include "encsession/EncResult.h"
 
 #include <cstdint>
 #include <cstring>
-
-using HRESULT = int32_t;
-
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-
-// Codec and format failures the plug-in turns into its own engine codes.
-inline constexpr HRESULT ENC_E_CODEC_NOT_FOUND = static_cast<HRESULT>(0x80040252u);
-inline constexpr HRESULT ENC_E_FORMAT_NOT_SUPPORTED = static_cast<HRESULT>(0x80040258u);
-inline constexpr HRESULT ENC_E_CODEC_INIT_FAILED = static_cast<HRESULT>(0x80040253u);
-inline constexpr HRESULT ENC_E_INVALID_SETTINGS = static_cast<HRESULT>(0x80041903u);
-
-inline constexpr bool EncSucceeded(HRESULT hr)
-{
-    return hr >= 0;
-}
-inline constexpr bool EncFailed(HRESULT hr)
-{
-    return hr < 0;
-}
 
 struct GUID
 {

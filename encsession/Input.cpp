@@ -142,7 +142,8 @@ HRESULT InputPin::SetFrameRate(double framesPerSecond)
 
 HRESULT InputPin::SetSampleRate(uint32_t samplesPerSecond)
 {
-    const bool valid = samplesPerSecond >= 1000 && samplesPerSecond <= 384000;
+    // However low, a rate is resampled to one the encoder takes.
+    const bool valid = samplesPerSecond >= 1 && samplesPerSecond <= 384000;
     return SetFormat("EncAudioPinFormat", "SetSampleRate", std::to_string(samplesPerSecond),
                      valid ? S_OK : E_INVALIDARG,
                      [&](PinFormat& format) { format.sampleRate = samplesPerSecond; });

@@ -1,5 +1,8 @@
 #include "encsession/RmWriter.h"
 
+#include "encsession/CallLog.h"
+#include "encsession/OutputFile.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -14,6 +17,7 @@ extern "C"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,17 +33,15 @@ constexpr int kMaxPacketBytes = 65000;
 constexpr int kMaxVbvBits = 480000;
 // Gaps and overlaps of audio below this are timing jitter, not missing sound.
 constexpr int64_t kAudioSlackMs = 40;
+// Audio slower than this is no sound a microphone or a synthesiser made.
+constexpr uint32_t kLowestAudioRate = 1000;
 // Video frames repeated at most this many seconds to fill a gap.
 constexpr int64_t kMaxFillSeconds = 10;
 
+// The I/O context belongs to the job's OutputFile, which closes it.
 struct FormatCloser
 {
-    void operator()(AVFormatContext* context) const
-    {
-        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
+    void operator()(AVFormatContext* context) const { avformat_free_context(context); }
 };
 struct CodecCloser
 {
@@ -225,12 +227,14 @@ struct RmWriter::Impl
 {
     RmSettings settings;
     RmLayout layout;
+    OutputFile output;
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVPacket, PacketFree> packet;
     bool headerWritten = false;
     bool finished = false;
     HRESULT finishResult = S_OK;
     bool broken = false;
+    HRESULT failure = S_OK; // what broke the file
     Timeline timeline;
 
     // Video.
@@ -315,10 +319,11 @@ HRESULT RmWriter::Open(const RmSettings& settings, std::unique_ptr<RmWriter>& wr
         if (HRESULT hr = impl.OpenAudio(); EncFailed(hr))
             return hr;
 
-    if (avio_open(&format->pb, settings.path.c_str(), AVIO_FLAG_WRITE) < 0)
-        return E_FAIL;
-    if (avformat_write_header(format, nullptr) < 0)
-        return E_FAIL;
+    if (HRESULT opened = impl.output.Open(settings.path, CallLog::DiskSpace()); EncFailed(opened))
+        return opened;
+    format->pb = impl.output.Context();
+    if (const int written = avformat_write_header(format, nullptr); written < 0)
+        return ResultFromAvError(written);
     impl.headerWritten = true;
     writer = std::move(made);
     return S_OK;
@@ -441,7 +446,14 @@ HRESULT RmWriter::Impl::OpenAudio()
                                      static_cast<int>(settings.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&input);
     resampler.reset(made);
-    if (status < 0 || !resampler || swr_init(resampler.get()) < 0)
+    if (status < 0 || !resampler)
+        return ENC_E_CODEC_INIT_FAILED;
+    // Below any real audio rate (a few samples a second) the default filter waits for more
+    // input than the whole file holds and gives nothing; the shortest one gives every sample.
+    if (settings.sampleRate < kLowestAudioRate &&
+        av_opt_set_int(resampler.get(), "filter_size", 1, 0) < 0)
+        return ENC_E_CODEC_INIT_FAILED;
+    if (swr_init(resampler.get()) < 0)
         return ENC_E_CODEC_INIT_FAILED;
 
     audioFrame.reset(av_frame_alloc());
@@ -466,10 +478,12 @@ HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, i
     packet->pts = packet->dts = index * duration;
     packet->duration = duration;
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-    if (av_interleaved_write_frame(format.get(), packet.get()) < 0)
+    if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0)
     {
+        // A full disk or a lost device: nothing more can go into this file.
         broken = true;
-        return E_FAIL;
+        failure = ResultFromAvError(written);
+        return failure;
     }
     return S_OK;
 }
@@ -604,7 +618,9 @@ HRESULT RmWriter::WriteVideo(const uint8_t* data, size_t size, AVBufferRef* owne
                              int64_t endMs, bool timed)
 {
     Impl& impl = *impl_;
-    if (!impl.videoEncoder || impl.videoEnded || impl.finished || impl.broken)
+    if (impl.broken)
+        return impl.failure;
+    if (!impl.videoEncoder || impl.videoEnded || impl.finished)
         return E_FAIL;
     if (!data || size < VideoFrameBytes())
         return E_INVALIDARG;
@@ -748,7 +764,9 @@ HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, 
                              bool timed)
 {
     Impl& impl = *impl_;
-    if (!impl.audioEncoder || impl.audioEnded || impl.finished || impl.broken)
+    if (impl.broken)
+        return impl.failure;
+    if (!impl.audioEncoder || impl.audioEnded || impl.finished)
         return E_FAIL;
     if (!data)
         return E_POINTER;
@@ -801,7 +819,7 @@ HRESULT RmWriter::EndAudio()
     if (!impl.audioEncoder || impl.audioEnded)
         return S_OK;
     impl.audioEnded = true;
-    return impl.broken ? E_FAIL : impl.DrainAudio();
+    return impl.broken ? impl.failure : impl.DrainAudio();
 }
 
 HRESULT RmWriter::Finish()
@@ -815,10 +833,12 @@ HRESULT RmWriter::Finish()
         HRESULT video = EndVideo(0, false);
         HRESULT audio = EndAudio();
         hr = EncFailed(video) ? video : audio;
-        if (av_write_trailer(impl.format.get()) < 0 && EncSucceeded(hr))
-            hr = E_FAIL;
-        if (avio_closep(&impl.format->pb) < 0 && EncSucceeded(hr))
-            hr = E_FAIL;
+        if (const int written = av_write_trailer(impl.format.get());
+            written < 0 && EncSucceeded(hr))
+            hr = ResultFromAvError(written);
+        impl.format->pb = nullptr;
+        if (HRESULT closed = impl.output.Close(); EncFailed(closed) && EncSucceeded(hr))
+            hr = closed;
         if (impl.audioEncoder && impl.settings.audioCodec == AudioCodec::Ra144)
             if (HRESULT patched = impl.PatchRa144Timing(); EncFailed(patched) && EncSucceeded(hr))
                 hr = patched;
@@ -866,7 +886,7 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
     if (!file)
-        return E_FAIL;
+        return EncResultFromErrno(errno);
     std::FILE* f = file.get();
     const uint32_t audioIndex = static_cast<uint32_t>(audioStream->index);
     const uint32_t audioMs = static_cast<uint32_t>(audioMuxed * 20);
@@ -917,7 +937,7 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
             WriteBe32(f, at + 6, frame++ * 20);
         at += static_cast<long>(length);
     }
-    return std::fflush(f) == 0 ? S_OK : E_FAIL;
+    return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
 }
 
 } // namespace encsession

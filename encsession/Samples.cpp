@@ -6,6 +6,7 @@ extern "C"
 #include <libavutil/mem.h>
 }
 
+#include <cstring>
 #include <new>
 
 namespace encsession
@@ -139,6 +140,9 @@ HRESULT SampleAllocator::GetSample(uint32_t size, IEncMediaSample** sample)
             buffer = pool ? av_buffer_pool_get(pool) : nullptr;
             if (!buffer)
                 return E_OUTOFMEMORY;
+            // What the readers touch beyond the data must not be left over from an earlier
+            // sample: it is zero, as FFmpeg expects of input padding.
+            std::memset(buffer->data + size, 0, kPadding);
         }
         if (!idle_.empty())
         {

@@ -1,15 +1,12 @@
 #include "engine/Config.h"
 
-#include "engine/AppUtils.h"
+#include "engine/UserMessages.h"
+#include "engine/XmlFile.h"
 
 #include <algorithm>
 #include <new>
-#include <string>
 #include <vector>
 #include <wx/filefn.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/xml/xml.h>
 
 namespace
 {
@@ -79,9 +76,16 @@ int CConfig::Load(const wxString& path)
     try
     {
         // A damaged settings file is not worth a message; the program starts with defaults.
-        wxLogNull quiet;
         wxXmlDocument document;
-        if (!document.Load(path, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES) || !document.GetRoot())
+        const XmlStatus status = LoadXmlFile(path, document, wxXMLDOC_KEEP_WHITESPACE_NODES);
+        if (status != XmlStatus::Loaded)
+        {
+            if (status != XmlStatus::Malformed && status != XmlStatus::Unreadable)
+                LogUserError(wxString::Format("Settings file '%s' ignored: it %s.", path,
+                                              DescribeXmlStatus(status)));
+            return 0;
+        }
+        if (!document.GetRoot())
             return 0;
         for (const wxXmlNode* node = document.GetRoot()->GetChildren(); node;
              node = node->GetNext())
@@ -137,13 +141,5 @@ int CConfig::Save()
         last = element;
     }
 
-    wxMemoryOutputStream out;
-    {
-        wxLogNull quiet;
-        if (!document.Save(out, 1))
-            return -1;
-    }
-    std::string bytes(out.GetLength(), '\0');
-    out.CopyTo(bytes.data(), bytes.size());
-    return WriteFileAtomically(m_path, bytes) ? 0 : -1;
+    return SaveXmlFile(document, m_path, 1) ? 0 : -1;
 }

@@ -56,7 +56,7 @@ bool CMMFilterGraphManager::StartControl()
     return true;
 }
 
-int CMMFilterGraphManager::Notify(int senderKind, int code, int, int)
+int CMMFilterGraphManager::Notify(int senderKind, int code, int cause, int)
 {
     Notice notice;
     int answer = 0;
@@ -78,6 +78,12 @@ int CMMFilterGraphManager::Notify(int senderKind, int code, int, int)
     {
         notice.job = m_job.load();
         std::lock_guard guard(m_noticeLock);
+        if (code == MM_NOTIFY_STREAM_ERROR && cause > 0 &&
+            (m_causeJob != notice.job || m_cause.error == 0))
+        {
+            m_cause = FailureCause{senderKind, cause};
+            m_causeJob = notice.job;
+        }
         // A failure waiting to be handled is never turned into a success by a later notice.
         const bool failurePending =
             m_notice.command == MM_GRAPH_ERROR && m_notice.job == notice.job;
@@ -123,6 +129,12 @@ void CMMFilterGraphManager::SetFilters(IMMFilter* source, IMMFilter* transform, 
 int CMMFilterGraphManager::GetState() const
 {
     return m_state.load();
+}
+
+CMMFilterGraphManager::FailureCause CMMFilterGraphManager::GetFailureCause() const
+{
+    std::lock_guard guard(m_noticeLock);
+    return m_causeJob == m_job.load() ? m_cause : FailureCause{};
 }
 
 bool CMMFilterGraphManager::IsConnected() const

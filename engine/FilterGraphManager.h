@@ -10,6 +10,10 @@
 // notification counts only for the job it arrived in, a failure waiting to be handled is never
 // replaced by a completion, and a job's OnComplete or OnError comes after its OnStart returned.
 // Only a conversion (IsConverting non-zero) keeps its muxer when merging.
+//
+// A filter that fails (Notify with MM_NOTIFY_STREAM_ERROR) may pass the system error number
+// behind the failure as Notify's third argument (a full disk, a folder it may not write); the
+// first such cause of a job is kept for the owner, whose report can then say it.
 
 #include "engine/EventClass.h"
 #include "engine/Task.h"
@@ -42,8 +46,15 @@ public:
     // Ends the control task; filters are neither stopped nor released (owners stop first).
     ~CMMFilterGraphManager() override;
 
+    // The cause a filter gave with its failure: the sender's kind and the system error number.
+    struct FailureCause
+    {
+        int senderKind = 0;
+        int error = 0; // 0: none given
+    };
+
     // IMMGraphManager
-    int Notify(int senderKind, int code, int unused1, int unused2) override;
+    int Notify(int senderKind, int code, int cause, int unused) override;
     int GetFilterCount() override;
     int SetListener(IMMGraphListener* listener) override;
     int SetParameter(IMMAVParameter* params) override;
@@ -57,6 +68,9 @@ public:
     int ReleaseFilters();
 
     int GetState() const; // MMState
+    // The first cause given with a failure in the current (or last) job; none once the next
+    // job starts.
+    FailureCause GetFailureCause() const;
     bool IsConnected() const;
     IMMFilter* GetSource() const;
     IMMFilter* GetTransform() const;
@@ -122,7 +136,9 @@ private:
     bool m_jobOpen = false;
 
     // Notify's slot; guarded by its own lock, which is held for nothing but the slot.
-    std::mutex m_noticeLock;
+    mutable std::mutex m_noticeLock;
     Notice m_notice;
+    FailureCause m_cause; // the cause given in job m_causeJob
+    uint64_t m_causeJob = 0;
     bool m_quit = false;
 };

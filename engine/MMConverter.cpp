@@ -16,11 +16,31 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 
 namespace
 {
 const wchar_t* const kCatchAllText = L"Unkown exeption, please check your output settings.";
+const wchar_t* const kCreateStreamText =
+    L"Create output stream failed. Please check you output settings.";
 const wchar_t* const kInFile = L"${INFILE}";
+
+// What a filter's failure was, from the cause it gave the graph; empty when it gave none.
+wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
+{
+    if (cause.error <= 0)
+        return wxString();
+    const wxString system = wxSysErrorMsgStr(static_cast<unsigned long>(cause.error));
+    switch (cause.senderKind)
+    {
+    case MM_FILTER_MUXER:
+        return wxString::Format("Writing the output file failed: %s.", system);
+    case MM_FILTER_SOURCE:
+        return wxString::Format("Reading the input file failed: %s.", system);
+    default:
+        return system + ".";
+    }
+}
 
 // Locks the mutex unless the calling thread already holds it, which happens when a listener
 // called from inside Convert (or Stop) stops or resets the converter.
@@ -239,6 +259,7 @@ int CMMConverter::Convert(MediaFileInfo* file)
         CMutexLock lock(m_mutex);
         m_convertThread = kernel::CurrentThreadId();
         m_file = file;
+        m_marked = false;
         try
         {
             result = ConvertLocked(file);
@@ -250,6 +271,9 @@ int CMMConverter::Convert(MediaFileInfo* file)
         }
         if (result != 0)
         {
+            // Whatever step failed, the file is reported failed with a text, and only then.
+            if (!m_marked)
+                MarkFailed(kCatchAllText);
             try
             {
                 m_graph.ReleaseFilters();
@@ -283,6 +307,8 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
     {
         if (!file)
             return -1;
+        // A new attempt: a text left from an earlier one must not pass for this one's.
+        file->SetErrorText(L"");
         m_replacedOutput.clear();
         const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
         if (outputPath.empty())
@@ -345,13 +371,12 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
 
     touched.source = found.source;
     if (source->SetParameter(params) < 0)
-        return -1;
-    if (source->Open(file, MM_OPEN_RUN) < 0)
     {
-        ErrorBox(wxString::Format(_("Can not read '%s', unsupported format."), sourcePath));
         MarkFailed(kCatchAllText);
         return -1;
     }
+    if (!OpenSource(source, file))
+        return -1;
 
     touched.sink = found.muxer;
     if (muxer->SetParameter(params) < 0)
@@ -392,16 +417,45 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     touched.transform = found.transform;
     transform->Reset();
     if (transform->SetParameter(params) < 0)
-        return -1;
-
-    m_graph.SetFilters(found.source, found.transform, found.muxer);
-    if (m_graph.Connect() != 0)
     {
-        ErrorBox(wxString("Create output stream failed. Please check you output settings."));
+        MarkFailed(kCatchAllText);
         return -1;
     }
+    if (!ConnectChain(found.source, found.transform, found.muxer))
+        return -1;
     touched.Commit();
     return 0;
+}
+
+bool CMMConverter::OpenSource(IMMSourceFilter* source, MediaFileInfo* file)
+{
+    if (source->Open(file, MM_OPEN_RUN) >= 0)
+        return true;
+    const wxString sourcePath(file->srcPath);
+    // A decoder that knows why it cannot read the file (no permission, say) leaves that in
+    // the file's error text; only without it is the format to blame.
+    const wxString cause(file->errorText);
+    if (cause.empty())
+    {
+        ErrorBox(wxString::Format(_("Can not read '%s', unsupported format."), sourcePath));
+        MarkFailed(kCatchAllText);
+    }
+    else
+    {
+        ErrorBox(wxString::Format(_("Can not read '%s': %s"), sourcePath, cause));
+        MarkFailed(cause);
+    }
+    return false;
+}
+
+bool CMMConverter::ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer)
+{
+    m_graph.SetFilters(source, transform, muxer);
+    if (m_graph.Connect() == 0)
+        return true;
+    ErrorBox(wxString(kCreateStreamText));
+    MarkFailed(kCreateStreamText);
+    return false;
 }
 
 int CMMConverter::AppendNext()
@@ -418,28 +472,26 @@ int CMMConverter::AppendNext()
     if (!source || !transform)
     {
         ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
+        MarkFailed(kCatchAllText);
         return -1;
     }
 
     MediaFileInfo* file = m_file;
+    if (!file)
+        return -1;
+    file->SetErrorText(L"");
     CTouchedFilters touched(m_graph);
     touched.source = found.source;
-    if (source->Open(file, MM_OPEN_RUN) < 0)
-    {
-        ErrorBox(
-            wxString::Format(_("Can not read '%s', unsupported format."), wxString(file->srcPath)));
+    if (!OpenSource(source, file))
         return -1;
-    }
     touched.transform = found.transform;
     if (transform->SetParameter(m_params) < 0)
-        return -1;
-
-    m_graph.SetFilters(found.source, found.transform, heldMuxer);
-    if (m_graph.Connect() != 0)
     {
-        ErrorBox(wxString("Create output stream failed. Please check you output settings."));
+        MarkFailed(kCatchAllText);
         return -1;
     }
+    if (!ConnectChain(found.source, found.transform, heldMuxer))
+        return -1;
     touched.Commit();
     return 0;
 }
@@ -460,8 +512,14 @@ int CMMConverter::Stop()
         }
         if (IMMFilter* muxer = m_muxer)
         {
-            if (muxer->GetState() != MM_STATE_STOPPED)
-                muxer->Stop();
+            // A merged output is finished here; when that fails (the disk is full), the run
+            // did not produce it, and the last file says why.
+            if (muxer->GetState() != MM_STATE_STOPPED && muxer->Stop() != 0)
+            {
+                const wxString cause = CauseText(m_graph.GetFailureCause());
+                MarkFailed(cause.empty() ? wxString(kCatchAllText) : cause);
+                result = -1;
+            }
             muxer->Close();
             muxer->Reset();
         }
@@ -516,11 +574,13 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     {
         // An empty folder would put the output into the file system's root.
         ErrorBox(_("Please enter an output folder."));
+        MarkFailed(L"Please enter an output folder.");
         return wxString();
     }
     if (!wxDirExists(folder) && MakeDir(folder) != 0)
     {
         ErrorBox(wxString::Format(_("Create output folder '%s' failed."), folder));
+        MarkFailed(wxString::Format("Create output folder '%s' failed.", folder));
         return wxString();
     }
 
@@ -567,8 +627,7 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     // Whatever branch named it, the output must never be the input file itself.
     if (!path.empty() && SameFile(path, sourcePath))
     {
-        ErrorBox(_("The output file has the same name with the input file, please give a "
-                   "different output folder."));
+        SameNameFailure();
         return wxString();
     }
     return path;
@@ -620,8 +679,7 @@ wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sour
         return path;
     if (SameFile(path, sourcePath))
     {
-        ErrorBox(_("The output file has the same name with the input file, please give a "
-                   "different output folder."));
+        SameNameFailure();
         return wxString();
     }
     // The old file is removed only once the new conversion can start (see BuildGraph), so a
@@ -639,10 +697,22 @@ bool CMMConverter::RemoveReplacedOutput(const wxString& outputPath)
     const std::string native = NativePath(path);
     if (native.empty() || (::unlink(native.c_str()) != 0 && errno != ENOENT))
     {
+        const int error = native.empty() ? 0 : errno;
         ErrorBox(wxString::Format(_("Remove file '%s' failed."), path));
+        MarkFailed(error ? wxString::Format("Remove file '%s' failed: %s.", path,
+                                            wxSysErrorMsgStr(static_cast<unsigned long>(error)))
+                         : wxString::Format("Remove file '%s' failed.", path));
         return false;
     }
     return true;
+}
+
+void CMMConverter::SameNameFailure()
+{
+    ErrorBox(_("The output file has the same name with the input file, please give a different "
+               "output folder."));
+    MarkFailed(L"The output file has the same name with the input file, please give a different "
+               L"output folder.");
 }
 
 wxString CMMConverter::MakeThumbnailPath(const wxString& path)
@@ -696,7 +766,14 @@ void CMMConverter::OnStart()
 
 void CMMConverter::OnError(int code)
 {
-    if (const wchar_t* text = ErrorText(code))
+    const wchar_t* text = ErrorText(code);
+    // The table's texts stay for the codes they describe; where it has none but the catch-all
+    // and a filter said what went wrong (a full disk), that is what the file keeps.
+    const wxString cause =
+        !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause()) : wxString();
+    if (!cause.empty())
+        MarkFailed(cause);
+    else if (text)
         MarkFailed(text);
     m_graph.ReleaseFilters();
     // A failed Run inside Convert is reported once, by Convert itself.
@@ -712,12 +789,13 @@ void CMMConverter::OnComplete()
         listener->OnConvertFinished(MM_CONVERT_DONE);
 }
 
-void CMMConverter::MarkFailed(const wchar_t* text)
+void CMMConverter::MarkFailed(const wxString& text)
 {
     if (MediaFileInfo* file = m_file)
     {
         file->failed = 1;
-        file->SetErrorText(text);
+        file->SetErrorText(text.wc_str());
+        m_marked = true;
     }
 }
 

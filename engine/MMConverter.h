@@ -45,7 +45,8 @@ public:
     // then had OnConvertFinished(-1) exactly once).
     int Convert(MediaFileInfo* file);
     // Stops the current job and closes a held muxer, which finishes a merged output; waits
-    // for a Convert running on another thread. 0, or -1 when stopping failed.
+    // for a Convert running on another thread. 0, or -1 when stopping failed or the merged
+    // output could not be finished (the current file is then marked failed).
     int Stop();
     // Percent of the current file done (not capped), MM_PROGRESS_UNKNOWN when it cannot be
     // known, MM_PROGRESS_IDLE while no chain runs.
@@ -78,13 +79,19 @@ private:
     int FindFilters(Filters& found) const;
     int BuildGraph(const wxString& outputPath);
     int AppendNext();
+    // Opens the source for a run; on failure the box and the file's text say why.
+    bool OpenSource(IMMSourceFilter* source, MediaFileInfo* file);
+    // Stores the three filters in the graph and connects them; on failure the box and text.
+    bool ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer);
     wxString MakeOutputPathLocked(const wxString& sourcePath);
     wxString NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
                           const wxString& sourcePath);
     wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
     bool RemoveReplacedOutput(const wxString& outputPath);
     bool NextCounter();
-    void MarkFailed(const wchar_t* text);
+    // Sets the current file's failed flag and error text.
+    void MarkFailed(const wxString& text);
+    void SameNameFailure();
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
 
@@ -105,4 +112,6 @@ private:
     wxString m_replacedOutput;
     // Boxes raised under the mutex, shown once it is released.
     std::vector<UserMessage> m_pending;
+    // Whether the current Convert has marked its file failed yet.
+    std::atomic<bool> m_marked{false};
 };

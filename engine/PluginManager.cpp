@@ -1,6 +1,7 @@
 #include "engine/PluginManager.h"
 
 #include "engine/UserMessages.h"
+#include "engine/XmlFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -229,12 +230,18 @@ int CPluginManager::LoadPluginConfig(const wxString& pluginFolder)
     if (!wxFileExists(configPath))
         return -1;
     wxXmlDocument doc;
+    // A broken plugin.config is skipped without a word; one beyond any real file's size or
+    // nesting is skipped with a line in the error log.
+    const XmlStatus status = LoadXmlFile(configPath, doc);
+    if (status != XmlStatus::Loaded)
     {
-        // A broken plugin.config is skipped without a word.
-        wxLogNull quiet;
-        if (!doc.Load(configPath, "UTF-8") || !doc.IsOk() || !doc.GetRoot())
-            return -1;
+        if (status != XmlStatus::Malformed && status != XmlStatus::Unreadable)
+            LogUserError(wxString::Format("Plugin config '%s' ignored: it %s.", configPath,
+                                          DescribeXmlStatus(status)));
+        return -1;
     }
+    if (!doc.GetRoot())
+        return -1;
 
     auto entry = std::make_unique<CPluginEntry>(configPath);
     for (const wxXmlNode* node = doc.GetRoot()->GetChildren(); node; node = node->GetNext())
@@ -293,14 +300,14 @@ bool CPluginManager::LoadPluginLibrary(CPluginEntry& entry, const wxString& fold
     auto init = reinterpret_cast<MMInitFunction>(library->RawGetSymbol(MM_INIT_SYMBOL));
     if (!init)
     {
-        wxLogError("GetProcAddress Plugin dll '%s' Init func error.", libPath);
+        LogUserError(wxString::Format("GetProcAddress Plugin dll '%s' Init func error.", libPath));
         return false;
     }
     IMMPlugInInfo* info = nullptr;
     // A success without an info object would leave nothing to ask for filters.
     if (init(&info) < 0 || !info)
     {
-        wxLogError("Get IMMPlugInInfo Failed, Plugin dll '%s'.", libPath);
+        LogUserError(wxString::Format("Get IMMPlugInInfo Failed, Plugin dll '%s'.", libPath));
         return false;
     }
     entry.m_library = std::move(library);

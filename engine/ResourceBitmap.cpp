@@ -1,20 +1,30 @@
 #include "engine/ResourceBitmap.h"
 
-#include <memory>
-#include <wx/filesys.h>
-#include <wx/image.h>
+#include "engine/Resources.h"
+
+#include <string>
 #include <wx/log.h>
+#include <wx/mstream.h>
+
+wxImage LoadResImage(const wxString& prefix, const wxString& name)
+{
+    std::string bytes;
+    if (ReadResMember(prefix, name, kMaxPictureBytes, bytes) != ResMemberStatus::Read ||
+        !IsPngWithinLimits(bytes))
+        return wxImage();
+
+    wxLogNull quiet;
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxImage image;
+    if (!image.LoadFile(in, wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return image;
+}
 
 wxBitmap LoadResBitmap(const wxString& prefix, const wxString& name)
 {
-    wxLogNull quiet;
-    wxFileSystem fileSystem;
-    const std::unique_ptr<wxFSFile> member(fileSystem.OpenFile(prefix + name));
-    if (!member || !member->GetStream())
-        return wxNullBitmap;
-
-    wxImage image;
-    if (!image.LoadFile(*member->GetStream(), wxBITMAP_TYPE_PNG))
+    const wxImage image = LoadResImage(prefix, name);
+    if (!image.IsOk())
         return wxNullBitmap;
     return wxBitmap(image);
 }

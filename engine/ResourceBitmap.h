@@ -1,10 +1,15 @@
 #pragma once
-// Pictures from the resource archive. Needs the GUI libraries and an initialised display,
-// and the PNG image handler registered by the application.
+// Pictures from the resource archive. Needs the GUI libraries and the PNG image handler
+// registered by the application; bitmaps also need an initialised display, images do not.
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
-// The PNG member `name` under the resource prefix as a bitmap of the display's depth, or the
-// null bitmap when the member cannot be opened or decoded.
+// The PNG member `name` under the resource prefix as an image, or an invalid image when the
+// member cannot be opened or decoded, holds more than kMaxPictureBytes, or states a size beyond
+// kMaxPictureSide or kMaxPicturePixels.
+wxImage LoadResImage(const wxString& prefix, const wxString& name);
+
+// The same picture as a bitmap of the display's depth, or the null bitmap.
 wxBitmap LoadResBitmap(const wxString& prefix, const wxString& name);

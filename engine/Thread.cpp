@@ -88,10 +88,10 @@ int CThread::OnTask()
 {
     if (GetType() == CThreadType::Interval)
     {
-        std::cout << "\nthread is alive\n";
+        std::cerr << "\nthread is alive\n";
         return 1;
     }
-    std::cout << "Warning CThread::OnTask:\n\tOnTask() called for a non-event driven thread!\n";
+    std::cerr << "Warning CThread::OnTask:\n\tOnTask() called for a non-event driven thread!\n";
     return 0;
 }
 
@@ -99,7 +99,7 @@ int CThread::OnTask(void* task)
 {
     if (GetType() != CThreadType::TaskQueue)
     {
-        std::cout
+        std::cerr
             << "Warning CThread::OnTask:\n\tOnTask(LPVOID) called for a non-homogeneous thread!\n";
         return 0;
     }
@@ -217,7 +217,7 @@ int CThread::Event(CTask* task)
     }
     if (wrongType)
     {
-        std::cout
+        std::cerr
             << "Warning: invalid call to CEvent::Event(CTask *), thread type is not specialized\n";
         return 0;
     }

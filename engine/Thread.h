@@ -5,6 +5,8 @@
 //
 // A class that overrides OnTask must stop the thread in its own destructor, because the worker
 // may still call OnTask while the base destructor runs.
+//
+// Warnings and failures the library meets are written to the standard error stream.
 
 #include "engine/EventClass.h"
 #include "engine/MutexClass.h"

@@ -21,6 +21,11 @@ StderrMessagePort g_stderrPort;
 std::atomic<IUserMessagePort*> g_port{nullptr};
 } // namespace
 
+void IUserMessagePort::LogError(const wxString& text)
+{
+    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+}
+
 IUserMessagePort& UserMessages()
 {
     IUserMessagePort* port = g_port.load();
@@ -40,4 +45,9 @@ int ShowUserMessage(const wxString& text, const wxString& caption, long style, v
     message.style = style;
     message.parent = parent;
     return UserMessages().ShowMessage(message);
+}
+
+void LogUserError(const wxString& text)
+{
+    UserMessages().LogError(text);
 }

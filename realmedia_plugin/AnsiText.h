@@ -10,5 +10,3 @@
 // E_OUTOFMEMORY when no buffer can be had, and HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)
 // for a character that has no UTF-8 form (a surrogate half, or beyond U+10FFFF).
 HRESULT ToAnsi(const wchar_t* text, std::unique_ptr<char[]>* ansi);
-
-inline constexpr HRESULT ENC_E_NO_UNICODE_TRANSLATION = static_cast<HRESULT>(0x80070459u);

@@ -157,17 +157,17 @@ void CRMEncoder::SetSdkFolder(const std::string& folder)
 
 int CRMEncoder::EngineCodeFromHResult(HRESULT hr)
 {
-    switch (static_cast<uint32_t>(hr))
+    switch (hr)
     {
-    case 0x80040252u:
+    case ENC_E_CODEC_NOT_FOUND:
         return MM_E_CODEC_NOT_FOUND;
-    case 0x80040258u:
+    case ENC_E_FORMAT_NOT_SUPPORTED:
         return MM_E_CODEC_OPEN1;
-    case 0x80040253u:
+    case ENC_E_CODEC_INIT_FAILED:
         return MM_E_CODEC_OPEN2;
-    case 0x80041903u:
+    case ENC_E_INVALID_SETTINGS:
         return MM_E_OUTPUT_FORMAT;
-    case 0x8007000Eu:
+    case E_OUTOFMEMORY:
         return MM_E_STREAMING;
     default:
         return EncFailed(hr) ? MM_E_OTHER : MM_OK;
@@ -534,7 +534,10 @@ int CRMEncoder::StartEncoding()
         return MM_E_OTHER;
     HRESULT hr = m_job->StartEncoding(0);
     if (EncFailed(hr))
+    {
+        Failed(hr);
         return EngineCodeFromHResult(hr);
+    }
     m_started = true;
     if (!m_sink->WaitStarted(std::chrono::milliseconds(g_startLimitMs.load())))
         return MM_E_OTHER;
@@ -567,11 +570,15 @@ int CRMEncoder::EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, boo
     CEncRef<IEncMediaSample> out;
     if (!sample)
     {
-        if (EncFailed(Got(m_allocator->GetSample(0, out.Out()), out)) ||
-            EncFailed(out->SetFlags(ENC_SAMPLE_END_OF_STREAM)) ||
-            EncFailed(out->SetTime(endTime / 1000, endTime / 1000)) ||
-            EncFailed(pin->EncodeSample(out.Get())))
-            return MM_E_FAIL;
+        HRESULT hr = Got(m_allocator->GetSample(0, out.Out()), out);
+        if (EncSucceeded(hr))
+            hr = out->SetFlags(ENC_SAMPLE_END_OF_STREAM);
+        if (EncSucceeded(hr))
+            hr = out->SetTime(endTime / 1000, endTime / 1000);
+        if (EncSucceeded(hr))
+            hr = pin->EncodeSample(out.Get());
+        if (EncFailed(hr))
+            return Failed(hr);
         endDelivered = true;
         return MM_OK;
     }
@@ -612,10 +619,23 @@ int CRMEncoder::EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, boo
     }
 
     endTime = end;
-    if (EncFailed(out->SetTime(sample->startTime / 1000, end / 1000)) ||
-        EncFailed(pin->EncodeSample(out.Get())))
-        return MM_E_FAIL;
-    return MM_OK;
+    HRESULT hr = out->SetTime(sample->startTime / 1000, end / 1000);
+    if (EncSucceeded(hr))
+        hr = pin->EncodeSample(out.Get());
+    return EncFailed(hr) ? Failed(hr) : MM_OK;
+}
+
+int CRMEncoder::Failed(HRESULT hr)
+{
+    HRESULT none = S_OK;
+    m_failure.compare_exchange_strong(none, hr);
+    return MM_E_FAIL;
+}
+
+HRESULT CRMEncoder::Failure() const
+{
+    const HRESULT own = m_failure.load();
+    return EncFailed(own) ? own : m_sinkFailure.load();
 }
 
 int CRMEncoder::WaitForCompletion()
@@ -626,22 +646,25 @@ int CRMEncoder::WaitForCompletion()
         endsDelivered =
             (!m_videoPin || m_videoEndDelivered) && (!m_audioPin || m_audioEndDelivered);
     }
-    int result = MM_OK;
+    bool timedOut = false;
     if (m_started && m_sink && !m_sink->IsDone())
     {
         // A job that was refused the end of a stream cannot finish by itself: no waiting then.
         if (!endsDelivered || !m_sink->WaitDone(std::chrono::milliseconds(g_doneLimitMs.load())))
-            result = MM_E_OTHER;
+            timedOut = true;
     }
 
     std::lock_guard<std::mutex> lock(m_objectsMutex);
+    if (m_sink)
+        m_sinkFailure = m_sink->Failure();
     Unsubscribe();
     m_sink.Reset();
     m_allocator.Reset();
     // A job that never reported its end is given up: releasing it finalises what it wrote.
-    if (result != MM_OK)
+    if (timedOut)
         ReleaseJob();
-    return result;
+    // A file whose end could not be written (a full disk) is no finished file either.
+    return timedOut || EncFailed(m_sinkFailure.load()) ? MM_E_OTHER : MM_OK;
 }
 
 void CRMEncoder::Unsubscribe()

@@ -9,6 +9,7 @@
 #include "realmedia_plugin/EncRef.h"
 #include "realmedia_plugin/RMEventSink.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -53,9 +54,16 @@ public:
     int EncodeAudioSample(const MMMediaSample* sample);
     // Waits for the job's end and releases the event sink and the sample allocator: 0, or
     // MM_E_OTHER when the job did not report its end in time (it is then given up and
-    // released, which finalises its file).
+    // released, which finalises its file) or reported that finishing its file failed.
     int WaitForCompletion();
     bool IsStarted() const { return m_started; }
+
+    // The first failure of the job once it was asked to start (its start, a sample, an end of
+    // stream, or what it reported with its events); S_OK when none.
+    HRESULT Failure() const;
+    // The system error number behind that failure (a full disk, a folder without write
+    // permission), 0 when the SDK gave no such cause.
+    int FailureCause() const { return ErrnoFromEncResult(Failure()); }
 
     // The engine code of a failed start.
     static int EngineCodeFromHResult(HRESULT hr);
@@ -68,6 +76,8 @@ public:
 private:
     int EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, bool video, int64_t& endTime,
                      bool& endDelivered);
+    // Keeps the first failing result; answers MM_E_FAIL.
+    int Failed(HRESULT hr);
     HRESULT WriteAccessPathBlock(const std::string& folder);
     HRESULT EnableSdkPin(const char* name, CEncRef<IEncUnknown>& pinObject,
                          CEncRef<IEncInputPin>& pin);
@@ -98,4 +108,7 @@ private:
     // Whether the SDK took the end of each stream; without it the job cannot finish.
     bool m_videoEndDelivered = false;
     bool m_audioEndDelivered = false;
+    std::atomic<HRESULT> m_failure{S_OK};
+    // The sink's failure, kept when the sink is released.
+    std::atomic<HRESULT> m_sinkFailure{S_OK};
 };

@@ -24,7 +24,7 @@ uint32_t CRMEventSink::Release()
     return static_cast<uint32_t>(count);
 }
 
-HRESULT CRMEventSink::OnEvent(uint32_t eventType, HRESULT, const char*, void*)
+HRESULT CRMEventSink::OnEvent(uint32_t eventType, HRESULT status, const char*, void*)
 {
     std::atomic<int32_t>* flag = nullptr;
     switch (eventType)
@@ -40,6 +40,11 @@ HRESULT CRMEventSink::OnEvent(uint32_t eventType, HRESULT, const char*, void*)
         break;
     default:
         return S_OK;
+    }
+    if (EncFailed(status))
+    {
+        HRESULT none = S_OK;
+        m_failure.compare_exchange_strong(none, status);
     }
     {
         // Set under the mutex, so a waiter between its test and its wait cannot miss it.

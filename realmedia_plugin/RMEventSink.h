@@ -21,12 +21,16 @@ public:
     uint32_t AddRef() override;
     // Deletes the sink when the last reference goes.
     uint32_t Release() override;
-    // Event 0 sets "started", 1 "done", 4 the error flag; others are ignored.
+    // Event 0 sets "started", 1 "done", 4 the error flag; others are ignored. The first
+    // failing status that comes with an event is kept.
     HRESULT OnEvent(uint32_t eventType, HRESULT status, const char* text, void* context) override;
 
     bool IsStarted() const { return m_started.load(); }
     bool IsDone() const { return m_done.load(); }
     bool HasError() const { return m_error.load(); }
+    // The first failure the job reported (with event 4, or with "done" when finishing the
+    // file failed); S_OK when none.
+    HRESULT Failure() const { return m_failure.load(); }
     // True when the flag was set within the limit.
     bool WaitStarted(std::chrono::milliseconds limit);
     bool WaitDone(std::chrono::milliseconds limit);
@@ -39,6 +43,7 @@ private:
     std::atomic<int32_t> m_started{0};
     std::atomic<int32_t> m_error{0};
     std::atomic<int32_t> m_done{0};
+    std::atomic<HRESULT> m_failure{S_OK};
     std::mutex m_mutex;
     std::condition_variable m_changed;
 };

@@ -30,6 +30,7 @@ int CRMMuxerFilter::SetOutputFile(const wchar_t* path)
         return MM_E_FAIL;
 
     m_encoder = std::make_unique<CRMEncoder>();
+    m_failureReported = false;
     m_encoder->SetParameters(m_params);
     const int result = m_encoder->Setup(ansi.get());
     if (result == 0)
@@ -90,6 +91,9 @@ int CRMMuxerFilter::Run()
     const int result = m_encoder ? m_encoder->StartEncoding() : MM_E_OTHER;
     if (result != 0)
     {
+        // The engine code has no room for the cause (the folder cannot be written, say): it
+        // goes to the graph beside it.
+        ReportCause();
         m_state = MM_STATE_STOPPED;
         for (CMMBaseInPin* pin : pins)
         {
@@ -125,7 +129,10 @@ int CRMMuxerFilter::Stop()
         if (IsConnected(pin))
             pin->Inactive();
     }
-    return m_encoder ? m_encoder->WaitForCompletion() : 0;
+    const int result = m_encoder ? m_encoder->WaitForCompletion() : 0;
+    if (result != 0)
+        ReportCause();
+    return result;
 }
 
 int64_t CRMMuxerFilter::GetCurrentTime()
@@ -214,15 +221,35 @@ int CRMMuxerFilter::StreamEnded(bool video)
 {
     CMutexLock lock(m_lock);
     (video ? m_videoEnded : m_audioEnded) = 1;
+    int ended = 0;
     if (m_encoder)
+        ended =
+            video ? m_encoder->EncodeVideoSample(nullptr) : m_encoder->EncodeAudioSample(nullptr);
+    if (m_state.load() == MM_STATE_STOPPED || !m_graph)
+        return 0;
+    // The last end of stream completes the file; when that fails (the disk is full), the job
+    // failed, whatever the other stream does.
+    if (ended < 0)
     {
-        if (video)
-            m_encoder->EncodeVideoSample(nullptr);
-        else
-            m_encoder->EncodeAudioSample(nullptr);
+        ReportFailure();
+        return MM_E_STREAMING;
     }
     const bool otherEnded = video ? m_audioEnded : m_videoEnded;
-    if (otherEnded && m_state.load() != MM_STATE_STOPPED && m_graph)
+    if (otherEnded)
         return m_graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_COMPLETE, 0, 0);
     return 0;
+}
+
+void CRMMuxerFilter::ReportCause()
+{
+    if (m_encoder && m_encoder->FailureCause() != 0 && !m_failureReported.load())
+        ReportFailure();
+}
+
+void CRMMuxerFilter::ReportFailure()
+{
+    m_failureReported = true;
+    if (IMMGraphManager* graph = m_graph)
+        graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_STREAM_ERROR,
+                      m_encoder ? m_encoder->FailureCause() : 0, 0);
 }

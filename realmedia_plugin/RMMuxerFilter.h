@@ -41,6 +41,13 @@ public:
     int EncodeAudio(const MMMediaSample* sample);
     int VideoEnded();
     int AudioEnded();
+    // Tells the graph that the job failed while streaming, with the system error number
+    // behind it (Notify's third argument; 0 when the SDK gave no cause).
+    void ReportFailure();
+    // The same, only when the SDK gave a cause and the job has not reported its failure yet:
+    // a pin's thrown text ends the job through its sender, and this adds what the text
+    // cannot say.
+    void ReportCause();
 
     CRMMuxerVideoInPin* GetVideoPin() const { return m_videoPin.get(); }
     CRMMuxerAudioInPin* GetAudioPin() const { return m_audioPin.get(); }
@@ -59,4 +66,6 @@ private:
     // Written on the streaming threads, read by the host's progress timer.
     std::atomic<int64_t> m_lastVideoPosition{0};
     std::atomic<int64_t> m_lastAudioPosition{0};
+    // The job's failure has gone to the graph: once is enough.
+    std::atomic<bool> m_failureReported{false};
 };

@@ -77,6 +77,9 @@ int CRMMuxerVideoInPin::Receive(MMMediaSample* sample)
     {
         result = MM_E_FAIL;
     }
+    // Reported while the sample is still in flight, so no Stop or Close runs meanwhile.
+    if (result < 0)
+        m_filter->ReportCause();
     ReceiveDone();
     if (result < 0)
         throw RM_VIDEO_ENCODE_FAILED;
@@ -140,6 +143,9 @@ int CRMMuxerAudioInPin::Receive(MMMediaSample* sample)
     {
         result = MM_E_FAIL;
     }
+    // Reported while the sample is still in flight, so no Stop or Close runs meanwhile.
+    if (result < 0)
+        m_filter->ReportCause();
     ReceiveDone();
     if (result < 0)
         throw RM_AUDIO_ENCODE_FAILED;

@@ -1,4 +1,6 @@
 #include "engine/Config.h"
+#include "engine/UserMessages.h"
+#include "tests/fuzz/HostileInputs.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <vector>
 #include <wx/init.h>
 
 namespace fs = std::filesystem;
@@ -178,6 +181,105 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Malformed", "<config><A>1</A>", {}}, LoadCase{"NotXml", "G_Left=10\n", {}},
         LoadCase{"Empty", "", {}}),
     [](const testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
+
+// Lines the store writes to the error log; a box would be a fault, since the store has none.
+class LogLines : public IUserMessagePort
+{
+public:
+    LogLines() : m_previous(SetUserMessagePort(this)) {}
+    ~LogLines() override { SetUserMessagePort(m_previous); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    int ShowMessage(const UserMessage& message) override
+    {
+        ADD_FAILURE() << "unexpected box: " << message.text;
+        return wxOK;
+    }
+    void LogError(const wxString& text) override { m_lines.push_back(text.utf8_string()); }
+
+    std::vector<std::string> m_lines;
+
+private:
+    IUserMessagePort* m_previous;
+};
+
+struct HostileCase
+{
+    const char* label;
+    std::string bytes;
+    const char* logged; // a part of the one log line expected; null: no line
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ConfigHostileFileTest : public ConfigTest, public testing::WithParamInterface<HostileCase>
+{
+};
+
+// Whatever the file holds, loading ends, and the program starts with no settings.
+TEST_P(ConfigHostileFileTest, StartsWithAnEmptyStore)
+{
+    const HostileCase& c = GetParam();
+    const fs::path file = m_dir / "Quorvex.cfg";
+    WriteBytes(file, c.bytes);
+    CConfig& config = *CConfig::Instance();
+    config.SetValue("a", "from an earlier load");
+    LogLines log;
+
+    EXPECT_EQ(config.Load(Wx(file)), 0);
+    EXPECT_EQ(config.GetValue("a"), "");
+    EXPECT_EQ(config.GetValue("G_Left"), "");
+    if (c.logged)
+    {
+        ASSERT_EQ(log.m_lines.size(), 1u);
+        EXPECT_NE(log.m_lines[0].find(c.logged), std::string::npos) << log.m_lines[0];
+        EXPECT_NE(log.m_lines[0].find(file.string()), std::string::npos) << log.m_lines[0];
+    }
+    else
+        EXPECT_TRUE(log.m_lines.empty());
+
+    // The next save writes a readable file again.
+    config.SetValue("G_Left", "3");
+    ASSERT_EQ(config.Save(), 0);
+    EXPECT_EQ(Restart().Load(Wx(file)), 0);
+    EXPECT_EQ(CConfig::Instance()->GetValue("G_Left"), "3");
+}
+
+const std::string kSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0\">\n"
+    " <G_Left>10</G_Left>\n <G_Top>20</G_Top>\n</config>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigHostileFileTest,
+    testing::Values(
+        HostileCase{"Truncated", kSettings.substr(0, kSettings.size() / 2), nullptr},
+        HostileCase{"RandomBytes", hostile::RandomBytes(16, 65536), nullptr},
+        HostileCase{"InvalidUtf8", "<config><G_Left>1\xC3\x28</G_Left></config>", nullptr},
+        HostileCase{"NulByte", "<config><G_Left>1" + std::string(1, '\0') + "</G_Left></config>",
+                    nullptr},
+        HostileCase{"DeepNesting", hostile::DeepNesting("config", 200000), "nests elements"},
+        HostileCase{"DeepNestingUnclosed", hostile::DeepNesting("config", 200000, true),
+                    "nests elements"},
+        HostileCase{"ManyElements", hostile::ManyElements("config", "a", 300000), "nodes"},
+        HostileCase{"EntityExpansion", hostile::EntityExpansion("config"), "entities"},
+        HostileCase{"LargerThanAnyRealFile",
+                    "<config><a>" + std::string(9 << 20, 'x') + "</a></config>", "bytes"}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+
+TEST_F(ConfigTest, LongValueIsReadWhole)
+{
+    const fs::path file = m_dir / "Quorvex.cfg";
+    const std::string text = hostile::LongText(6 << 20);
+    WriteBytes(file, "<config><G_Long>" + text + "</G_Long><G_Left>1</G_Left></config>");
+    CConfig& config = *CConfig::Instance();
+    ASSERT_EQ(config.Load(Wx(file)), 0);
+    EXPECT_EQ(config.GetValue("G_Long"), wxString::FromUTF8(text));
+    EXPECT_EQ(config.GetValue("G_Left"), "1");
+}
 
 TEST_F(ConfigTest, MissingFileKeepsValuesAndLaterSaveWritesThere)
 {

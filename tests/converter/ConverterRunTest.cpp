@@ -16,6 +16,10 @@ using qvtest::ReadOutput;
 using qvtest::Text;
 
 constexpr const char* kCatchAll = "Unkown exeption, please check your output settings.";
+constexpr const char* kCreateStream =
+    "Create output stream failed. Please check you output settings.";
+constexpr const char* kSameName = "The output file has the same name with the input file, please "
+                                  "give a different output folder.";
 
 // A filter's calls from its first failing-step marker on must end with Close then Reset.
 bool EndsClosedAndReset(const std::vector<CallLine>& calls)
@@ -40,9 +44,12 @@ struct BuildFailure
         ThumbnailOnInput,
         BadPattern,
         EmptyFolder,
+        FolderUnderAFile,
+        OutputIsTheInput,
     } setting;
-    const char* box;                  // expected box text, "" for none; %in and %out are filled in
-    const char* errorText;            // stored error text, "" when the file stays unmarked
+    // Expected box text, "" for none; %in, %out and %folder are filled in.
+    const char* box;
+    const char* errorText;            // stored error text, also filled in
     std::vector<std::string> touched; // filters that must end closed and reset
 };
 
@@ -50,9 +57,11 @@ class BuildFailureTest : public ConverterFixture, public testing::WithParamInter
 {
 };
 
-std::string Fill(std::string text, const std::string& in, const std::string& out)
+std::string Fill(std::string text, const std::string& in, const std::string& out,
+                 const std::string& folder)
 {
-    for (const auto& [key, value] : {std::pair{std::string("%in"), in}, {"%out", out}})
+    for (const auto& [key, value] :
+         {std::pair{std::string("%in"), in}, {"%out", out}, {"%folder", folder}})
     {
         const size_t at = text.find(key);
         if (at != std::string::npos)
@@ -88,6 +97,16 @@ TEST_P(BuildFailureTest, FailsOnceWithItsBoxAndReleasesEveryTouchedFilter)
     case BuildFailure::EmptyFolder:
         m_params.m_G_OutFolder.clear();
         break;
+    case BuildFailure::FolderUnderAFile:
+        // A folder cannot be made inside a regular file.
+        qvtest::WriteBytes(m_out / "file", "");
+        m_params.m_G_OutFolder = (m_out / "file" / "sub").wstring();
+        break;
+    case BuildFailure::OutputIsTheInput:
+        // The input sits in the output folder and has the output's extension.
+        m_params.m_G_OutFolder = m_in.wstring();
+        m_params.m_G_Ext = L".syn";
+        break;
     case BuildFailure::None:
         break;
     }
@@ -99,16 +118,17 @@ TEST_P(BuildFailureTest, FailsOnceWithItsBoxAndReleasesEveryTouchedFilter)
 
     EXPECT_NE(m_converter.Convert(file.get()), 0);
 
+    const std::string folder = Text(m_params.m_G_OutFolder.c_str());
     const std::string box = c.box;
     const std::vector<std::string> boxes =
         box.empty() ? std::vector<std::string>{}
-                    : std::vector<std::string>{Fill(box, input.string(), output.string())};
+                    : std::vector<std::string>{Fill(box, input.string(), output.string(), folder)};
     EXPECT_EQ(m_messages.Texts(), boxes);
     for (const UserMessage& message : m_messages.Messages())
         EXPECT_EQ(message.style, wxOK | wxICON_ERROR);
-    const std::string errorText = c.errorText;
-    EXPECT_EQ(file->failed, errorText.empty() ? 0 : 1);
-    EXPECT_EQ(Text(file->errorText), errorText);
+    // Every failed start marks the file, with a text, before it is reported.
+    EXPECT_EQ(file->failed, 1);
+    EXPECT_EQ(Text(file->errorText), Fill(c.errorText, input.string(), output.string(), folder));
     EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
     EXPECT_EQ(m_listener.Started(), 0);
 
@@ -178,14 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {{L"synth_transform_fail", L"setparam"}},
                      BuildFailure::None,
                      "",
-                     "",
+                     kCatchAll,
                      {"source", "muxer", "transform"}},
         BuildFailure{"NoPinsToConnect",
                      "video=none\naudio=none\n",
                      {},
                      BuildFailure::None,
-                     "Create output stream failed. Please check you output settings.",
-                     "",
+                     kCreateStream,
+                     kCreateStream,
                      {"source", "muxer", "transform"}},
         BuildFailure{"MuxerRun",
                      "",
@@ -221,8 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      BuildFailure::EmptyFolder,
                      "Please enter an output folder.",
+                     "Please enter an output folder.",
+                     {}},
+        BuildFailure{"FolderUnderAFile",
                      "",
-                     {}}),
+                     {},
+                     BuildFailure::FolderUnderAFile,
+                     "Create output folder '%folder' failed.",
+                     "Create output folder '%folder' failed.",
+                     {}},
+        BuildFailure{
+            "OutputIsTheInput", "", {}, BuildFailure::OutputIsTheInput, kSameName, kSameName, {}}),
     [](const testing::TestParamInfo<BuildFailure>& info) { return std::string(info.param.label); });
 
 struct CodeCase
@@ -368,8 +397,15 @@ TEST_F(ConverterFixture, MergedRunWritesOneFile)
 
 // A next file that cannot be appended fails alone: the held muxer is not released with it,
 // and the final Stop still finishes the output with what came before.
+struct AppendFailure
+{
+    const char* name;
+    const char* fileBody;
+    const char* errorText;
+};
+
 class MergeAppendFailureTest : public ConverterFixture,
-                               public testing::WithParamInterface<const char*>
+                               public testing::WithParamInterface<AppendFailure>
 {
 };
 
@@ -377,7 +413,7 @@ TEST_P(MergeAppendFailureTest, HeldMuxerSurvivesAndStopFinishesTheOutput)
 {
     m_params.m_G_Merge = 1;
     auto first = MakeFile("a.syn", "duration_ms=200\n");
-    auto second = MakeFile("b.syn", GetParam());
+    auto second = MakeFile("b.syn", GetParam().fileBody);
     Start();
 
     ASSERT_EQ(m_converter.Convert(first.get()), 0);
@@ -386,7 +422,8 @@ TEST_P(MergeAppendFailureTest, HeldMuxerSurvivesAndStopFinishesTheOutput)
 
     EXPECT_EQ(m_converter.Convert(second.get()), -1);
     EXPECT_EQ(m_listener.Finished(), (std::vector<int>{MM_CONVERT_DONE, MM_CONVERT_FAILED}));
-    EXPECT_EQ(second->failed, 0);
+    EXPECT_EQ(second->failed, 1);
+    EXPECT_EQ(Text(second->errorText), GetParam().errorText);
     const auto log = Synth().ReadLog();
     const auto muxerCalls = qvtest::Operations(qvtest::CallsOf(log, "muxer"));
     EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "Close"), 0)
@@ -401,7 +438,11 @@ TEST_P(MergeAppendFailureTest, HeldMuxerSurvivesAndStopFinishesTheOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, MergeAppendFailureTest,
-                         testing::Values("fail=open\n", "video=none\naudio=none\n"));
+                         testing::Values(AppendFailure{"SourceOpen", "fail=open\n", kCatchAll},
+                                         AppendFailure{"NoPinsToConnect",
+                                                       "video=none\naudio=none\n", kCreateStream}),
+                         [](const testing::TestParamInfo<AppendFailure>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(ConverterFixture, ProgressIsIdleBeforeAnyJob)
 {

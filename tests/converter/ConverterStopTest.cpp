@@ -111,10 +111,13 @@ TEST_F(ConverterStopTest, StopOnAnotherThreadWaitsForConvert)
     CPluginEntry gatedEntry("/gated/plugin.config");
     gatedEntry.m_sourceFilter = &gated;
     file->decoder = &gatedEntry;
+    // Recorded inside Convert, while it holds the converter: the order of the two records is
+    // then the order of the two sections, not of the threads' returns.
+    m_listener.onStarted = [&] { Record("started"); };
     Start();
 
-    std::thread converting(
-        [&] { Record("convert " + std::to_string(m_converter.Convert(file.get()))); });
+    std::atomic<int> converted{-2};
+    std::thread converting([&] { converted = m_converter.Convert(file.get()); });
     gated.WaitEntered();
     std::atomic<pid_t> stopper{0};
     std::thread stopping(
@@ -131,7 +134,8 @@ TEST_F(ConverterStopTest, StopOnAnotherThreadWaitsForConvert)
     stopping.join();
 
     // Stop came after the job was running, so it stopped it and finished the output.
-    EXPECT_EQ(m_order, (std::vector<std::string>{"convert 0", "stop 0"}));
+    EXPECT_EQ(converted.load(), 0);
+    EXPECT_EQ(m_order, (std::vector<std::string>{"started", "stop 0"}));
     EXPECT_EQ(m_listener.Started(), 1);
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
     const auto output = ReadOutput(m_out / "clip.qvs");

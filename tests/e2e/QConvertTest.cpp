@@ -2,8 +2,11 @@
 // transform and the RealMedia plug-in, loaded from a Plugins tree laid out in a temporary
 // folder: every kind of input, a range, a merged run, bad inputs and failures.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/SystemFaults.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +18,9 @@
 #endif
 #ifndef QV_APP_PLUGINS_DIR
 #error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
+#endif
+#ifndef QV_VALGRIND_SUPPRESSIONS
+#error "QV_VALGRIND_SUPPRESSIONS must name the valgrind suppressions of the test programs"
 #endif
 
 namespace
@@ -48,6 +54,13 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// Five pictures of a few pixels, lossless, in a pixel format of the file's own.
+bool TinyPictures(const std::string& size, const std::string& pixelFormat, const fs::path& to)
+{
+    return RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=25", "-frames:v", "5", "-vf",
+                      "scale=" + size, "-c:v", "ffv1", "-pix_fmt", pixelFormat, to.string()});
 }
 
 const std::vector<std::string> kH264Aac = {"-c:v",     "libx264", "-preset", "ultrafast",
@@ -185,6 +198,30 @@ private:
                  qvtest::WriteBytes(p, bytes);
                  return true;
              }},
+            // One sample a second: far below any rate an encoder takes.
+            {"one_hertz.wav",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=sin(2*PI*t):s=8000", "-t", "5",
+                                "-ar", "1", "-c:a", "pcm_s16le"},
+                               p);
+             }},
+            // Sound in a format and at a rate that both the decoder and the transform convert.
+            {"tiny_7x5_sound.mkv",
+             [](Media&, const fs::path& p)
+             {
+                 return RunFfmpeg(
+                     {"-f",        "lavfi",     "-i",      "testsrc=size=32x32:rate=25",
+                      "-f",        "lavfi",     "-i",      "sine=sample_rate=11025",
+                      "-frames:v", "5",         "-t",      "0.2",
+                      "-vf",       "scale=7:5", "-c:v",    "ffv1",
+                      "-pix_fmt",  "yuv420p",   "-c:a",    "pcm_f32le",
+                      "-ac",       "1",         p.string()});
+             }},
+            {"tiny_1x1.avi",
+             [](Media&, const fs::path& p) { return TinyPictures("1:1", "yuv420p", p); }},
+            {"tiny_3x1_rgb.avi",
+             [](Media&, const fs::path& p) { return TinyPictures("3:1", "bgr0", p); }},
             {"empty.mp4",
              [](Media&, const fs::path& p)
              {
@@ -256,15 +293,20 @@ class QConvertTest : public testing::Test
 protected:
     static Media& Files() { return *QConvertEnvironment::s_media; }
 
+    // wrapper: a program that runs qconvert (valgrind and its options), or nothing.
     QConvertRun Run(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment = {})
+                    const std::vector<std::string>& environment = {},
+                    const std::vector<std::string>& wrapper = {})
     {
-        std::vector<std::string> argv = {QV_QCONVERT, "--plugins",
-                                         QConvertEnvironment::s_tree->Path().string(), "--out",
-                                         m_out.string()};
+        std::vector<std::string> argv = wrapper;
+        for (const std::string& argument :
+             {std::string(QV_QCONVERT), std::string("--plugins"),
+              QConvertEnvironment::s_tree->Path().string(), std::string("--out"), m_out.string()})
+            argv.push_back(argument);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         QConvertRun run;
-        run.child = e2e::RunChild(argv, environment);
+        run.child =
+            e2e::RunChild(argv, environment, std::chrono::seconds(wrapper.empty() ? 120 : 900));
         std::istringstream text(run.child.out);
         std::string row;
         while (std::getline(text, row))
@@ -485,6 +527,89 @@ TEST_F(QConvertTest, StreamingFailureLeavesNoOutput)
     for (const Line& line : run.lines)
         EXPECT_FALSE(line.text.empty());
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+// The disk fills up: the file fails with the system's reason, never "done", and nothing that
+// looks like a converted file is left. A real small disk (where the file is written out only
+// when it is finished) and the stand-in's switch (full while the samples come) fail at
+// different points of the job.
+struct DiskFullCase
+{
+    const char* name;
+    size_t tmpfsBytes; // 0: the stand-in's switch instead of a real disk
+};
+
+class QConvertDiskFullTest : public QConvertTest, public testing::WithParamInterface<DiskFullCase>
+{
+};
+
+TEST_P(QConvertDiskFullTest, TheFileFailsWithTheReason)
+{
+    const DiskFullCase& c = GetParam();
+    std::unique_ptr<qvtest::ScopedTmpfs> disk;
+    std::vector<std::string> environment;
+    if (c.tmpfsBytes == 0)
+        environment.push_back("QV_ENCSDK_DISK_SPACE=16384");
+    else
+    {
+        disk = std::make_unique<qvtest::ScopedTmpfs>(c.tmpfsBytes);
+        if (!disk->Mounted())
+            GTEST_SKIP() << "mounting a tmpfs failed (" << disk->Why() << ")";
+        m_out = disk->Path() / "out";
+    }
+    const fs::path input = Files()["h264_aac.mp4"];
+    const QConvertRun run = Run({input.string()}, environment);
+
+    EXPECT_EQ(run.child.status, 1) << run.child.err;
+    ASSERT_EQ(run.lines.size(), 1u) << run.child.out;
+    EXPECT_EQ(run.lines[0].result, "failed");
+    EXPECT_EQ(run.lines[0].text,
+              std::string("Writing the output file failed: ") + std::strerror(ENOSPC) + ".");
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertDiskFullTest,
+                         testing::Values(DiskFullCase{"Injected", 0},
+                                         DiskFullCase{"Disk60KiB", 60 * 1024},
+                                         DiskFullCase{"Disk8KiB", 8 * 1024}),
+                         [](const testing::TestParamInfo<DiskFullCase>& info)
+                         { return std::string(info.param.name); });
+
+// One sample a second is no rate any encoder takes; the sound is resampled, not refused.
+TEST_F(QConvertTest, SoundOfOneSampleASecondConverts)
+{
+    const QConvertRun run = Run({Files()["one_hertz.wav"].string()});
+    EXPECT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+    EXPECT_EQ(Results(run), std::vector<std::string>{"done"});
+    const ProbeResult probe = CleanOutput(m_out / "one_hertz.rm");
+    EXPECT_EQ(probe.Count("audio"), 1);
+    EXPECT_NEAR(probe.Duration(), 5.0, 0.25);
+}
+
+// Pictures of a few pixels (and a little sound to resample) through the decoder's and the
+// transform's scalers and resamplers, the encoder and the muxer, under valgrind: FFmpeg's vector
+// code writes past a picture that has no room for it, and neither the release build nor the address
+// sanitizer sees that.
+TEST_F(QConvertTest, TinyPicturesConvertWithoutAMemoryError)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "valgrind cannot run a sanitizer build";
+#endif
+    const std::vector<std::string> files = {Files()["tiny_7x5_sound.mkv"].string(),
+                                            Files()["tiny_1x1.avi"].string(),
+                                            Files()["tiny_3x1_rgb.avi"].string()};
+    std::vector<std::string> arguments = {"--keep-going", "--set", "A_SampleRate=22050", "--set",
+                                          "A_Channels=2"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const QConvertRun run = Run(arguments, {},
+                                {"valgrind", "--quiet", "--error-exitcode=99",
+                                 std::string("--suppressions=") + QV_VALGRIND_SUPPRESSIONS});
+
+    EXPECT_EQ(run.child.status, 0) << run.child.err;
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"done", "done", "done"})) << run.child.out;
+    for (const char* output : {"tiny_7x5_sound.rm", "tiny_1x1.rm", "tiny_3x1_rgb.rm"})
+        EXPECT_EQ(CleanOutput(m_out / output).Count("video"), 1) << output;
+    EXPECT_EQ(Probe(m_out / "tiny_7x5_sound.rm").Count("audio"), 1);
 }
 
 // A merged output that misses a file is not the output asked for: it goes as a whole.

@@ -6,9 +6,13 @@
 #include "engine/PluginManager.h"
 #include "tests/converter/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/SystemFaults.h"
+#include "tests/realmedia/MediaHelpers.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -276,6 +280,74 @@ TEST_F(SynthRealMediaTest, StopInTheMiddleLeavesAReadableFile)
 
 // A file that was probed and then went away fails with a text and leaves nothing; the next
 // run converts the next file as if nothing had happened.
+struct OutputFailureCase
+{
+    const char* name;
+    enum Where
+    {
+        InjectedFullDisk, // the stand-in's disk-space switch: full while the samples come
+        SmallDisk,        // a real 64 KiB disk: the file is written out only when finished
+        ReadOnlyDisk,
+        ReadOnlyFolder, // no write permission, which holds for this thread even as root
+    } where;
+    int error;
+};
+
+class SynthOutputFailureTest : public SynthRealMediaTest,
+                               public testing::WithParamInterface<OutputFailureCase>
+{
+};
+
+// A file whose output cannot be written is reported failed with the system's reason, never as
+// done, whether that shows when the job starts, while it runs or when the file is finished.
+TEST_P(SynthOutputFailureTest, TheFileFailsWithTheSystemsReason)
+{
+    const OutputFailureCase& c = GetParam();
+    std::unique_ptr<qvtest::ScopedTmpfs> disk;
+    std::unique_ptr<qvtest::ScopedEnv> space;
+    std::unique_ptr<qvtest::ScopedFilePermissions> permissions;
+    switch (c.where)
+    {
+    case OutputFailureCase::InjectedFullDisk:
+        space = std::make_unique<qvtest::ScopedEnv>("QV_ENCSDK_DISK_SPACE", "16384");
+        break;
+    case OutputFailureCase::SmallDisk:
+    case OutputFailureCase::ReadOnlyDisk:
+        disk = std::make_unique<qvtest::ScopedTmpfs>(64 * 1024,
+                                                     c.where == OutputFailureCase::ReadOnlyDisk);
+        if (!disk->Mounted())
+            GTEST_SKIP() << "mounting a tmpfs failed (" << disk->Why() << ")";
+        m_params.m_G_OutFolder = disk->Path().wstring();
+        break;
+    case OutputFailureCase::ReadOnlyFolder:
+        fs::permissions(m_out, fs::perms::owner_read | fs::perms::owner_exec);
+        permissions = std::make_unique<qvtest::ScopedFilePermissions>();
+        break;
+    }
+    auto file = MakeFile("clip.syn", "duration_ms=4000\n");
+    Start();
+
+    const int converted = m_converter.Convert(file.get());
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED})
+        << "Convert answered " << converted;
+    EXPECT_EQ(file->failed, 1);
+    EXPECT_EQ(wxString(file->errorText).utf8_string(),
+              std::string("Writing the output file failed: ") + std::strerror(c.error) + ".");
+    m_converter.Stop();
+    permissions.reset();
+    fs::permissions(m_out, fs::perms::owner_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, SynthOutputFailureTest,
+    testing::Values(OutputFailureCase{"InjectedFullDisk", OutputFailureCase::InjectedFullDisk,
+                                      ENOSPC},
+                    OutputFailureCase{"SmallDisk", OutputFailureCase::SmallDisk, ENOSPC},
+                    OutputFailureCase{"ReadOnlyDisk", OutputFailureCase::ReadOnlyDisk, EROFS},
+                    OutputFailureCase{"ReadOnlyFolder", OutputFailureCase::ReadOnlyFolder, EACCES}),
+    [](const testing::TestParamInfo<OutputFailureCase>& info) { return info.param.name; });
+
 TEST_F(SynthRealMediaTest, VanishedFileFailsAndTheNextFileConverts)
 {
     auto gone = MakeFile("gone.syn", "duration_ms=1000\n");

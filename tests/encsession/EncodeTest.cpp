@@ -131,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"NtscRate", true, 320, 240, 30000, 1001, "rv8", true, 48000, 2,
                                "cook", "rv20", 320, 240, "ac3", 48000, 2},
                     OutputCase{"UncommonRates", true, 176, 144, 15, 1, "rv40", true, 22050, 1,
-                               "sipr", "rv20", 176, 144, "ac3", 32000, 1}),
+                               "sipr", "rv20", 176, 144, "ac3", 32000, 1},
+                    OutputCase{"OneHertzSound", false, 0, 0, 25, 1, "", true, 1, 1, "cook", "", 0,
+                               0, "ac3", 32000, 1}),
     [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EncSessionEncode, MetadataLandsInTheContentHeader)

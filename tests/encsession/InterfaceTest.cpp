@@ -142,8 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Stereo", false, [](auto*, auto* a) { return a->SetChannelFormat(3); }, S_OK},
         FormatCase{"Surround", false, [](auto*, auto* a) { return a->SetChannelFormat(7); },
                    ENC_E_FORMAT_NOT_SUPPORTED},
-        FormatCase{"TinyRate", false, [](auto*, auto* a) { return a->SetSampleRate(10); },
-                   E_INVALIDARG}),
+        // Any rate is resampled to one the encoder takes; only no rate at all is refused.
+        FormatCase{"OneHertz", false, [](auto*, auto* a) { return a->SetSampleRate(1); }, S_OK},
+        FormatCase{"NoSampleRate", false, [](auto*, auto* a) { return a->SetSampleRate(0); },
+                   E_INVALIDARG},
+        FormatCase{"TooHighSampleRate", false,
+                   [](auto*, auto* a) { return a->SetSampleRate(384001); }, E_INVALIDARG}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EncSessionInterface, BuildingNeedsABagOfTheRightKind)

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -112,6 +113,19 @@ bool Media::Make(const std::string& name) const
         return RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 2 " + kH264 + out);
     if (name == "odd_321x241.mkv")
         return RunFfmpeg("-f lavfi -i testsrc=size=321x241:rate=25 -t 1 -c:v ffv1 " + out);
+    // "solid_<w>x<h>_<pixel format>.avi": five pictures of kSolidColour, lossless.
+    int width = 0, height = 0;
+    char format[16] = {};
+    if (std::sscanf(name.c_str(), "solid_%dx%d_%15[a-z0-9].avi", &width, &height, format) == 3)
+    {
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "0x%06X", unsigned(kSolidColour));
+        // The colour source refuses the smallest sizes, so they come from scaling down.
+        return RunFfmpeg(std::string("-f lavfi -i color=c=") + colour +
+                         ":size=32x32:rate=25 -vf scale=" + std::to_string(width) + ":" +
+                         std::to_string(height) + ":flags=neighbor -frames:v 5 -c:v ffv1 " +
+                         "-pix_fmt " + format + " " + out);
+    }
 
     // Bad inputs, made from good ones.
     std::mt19937 random(20240611);

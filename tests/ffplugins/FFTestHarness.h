@@ -32,6 +32,9 @@ IMMTransFilter* TransformRole();
 // Runs the ffmpeg program with these arguments (quiet, overwriting); true on success.
 bool RunFfmpeg(const std::string& arguments);
 
+// The colour (0xRRGGBB) of the "solid_<w>x<h>_<pixel format>.avi" files.
+constexpr uint32_t kSolidColour = 0xC03060;
+
 // The media files of the suite, each generated on first use into one temporary folder.
 class Media
 {

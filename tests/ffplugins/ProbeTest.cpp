@@ -1,4 +1,5 @@
 // The decoder's probe: what it writes into a file's record, and what it refuses.
+#include "tests/e2e/SystemFaults.h"
 #include "tests/ffplugins/FFTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,61 @@ TEST_P(BadInputTest, ProbeRefusesAndRunOpenFails)
 INSTANTIATE_TEST_SUITE_P(Files, BadInputTest,
                          testing::Values("truncated.mp4", "random.mp4", "empty.mp4",
                                          "unknown_codec.avi", "missing.mp4"));
+
+struct CauseCase
+{
+    const char* name;
+    const char* file;  // in the suite's media, or "unreadable": a copy nobody may read
+    const char* cause; // what the decoder leaves in the error text
+};
+
+class DecoderCauseTest : public testing::TestWithParam<CauseCase>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Media::Get().Ready()); }
+    void TearDown() override
+    {
+        Decoder()->Close();
+        Decoder()->Reset();
+    }
+};
+
+// Where the system says why a file cannot be read, the probe and the run's open leave that
+// in the file's error text; a file that is read and not understood leaves nothing, so the
+// host's own "unknown format" stands.
+TEST_P(DecoderCauseTest, ARefusedFileCarriesTheSystemsReason)
+{
+    const CauseCase& c = GetParam();
+    qvtest::TempDir dir("qv-ffcause");
+    fs::path path = Media::Get() / c.file;
+    if (std::string(c.file) == "unreadable")
+    {
+        path = dir / "unreadable.mp4";
+        fs::copy_file(Media::Get() / "h264_aac.mp4", path);
+        fs::permissions(path, fs::perms::none);
+    }
+    // Root reads any file; this thread is refused it as anyone else would be.
+    qvtest::ScopedFilePermissions permissions;
+    for (int mode : {MM_OPEN_PROBE, MM_OPEN_RUN})
+    {
+        SCOPED_TRACE(mode == MM_OPEN_PROBE ? "probe" : "run");
+        MediaFileInfo info = MakeInfo(path);
+        EXPECT_LT(DecoderRole()->Open(&info, mode), 0);
+        EXPECT_EQ(wxString(info.errorText).utf8_string(), c.cause);
+        EXPECT_EQ(info.failed, 0) << "the failed flag is the host's";
+        Decoder()->Close();
+        Decoder()->Reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecoderCauseTest,
+                         testing::Values(CauseCase{"Missing", "missing.mp4",
+                                                   "No such file or directory"},
+                                         CauseCase{"Unreadable", "unreadable", "Permission denied"},
+                                         CauseCase{"RandomBytes", "random.mp4", ""},
+                                         CauseCase{"Empty", "empty.mp4", ""}),
+                         [](const testing::TestParamInfo<CauseCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(DecoderOpenTest, FileGoneBetweenProbeAndRunFailsToOpen)
 {

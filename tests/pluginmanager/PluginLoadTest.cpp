@@ -3,6 +3,7 @@
 // unloading.
 #include "engine/PluginManager.h"
 #include "engine/UserMessages.h"
+#include "tests/fuzz/HostileInputs.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -16,8 +17,8 @@
 #include <wx/log.h>
 
 namespace fs = std::filesystem;
-using qvtest::Wx;
 using qvtest::WriteBytes;
+using qvtest::Wx;
 
 namespace
 {
@@ -32,9 +33,12 @@ public:
         m_messages.push_back(message);
         return wxOK;
     }
+    void LogError(const wxString& text) override { m_logged.push_back(text.utf8_string()); }
     std::vector<UserMessage> m_messages;
+    std::vector<std::string> m_logged;
 };
 
+// Everything goes through the message port; a line in wxLog would be a second channel.
 class LogRecorder : public wxLog
 {
 public:
@@ -201,6 +205,7 @@ TEST_F(PluginTreeTest, GoodPluginIsReadWhole)
     EXPECT_EQ(m_manager.FindDecoder("/media/clip.MKV", {}), &entry);
     EXPECT_EQ(m_manager.FindDecoder("/media/clip.wav", {}), nullptr);
     EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.m_logged.empty());
     EXPECT_TRUE(m_log.m_errors.empty());
     EXPECT_EQ(fs::current_path(), m_startDir);
 
@@ -229,8 +234,97 @@ TEST_F(PluginTreeTest, MissingOrMalformedConfigIsSkippedSilently)
         EXPECT_EQ(m_manager.LoadPluginConfig(Wx(m_pluginsDir / folder)), -1) << folder;
     EXPECT_EQ(m_manager.m_plugins.size(), 1u);
     EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.m_logged.empty());
     EXPECT_TRUE(m_log.m_errors.empty());
     EXPECT_EQ(fs::current_path(), m_startDir);
+}
+
+struct HostileConfigCase
+{
+    const char* label;
+    std::string bytes;
+    const char* logged; // a part of the one log line expected; null: skipped without a word
+};
+
+void PrintTo(const HostileConfigCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class HostileConfigTest : public PluginTreeTest,
+                          public testing::WithParamInterface<HostileConfigCase>
+{
+};
+
+// Whatever a plugin.config holds, loading ends, that plug-in is skipped and the next one loads.
+TEST_P(HostileConfigTest, PluginIsSkippedAndLoadingGoesOn)
+{
+    const HostileConfigCase& c = GetParam();
+    const fs::path dir = AddPlugin("a_hostile", c.bytes);
+    AddPlugin("b_good", Config("<name>Good</name>" + kLib));
+
+    ASSERT_EQ(m_manager.LoadPlugins(), 0);
+    ASSERT_EQ(m_manager.m_plugins.size(), 1u);
+    EXPECT_EQ(m_manager.m_plugins[0]->m_name, "Good");
+    EXPECT_TRUE(m_manager.m_categories.empty());
+    EXPECT_FALSE(IsLoaded(dir / "fake.so"));
+    EXPECT_EQ(fs::current_path(), m_startDir);
+    EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_log.m_errors.empty());
+    if (c.logged)
+    {
+        ASSERT_EQ(m_messages.m_logged.size(), 1u);
+        const std::string& line = m_messages.m_logged[0];
+        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+        EXPECT_NE(line.find((dir / "plugin.config").string()), std::string::npos) << line;
+    }
+    else
+        EXPECT_TRUE(m_messages.m_logged.empty());
+}
+
+const std::string kRealConfig =
+    Config("<name>N</name>" + kLib +
+           R"(<encoder><categories><category name="C" path="p"><profile name="P" file="f"/>
+    </category></categories></encoder>)");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileConfigTest,
+    testing::Values(
+        HostileConfigCase{"Truncated", kRealConfig.substr(0, kRealConfig.size() - 20), nullptr},
+        HostileConfigCase{"RandomBytes", hostile::RandomBytes(104, 65536), nullptr},
+        HostileConfigCase{"InvalidUtf8", Config("<name>\xC3\x28</name>" + kLib), nullptr},
+        HostileConfigCase{"NulByte", Config("<name>a" + std::string(1, '\0') + "</name>" + kLib),
+                          nullptr},
+        HostileConfigCase{"DeepNesting", Config(kLib + hostile::DeepNesting("encoder", 200000)),
+                          "nests elements"},
+        HostileConfigCase{"DeepNestingUnclosed",
+                          Config(kLib + hostile::DeepNesting("encoder", 200000, true)),
+                          "nests elements"},
+        HostileConfigCase{"ManyProfiles",
+                          Config(kLib + "<encoder><categories><category name=\"C\">" +
+                                 hostile::Repeat("<profile name=\"P\" file=\"f\"/>", 100000) +
+                                 "</category></categories></encoder>"),
+                          "nodes"},
+        HostileConfigCase{"EntityExpansion", hostile::EntityExpansion("plugin"), "entities"},
+        HostileConfigCase{"LargerThanAnyRealFile",
+                          Config(kLib + "<desc>" + std::string(9 << 20, 'x') + "</desc>"),
+                          "bytes"}),
+    [](const testing::TestParamInfo<HostileConfigCase>& info) { return info.param.label; });
+
+TEST_F(PluginTreeTest, LongTextsAreReadWhole)
+{
+    const std::string desc = hostile::LongText(4 << 20);
+    const std::string extensions = "avi=5|" + hostile::Repeat("e|", 1 << 20) + "mkv=3";
+    AddPlugin("p", Config("<desc>" + desc + "</desc>" + kLib + "<decoder><extension>" + extensions +
+                          "</extension></decoder>"));
+
+    ASSERT_EQ(m_manager.LoadPlugins(), 0);
+    ASSERT_EQ(m_manager.m_plugins.size(), 1u);
+    const CPluginEntry& entry = *m_manager.m_plugins[0];
+    EXPECT_EQ(entry.m_desc, wxString::FromUTF8(desc));
+    ASSERT_NE(entry.m_extensions, nullptr);
+    EXPECT_EQ(*entry.m_extensions, (ExtensionTable{{"avi", 5}, {"e", 0}, {"mkv", 3}}));
+    EXPECT_TRUE(m_messages.m_logged.empty());
 }
 
 enum class LibraryFile
@@ -297,13 +391,14 @@ TEST_P(LoadFailureTest, PluginIsSkippedAndLoadingGoesOn)
     {
         std::string expected = c.log;
         expected.replace(expected.find("{path}"), 6, (dir / "fake.so").string());
-        EXPECT_EQ(m_log.m_errors, (std::vector<std::string>{expected}));
+        EXPECT_EQ(m_messages.m_logged, (std::vector<std::string>{expected}));
     }
     else
-        EXPECT_TRUE(m_log.m_errors.empty());
+        EXPECT_TRUE(m_messages.m_logged.empty());
+    EXPECT_TRUE(m_log.m_errors.empty());
 
     m_messages.m_messages.clear();
-    m_log.m_errors.clear();
+    m_messages.m_logged.clear();
     EXPECT_EQ(m_manager.LoadPluginConfig(Wx(dir)), -1);
     EXPECT_EQ(m_manager.m_plugins.size(), 1u);
     EXPECT_EQ(fs::current_path(), m_startDir);
@@ -379,6 +474,7 @@ TEST_P(ElementOrderTest, OnlyElementsAfterLibAskThePlugin)
     EXPECT_EQ(entry.m_library != nullptr, c.loaded);
     EXPECT_EQ(entry.m_info != nullptr, c.loaded);
     EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.m_logged.empty());
     EXPECT_TRUE(m_log.m_errors.empty());
 }
 

@@ -17,11 +17,12 @@ namespace qvtest
 class RecordingGraph : public IMMGraphManager
 {
 public:
-    int Notify(int senderKind, int code, int, int) override
+    int Notify(int senderKind, int code, int cause, int) override
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_notes.push_back({senderKind, code});
+            m_causes.push_back(cause);
         }
         m_changed.notify_all();
         return 0;
@@ -35,11 +36,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_notes;
     }
+    // The third argument of each notification: the system error number behind a failure.
+    std::vector<int> Causes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_causes;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::pair<int, int>> m_notes;
+    std::vector<int> m_causes;
 };
 
 struct VideoType

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -697,6 +698,39 @@ TEST_F(StartFailureTest, AFailedStartGivesTheEngineCodeOfItsResult)
     }
 }
 
+// The engine code of a failed start has no room for a system's cause; the graph hears it
+// beside the code, and only when there is one.
+TEST_F(StartFailureTest, ASystemCauseOfAFailedStartGoesToTheGraph)
+{
+    struct Case
+    {
+        const char* hresult;
+        std::vector<std::pair<int, int>> notes;
+        std::vector<int> causes;
+    };
+    const Case cases[] = {
+        {"80070005", {{8, -100}}, {EACCES}},
+        {"80070070", {{8, -100}}, {ENOSPC}},
+        {"80004005", {}, {}},
+    };
+    VideoType video(320, 240, 25, 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.hresult);
+        RecordingGraph graph;
+        ScopedEnv fault("QV_ENCSDK_FAIL", std::string("EncJob.StartEncoding:") + c.hresult);
+        ASSERT_EQ(SetOutput(), 0);
+        ASSERT_EQ(Connect(0, &video.type), 0);
+        m_filter->SetGraph(&graph);
+        EXPECT_EQ(m_filter->Run(), MM_E_OTHER);
+        EXPECT_EQ(graph.Notes(), c.notes);
+        EXPECT_EQ(graph.Causes(), c.causes);
+        m_filter->Stop();
+        m_filter->Close();
+        m_filter->Reset();
+    }
+}
+
 TEST_F(StartFailureTest, LosslessAudioIsACodecTheSdkDoesNotHave)
 {
     m_params.m_A_Codec = L"ralf";
@@ -781,6 +815,72 @@ TEST_F(WholeJobTest, CloseOnARunningMuxerFinishesTheFileAndLeavesItStopped)
     EXPECT_EQ(m_filter->Reset(), 0);
     EXPECT_NE(Probe().find("rv20,320,240"), std::string::npos);
     EXPECT_EQ(DecodeErrors(), "");
+}
+
+// The disk fills up while the samples come: a sample's Receive throws its text, the graph
+// hears the cause, and the job is no completed job.
+TEST_F(WholeJobTest, AFullDiskWhileStreamingFailsTheJobWithItsCause)
+{
+    ScopedEnv diskSpace("QV_ENCSDK_DISK_SPACE", "20000");
+    Start();
+    const wchar_t* thrown = nullptr;
+    for (int i = 0; i < 50 && !thrown; ++i)
+    {
+        try
+        {
+            Sample frame(Pattern(320 * 240 * 3 / 2, uint8_t(i * 13)), i * 40000LL, 40000);
+            Input(0)->Receive(frame.Get());
+            Sample sound(std::vector<uint8_t>(1764 * 4, uint8_t(i)), i * 40000LL, 40000);
+            Input(1)->Receive(sound.Get());
+        }
+        catch (const wchar_t* text)
+        {
+            thrown = text;
+        }
+    }
+    ASSERT_NE(thrown, nullptr) << "the disk never filled up";
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, -100}}));
+    EXPECT_EQ(m_graph.Causes(), std::vector<int>{ENOSPC});
+    EXPECT_EQ(m_filter->Stop(), MM_E_OTHER) << "the file could not be finished";
+    EXPECT_LE(fs::file_size(m_output), 20000u);
+}
+
+// The disk holds all but the last byte of the finished file: the last end of stream, which
+// finishes it, reports the failure instead of the completion.
+TEST_F(WholeJobTest, AFullDiskAtTheEndFailsTheCompletion)
+{
+    VideoType small(32, 32, 25, 1);
+    const auto run = [&]
+    {
+        m_params.m_V_Codec = L"rv20";
+        ASSERT_EQ(SetOutput(), 0);
+        ASSERT_EQ(Connect(0, &small.type), 0);
+        ASSERT_EQ(Connect(1, &m_audio.type), 0);
+        ASSERT_EQ(m_filter->Run(), 0);
+        for (int i = 0; i < 10; ++i)
+        {
+            Sample frame(Pattern(32 * 32 * 3 / 2, uint8_t(i)), i * 40000LL, 40000);
+            ASSERT_EQ(Input(0)->Receive(frame.Get()), 0);
+            Sample sound(std::vector<uint8_t>(1764 * 4, uint8_t(i)), i * 40000LL, 40000);
+            ASSERT_EQ(Input(1)->Receive(sound.Get()), 1);
+        }
+        EXPECT_EQ(Pin(0)->EndOfStream(), 0);
+    };
+    run();
+    EXPECT_EQ(Pin(1)->EndOfStream(), 0);
+    EXPECT_EQ(m_filter->Stop(), 0);
+    m_filter->Close();
+    m_filter->Reset();
+    const uintmax_t whole = fs::file_size(m_output);
+    ASSERT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, 1}}));
+
+    ScopedEnv diskSpace("QV_ENCSDK_DISK_SPACE", std::to_string(whole - 1));
+    run();
+    EXPECT_EQ(Pin(1)->EndOfStream(), MM_E_STREAMING);
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, 1}, {8, -100}}));
+    EXPECT_EQ(m_graph.Causes(), (std::vector<int>{0, ENOSPC}));
+    EXPECT_EQ(m_filter->Stop(), MM_E_OTHER) << "the file could not be finished";
+    EXPECT_EQ(m_graph.Notes().size(), 2u) << "the failure is reported once";
 }
 
 TEST(PluginFolderTest, TheSdkIsFoundBesideTheLoadedLibraryWhateverItsName)

@@ -1,3 +1,5 @@
+#include "engine/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -233,6 +235,23 @@ TEST_F(ResDatTest, EveryPictureHasTheSizeItsUseNeeds)
         }
     for (const auto& name : AllPictureNames())
         EXPECT_TRUE(covered.count(name)) << name << " has no use in the size table";
+}
+
+// The readers refuse members beyond their bounds, so our own must stay well within them.
+TEST_F(ResDatTest, EveryMemberIsWithinTheReadersBounds)
+{
+    const Bytes* codecs = Member("codecs.txt");
+    ASSERT_NE(codecs, nullptr);
+    EXPECT_LE(codecs->size(), kMaxCodecsTextBytes);
+    for (const auto& name : AllPictureNames())
+    {
+        const Bytes* data = Member(name);
+        ASSERT_NE(data, nullptr) << name;
+        EXPECT_LE(data->size(), kMaxPictureBytes) << name;
+        EXPECT_TRUE(IsPngWithinLimits(
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size())))
+            << name;
+    }
 }
 
 // Pictures that stand in for one another in the same control.

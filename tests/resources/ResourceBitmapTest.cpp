@@ -1,9 +1,13 @@
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 
+#include "tests/fuzz/HostileInputs.h"
 #include "tests/resources/TestArchive.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/filesys.h>
@@ -94,5 +98,89 @@ TEST(LoadResBitmap, UnreadableMembersGiveTheNullBitmap)
     const auto absent = folder.Folder() / "Absent.dat";
     EXPECT_FALSE(
         LoadResBitmap(MakeResPrefix(wxString::FromUTF8(absent.string())), "add1.png").IsOk());
+}
+
+std::uint32_t Crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes)
+    {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// A real PNG whose header, with a correct checksum, states another size than its pixels have.
+std::string PngStatingSize(std::uint32_t width, std::uint32_t height)
+{
+    std::string bytes = PngBytes(4, 4, 50);
+    PutBigEndian(bytes, 16, width);
+    PutBigEndian(bytes, 20, height);
+    PutBigEndian(bytes, 29, Crc32(bytes.substr(12, 17)));
+    return bytes;
+}
+
+// Whatever a picture member holds, reading ends with the picture or the null bitmap, and never
+// decodes more than the bounds allow.
+TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
+{
+    const std::string real = PngBytes(6, 4, 90);
+    const struct
+    {
+        const char* label;
+        std::function<std::filesystem::path(const TestArchiveFolder&)> write;
+        bool loads;
+    } cases[] = {
+        // Shows that an edited header still decodes, so the next case is refused for its size.
+        {"header edited to a smaller size",
+         [](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", PngStatingSize(3, 2)}});
+         },
+         true},
+        {"states a picture of 20000 x 20000",
+         [](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", PngStatingSize(20000, 20000)}});
+         },
+         false},
+        {"inflates to 200 MB",
+         [](const TestArchiveFolder& f) { return f.WriteZeroMember("p.png", 200u << 20); }, false},
+        {"a real picture padded past the bound",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real + std::string(kMaxPictureBytes, '\0')}});
+         },
+         false},
+        {"a real picture with trailing bytes within the bound",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real + std::string(1000, '\0')}});
+         },
+         true},
+        {"truncated",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real.substr(0, real.size() / 2)}});
+         },
+         false},
+        {"random bytes after the header",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real.substr(0, 33) + hostile::RandomBytes(3, 4096)}});
+         },
+         false},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const TestArchiveFolder folder("case" + std::to_string(index++));
+        const wxString prefix = MakeResPrefix(wxString::FromUTF8(c.write(folder).string()));
+        EXPECT_EQ(LoadResImage(prefix, "p.png").IsOk(), c.loads);
+        EXPECT_EQ(LoadResBitmap(prefix, "p.png").IsOk(), c.loads);
+    }
 }
 } // namespace

@@ -1,8 +1,11 @@
 #include "engine/Resources.h"
+#include "tests/fuzz/HostileInputs.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/resources/TestArchive.h"
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -101,6 +104,137 @@ TEST(LoadCodecsText, Decoding)
         const auto archive = folder.WriteArchive({{"codecs.txt", c.bytes}});
         EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(archive))), c.expected) << c.label;
     }
+}
+
+TEST(ReadResMember, ReadsUpToTheBoundAndRefusesBeyond)
+{
+    // Bounds below, at and above the reader's own buffer, with members around each.
+    const std::size_t bounds[] = {1000, 16384, 40000};
+    int index = 0;
+    for (const std::size_t bound : bounds)
+        for (const std::size_t size : {std::size_t{0}, bound - 1, bound, bound + 1, 3 * bound})
+        {
+            SCOPED_TRACE("bound " + std::to_string(bound) + ", member " + std::to_string(size));
+            const TestArchiveFolder folder("case" + std::to_string(index++));
+            const std::string content = hostile::RandomBytes(unsigned(size), size);
+            const wxString prefix =
+                MakeResPrefix(qvtest::Wx(folder.WriteArchive({{"m.bin", content}})));
+            std::string bytes = "left over";
+            const ResMemberStatus status = ReadResMember(prefix, "m.bin", bound, bytes);
+            if (size <= bound)
+            {
+                EXPECT_EQ(status, ResMemberStatus::Read);
+                EXPECT_EQ(bytes, content);
+            }
+            else
+            {
+                EXPECT_EQ(status, ResMemberStatus::TooLarge);
+                EXPECT_TRUE(bytes.empty());
+            }
+            EXPECT_EQ(ReadResMember(prefix, "absent.bin", bound, bytes), ResMemberStatus::Missing);
+            EXPECT_TRUE(bytes.empty());
+        }
+}
+
+TEST(LoadCodecsText, LargestListIsReadWhole)
+{
+    const TestArchiveFolder folder("res");
+    std::string text = hostile::Repeat("Name=https://example.org/\n", kMaxCodecsTextBytes / 26);
+    text += std::string(kMaxCodecsTextBytes - text.size(), 'x');
+    ASSERT_EQ(text.size(), kMaxCodecsTextBytes);
+    const auto archive = folder.WriteArchive({{"codecs.txt", text}});
+    EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(archive))), wxString::FromUTF8(text));
+}
+
+// Whatever the archive holds, reading ends with the list or with nothing, within the bound.
+TEST(LoadCodecsText, HostileArchives)
+{
+    const std::string good = "A=x\nB=y\n";
+    const struct
+    {
+        const char* label;
+        std::function<std::filesystem::path(const TestArchiveFolder&)> write;
+        wxString expected;
+    } cases[] = {
+        {"one byte over the bound",
+         [](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"codecs.txt", std::string(kMaxCodecsTextBytes + 1, 'x')}});
+         },
+         ""},
+        {"inflates to 200 MB",
+         [](const TestArchiveFolder& f) { return f.WriteZeroMember("codecs.txt", 200u << 20); },
+         ""},
+        {"NUL bytes",
+         [](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"codecs.txt", std::string("A=x\0\nB=\0y\n", 10)}});
+         },
+         wxString::FromUTF8(std::string("A=x\0\nB=\0y\n", 10))},
+        {"random bytes as the archive",
+         [](const TestArchiveFolder& f)
+         {
+             const auto path = f.Folder() / "Res.dat";
+             qvtest::WriteBytes(path, hostile::RandomBytes(5, 65536));
+             return path;
+         },
+         ""},
+        {"a folder as the archive",
+         [](const TestArchiveFolder& f)
+         {
+             const auto path = f.Folder() / "Res.dat";
+             std::filesystem::create_directory(path);
+             return path;
+         },
+         ""},
+        {"archive cut before the member's data",
+         [&good](const TestArchiveFolder& f)
+         {
+             const auto path = f.WriteArchive({{"codecs.txt", good}});
+             std::filesystem::resize_file(path, 40);
+             return path;
+         },
+         ""},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const TestArchiveFolder folder("case" + std::to_string(index++));
+        EXPECT_EQ(LoadCodecsText(MakeResPrefix(qvtest::Wx(c.write(folder)))), c.expected);
+    }
+}
+
+std::string PngHeader(std::uint32_t width, std::uint32_t height)
+{
+    std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    for (const std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes + std::string("\x08\x06\0\0\0", 5);
+}
+
+TEST(IsPngWithinLimits, ChecksTheStatedSizeBeforeDecoding)
+{
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"button picture", PngHeader(16, 16), true},
+        {"longest side", PngHeader(kMaxPictureSide, 1), true},
+        {"most pixels", PngHeader(4096, 4096), true},
+        {"side too long", PngHeader(kMaxPictureSide + 1, 1), false},
+        {"too many pixels", PngHeader(4097, 4096), false},
+        {"huge both ways", PngHeader(0xFFFFFFFF, 0xFFFFFFFF), false},
+        {"zero width", PngHeader(0, 16), false},
+        {"zero height", PngHeader(16, 0), false},
+        {"header cut short", PngHeader(16, 16).substr(0, 23), false},
+        {"no signature", "GIF89a" + PngHeader(16, 16).substr(6), false},
+        {"another chunk first", PngHeader(16, 16).replace(12, 4, "tEXt"), false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPngWithinLimits(c.bytes), c.accepted) << c.label;
 }
 
 CodecMenuItem Entry(const wxString& name, const wxString& address)

@@ -2,7 +2,9 @@
 // Builds resource archives for the tests: a ZIP with the given members, written into a
 // fresh temporary folder whose name can be chosen to hold spaces or '#'.
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -41,6 +43,22 @@ public:
             zip.PutNextEntry(wxString::FromUTF8(name));
             zip.Write(bytes.data(), bytes.size());
         }
+        zip.Close();
+        file.Close();
+        return path;
+    }
+
+    // Writes Res.dat whose one member holds `size` zero bytes: a few hundred kilobytes that
+    // inflate to the full size.
+    std::filesystem::path WriteZeroMember(const std::string& name, std::uint64_t size) const
+    {
+        const std::filesystem::path path = m_folder / "Res.dat";
+        wxFFileOutputStream file(wxString::FromUTF8(path.string()));
+        wxZipOutputStream zip(file, 9);
+        zip.PutNextEntry(wxString::FromUTF8(name));
+        const std::string zeros(1 << 20, '\0');
+        for (std::uint64_t written = 0; written < size; written += zeros.size())
+            zip.Write(zeros.data(), std::min<std::uint64_t>(zeros.size(), size - written));
         zip.Close();
         file.Close();
         return path;

@@ -418,6 +418,42 @@ TEST_F(ThreadTest, FailedCreationLeavesTheThreadInFault)
     EXPECT_TRUE(done.WaitFor());
 }
 
+// The library's own task bodies only report misuse; a program's standard output is not theirs
+// to write to.
+TEST_F(ThreadTest, DefaultTaskBodiesReportOnStandardError)
+{
+    // Stopped first, so the worker cannot run a body of its own meanwhile.
+    ASSERT_EQ(m_thread.Stop(), 1);
+    FunctionTask& task = MakeTask([] { return 1; });
+    const struct
+    {
+        const char* label;
+        CThreadType type;
+        bool withTask;
+        int result;
+        const char* text;
+    } cases[] = {
+        {"interval", CThreadType::Interval, false, 1, "\nthread is alive\n"},
+        {"event driven", CThreadType::EventDriven, false, 0,
+         "Warning CThread::OnTask:\n\tOnTask() called for a non-event driven thread!\n"},
+        {"task to an interval thread", CThreadType::Interval, true, 0,
+         "Warning CThread::OnTask:\n\tOnTask(LPVOID) called for a non-homogeneous thread!\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        m_thread.SetThreadType(c.type);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int result = c.withTask ? m_thread.OnTask(&task) : m_thread.OnTask();
+        const std::string errorOutput = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(errorOutput, c.text);
+    }
+    EXPECT_EQ(task.GetStatus(), CTaskStatus::New) << "a refused task is not run";
+}
+
 class WrongTypeTest : public ThreadTest, public testing::WithParamInterface<CThreadType>
 {
 };
@@ -427,9 +463,11 @@ TEST_P(WrongTypeTest, EventIsRefusedWithAFault)
     m_thread.SetThreadType(GetParam());
     FunctionTask& task = MakeTask([] { return 1; });
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(m_thread.Event(&task), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Warning: invalid call to CEvent::Event(CTask *), thread type is not specialized\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(m_thread.GetErrors(), unsigned{ThreadErrorWrongType | ThreadErrorInvalidEvent});
     EXPECT_EQ(m_thread.GetState(), CThreadState::Fault);
     EXPECT_EQ(task.GetStatus(), CTaskStatus::New);

@@ -1,11 +1,10 @@
 #include "tests/tools/ConvertRun.h"
 
+#include "engine/GuiDispatcher.h"
+#include "engine/MediaProbe.h"
 #include "engine/PluginManager.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <wx/filename.h>
@@ -14,41 +13,43 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const wchar_t* const kUnknownFormat = L"Unknown Format";
-
-bool IsThumbnail(const fs::path& path)
+bool IsThumbnail(const wxString& path)
 {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".THM";
+    return path.Upper().EndsWith(".THM");
 }
 
-// The converted file among what a job wrote (a thumbnail may come with it).
-wxString MainOutput(const std::vector<fs::path>& outputs)
+wxString MainOutput(const std::vector<wxString>& outputs)
 {
-    for (const fs::path& path : outputs)
+    for (const wxString& path : outputs)
     {
         if (!IsThumbnail(path))
-            return wxString::FromUTF8(path.string());
+            return path;
     }
-    return outputs.empty() ? wxString("-") : wxString::FromUTF8(outputs.front().string());
+    return outputs.empty() ? wxString("-") : outputs.front();
 }
 
-std::string Stamp(const fs::path& path)
+// Makes this thread the GUI thread of the queue for the length of a run.
+class CInstalledDispatcher
 {
-    struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return std::string();
-    return std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_size);
-}
+public:
+    explicit CInstalledDispatcher(IGuiDispatcher& dispatcher)
+        : m_previous(SetGuiDispatcher(&dispatcher))
+    {
+    }
+    ~CInstalledDispatcher() { SetGuiDispatcher(m_previous); }
+    CInstalledDispatcher(const CInstalledDispatcher&) = delete;
+    CInstalledDispatcher& operator=(const CInstalledDispatcher&) = delete;
+
+private:
+    IGuiDispatcher* m_previous;
+};
 } // namespace
 
 CConvertRun::CConvertRun(CParameterManager& params, CStderrMessagePort& messages, std::ostream& out)
-    : m_params(params), m_messages(messages), m_out(out)
+    : m_params(params), m_messages(messages), m_out(out),
+      m_queue(*this, m_converter, *this, CConvertQueue::Options{true})
 {
-    m_converter.SetListener(this);
+    m_converter.SetListener(&m_queue);
 }
 
 CConvertRun::~CConvertRun()
@@ -57,34 +58,28 @@ CConvertRun::~CConvertRun()
     m_converter.SetListener(nullptr);
 }
 
-void CConvertRun::OnConvertFinished(int result)
-{
-    // As the conversion list does: a failure stops the converter at once, on the notifying
-    // thread, before anything else happens.
-    if (result == MM_CONVERT_FAILED)
-        m_converter.Stop();
-    // Notified under the lock: once the waiter sees the result it may end the run at once.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_results.push_back(result);
-    m_finished.notify_all();
-}
-
 int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOptions& options)
 {
-    std::vector<InputFile> inputs;
+    const CPluginManager* plugins = CPluginManager::Instance();
     for (const std::string& argument : files)
     {
-        InputFile input;
-        input.argument = argument;
-        input.probed = Probe(input);
-        if (input.probed)
+        Row row;
+        row.argument = argument;
+        row.record = std::make_unique<MediaFileInfo>();
+        wxFileName name(wxString::FromUTF8(argument));
+        name.MakeAbsolute();
+        const MediaProbeResult probe =
+            plugins ? ProbeMediaFile(*plugins, name.GetFullPath(), *row.record)
+                    : MediaProbeResult::UnknownFormat;
+        row.ticked = !ProbeFailed(probe);
+        if (row.ticked)
         {
             if (options.rangeStart != MM_TIME_NONE)
-                input.info->rangeStart = options.rangeStart;
+                row.record->rangeStart = options.rangeStart;
             if (options.rangeEnd != MM_TIME_NONE)
-                input.info->rangeEnd = options.rangeEnd;
+                row.record->rangeEnd = options.rangeEnd;
         }
-        inputs.push_back(std::move(input));
+        m_rows.push_back(std::move(row));
     }
     if (!options.removeAfterProbe.empty())
     {
@@ -92,161 +87,109 @@ int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOpti
         fs::remove(options.removeAfterProbe, ignored);
     }
 
-    const bool merge = m_params.GetMerge() != 0;
-    int notConverted = 0;
-    bool runOpen = false;
-    bool runEnded = false;
-    FolderState runStart;
-    for (InputFile& input : inputs)
+    m_keepGoing = options.keepGoing;
+    m_notConverted = 0;
+    m_over = false;
+    CInstalledDispatcher installed(m_gui);
+    StartRun();
+    m_gui.PumpUntil([this] { return m_over; }, std::chrono::hours(24 * 365));
+    // Ends the last run; a merged output is finished here.
+    m_converter.Stop();
+    PrintRest();
+    return m_notConverted;
+}
+
+void CConvertRun::StartRun()
+{
+    m_converter.ResetRun();
+    m_converter.SetParameter(&m_params);
+    m_messages.ClearLastText();
+    m_queue.StartConvert(&m_params);
+    // Without a file to convert nothing was handed to the converter and no notice will come.
+    if (!m_queue.m_busy)
+        m_over = true;
+}
+
+void CConvertRun::OnRowFinished(int row, int result, RowFinish)
+{
+    if (row < 0 || row >= GetRowCount())
+        return;
+    PrintPassedOver(row);
+    Row& finished = m_rows[row];
+    // Each file is tried once, also when its chain could not even be built.
+    finished.ticked = false;
+    if (result == MM_CONVERT_DONE)
     {
-        if (!input.probed)
-        {
-            // The list shows such a file as failed and goes on with the next one.
-            Print("failed", input.argument, wxString(input.info->errorText));
-            ++notConverted;
-            continue;
-        }
-        if (runEnded)
-        {
-            Print("skipped", input.argument, "not converted: an earlier file failed");
-            ++notConverted;
-            continue;
-        }
-        if (!runOpen)
-        {
-            m_converter.ResetRun();
-            m_converter.SetParameter(&m_params);
-            runStart = ReadOutputFolder();
-            runOpen = true;
-        }
-
-        const FolderState before = ReadOutputFolder();
-        m_messages.ClearLastText();
-        MediaFileInfo* info = input.info.get();
-        info->failed = 0;
-        info->SetErrorText(L"");
-        if (ConvertOne(info) == MM_CONVERT_DONE)
-        {
-            Print("done", input.argument, MainOutput(ChangedSince(merge ? runStart : before)));
-            continue;
-        }
-
-        ++notConverted;
-        wxString text(info->errorText);
+        Print(finished, "done", MainOutput(m_queue.CreatedOutputs()));
+    }
+    else
+    {
+        ++m_notConverted;
+        m_rowFailed = true;
+        // A failure without a stored text is told by the box it raised, if any.
+        wxString text(finished.record->errorText);
         if (text.empty())
             text = m_messages.LastText();
         if (text.empty())
             text = "the conversion failed while streaming";
-        Print("failed", input.argument, text);
-        // The converter has been stopped, so the output is closed and can go.
-        m_converter.Stop();
-        RemoveOutputs(ChangedSince(merge ? runStart : before));
-        runOpen = false;
-        runEnded = !options.keepGoing;
+        Print(finished, "failed", text);
     }
-    // Ends the run; a merged output is finished here.
-    m_converter.Stop();
-    return notConverted;
+    m_messages.ClearLastText();
 }
 
-bool CConvertRun::Probe(InputFile& input)
+void CConvertRun::OnConvertStopped(int result, MediaFileInfo* record,
+                                   const std::vector<wxString>& removedOutputs)
 {
-    input.info = std::make_unique<MediaFileInfo>();
-    MediaFileInfo& info = *input.info;
-    info.Reset();
-    wxFileName name(wxString::FromUTF8(input.argument));
-    name.MakeAbsolute();
-    const wxString path = name.GetFullPath();
-    if (!info.SetSourcePath(path.wc_str()))
+    for (const wxString& path : removedOutputs)
+        std::fprintf(stderr, "qconvert: removed the incomplete output %s\n",
+                     path.utf8_str().data());
+    if (result != MM_CONVERT_DONE && !m_rowFailed)
     {
-        info.SetErrorText(L"The path is too long");
-        info.failed = 1;
-        return false;
+        // Every file was done, yet the output could not be finished when the run ended.
+        ++m_notConverted;
+        wxString text(record ? record->errorText : L"");
+        if (text.empty())
+            text = m_messages.LastText();
+        std::fprintf(stderr, "qconvert: the output could not be finished: %s\n",
+                     text.utf8_str().data());
     }
-
-    const CPluginManager* manager = CPluginManager::Instance();
-    std::vector<CPluginEntry*> tried;
-    try
+    m_rowFailed = false;
+    if (result != MM_CONVERT_DONE && m_keepGoing)
     {
-        while (CPluginEntry* entry = manager ? manager->FindDecoder(path, tried) : nullptr)
-        {
-            tried.push_back(entry);
-            auto* source = dynamic_cast<IMMSourceFilter*>(entry->m_sourceFilter);
-            if (!source)
-                continue;
-            info.decoder = entry;
-            const int result = source->Open(&info, MM_OPEN_PROBE);
-            entry->m_sourceFilter->Close();
-            entry->m_sourceFilter->Reset();
-            // A file the decoder accepted without a valid description is never converted.
-            if (result == 0 && info.infoValid)
-                return true;
-        }
+        // After the queue has finished with this notice: a new run, as a user's next start.
+        PostToGui([this] { StartRun(); });
+        return;
     }
-    catch (...)
-    {
-    }
-    info.SetSourcePath(path.wc_str());
-    info.SetErrorText(kUnknownFormat);
-    info.failed = 1;
-    info.infoValid = 0;
-    return false;
+    m_over = true;
 }
 
-int CConvertRun::ConvertOne(MediaFileInfo* info)
+void CConvertRun::PrintPassedOver(int row)
 {
-    size_t before = 0;
+    for (int i = 0; i < row; ++i)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        before = m_results.size();
-    }
-    // A chain that cannot start has already reported -1 when Convert returns.
-    m_converter.Convert(info);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_finished.wait(lock, [&] { return m_results.size() > before; });
-    return m_results[before];
-}
-
-CConvertRun::FolderState CConvertRun::ReadOutputFolder() const
-{
-    FolderState state;
-    const fs::path folder(wxString(m_params.m_G_OutFolder).utf8_string());
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error))
-    {
-        if (it->is_regular_file(error))
-            state[it->path()] = Stamp(it->path());
-    }
-    return state;
-}
-
-std::vector<fs::path> CConvertRun::ChangedSince(const FolderState& before) const
-{
-    std::vector<fs::path> changed;
-    for (const auto& [path, stamp] : ReadOutputFolder())
-    {
-        const auto old = before.find(path);
-        if (old == before.end() || old->second != stamp)
-            changed.push_back(path);
-    }
-    return changed;
-}
-
-void CConvertRun::RemoveOutputs(const std::vector<fs::path>& outputs)
-{
-    for (const fs::path& path : outputs)
-    {
-        std::error_code error;
-        if (fs::remove(path, error))
-            std::fprintf(stderr, "qconvert: removed the incomplete output %s\n", path.c_str());
-        else if (error)
-            std::fprintf(stderr, "qconvert: cannot remove %s: %s\n", path.c_str(),
-                         error.message().c_str());
+        Row& passed = m_rows[i];
+        if (passed.printed || (passed.ticked && passed.record->infoValid))
+            continue;
+        ++m_notConverted;
+        const wxString text(passed.record->errorText);
+        Print(passed, "failed", text.empty() ? wxString("no decoder described the file") : text);
     }
 }
 
-void CConvertRun::Print(const char* result, const std::string& file, const wxString& text)
+void CConvertRun::PrintRest()
 {
-    m_out << result << ' ' << file << ' ' << text.utf8_string() << std::endl;
+    PrintPassedOver(GetRowCount());
+    for (Row& row : m_rows)
+    {
+        if (row.printed)
+            continue;
+        ++m_notConverted;
+        Print(row, "skipped", "not converted: an earlier file failed");
+    }
+}
+
+void CConvertRun::Print(Row& row, const char* result, const wxString& text)
+{
+    row.printed = true;
+    m_out << result << ' ' << row.argument << ' ' << text.utf8_string() << std::endl;
 }

@@ -1,24 +1,23 @@
 #pragma once
-// One qconvert run: probes every file with the decoders the plug-in manager offers, then
-// converts the probed files one after the other through CMMConverter the way the conversion
-// list does (next file only after a done result; a failure stops the converter at once and
-// ends the run), and prints one line per file: "<done|failed|skipped> <file> <output or
-// error text>".
+// One qconvert run over the engine's window-free cores, the way the conversion list works:
+// every file is probed with the decoders (ProbeMediaFile), then the probed files are
+// converted one after the other by the conversion queue (CConvertQueue), whose notices come
+// back to this tool's main thread through a manually pumped GUI dispatcher. One line per file
+// is printed: "<done|failed|skipped> <file> <output or error text>".
 //
-// A failed file must not leave an output that looks complete: whatever was written for it
-// is removed once the converter has closed it; in merge mode that is the merged output.
+// A failed file leaves nothing that looks complete: the queue removes the output the
+// converter created for it (in merge mode the merged output), and nothing else.
 
+#include "engine/ConvertQueue.h"
 #include "engine/MMConverter.h"
+#include "engine/ManualGuiDispatcher.h"
 #include "engine/ParameterManager.h"
 #include "engine/interfaces/MMContract.h"
 #include "tests/tools/StderrMessagePort.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,7 +31,7 @@ struct ConvertRunOptions
     std::filesystem::path removeAfterProbe;
 };
 
-class CConvertRun final : public IMMConverterListener
+class CConvertRun final : private IConvertQueueRows, private IConvertQueueListener
 {
 public:
     CConvertRun(CParameterManager& params, CStderrMessagePort& messages, std::ostream& out);
@@ -43,35 +42,48 @@ public:
     // The number of files that were not converted.
     int Run(const std::vector<std::string>& files, const ConvertRunOptions& options);
 
-    // IMMConverterListener
-    void OnConvertStarted() override {}
-    void OnConvertFinished(int result) override;
-
 private:
-    struct InputFile
+    struct Row
     {
         std::string argument;
-        std::unique_ptr<MediaFileInfo> info;
-        bool probed = false;
+        std::unique_ptr<MediaFileInfo> record;
+        bool ticked = false;
+        bool printed = false;
     };
 
-    // Size, time and inode of every file below the output folder.
-    using FolderState = std::map<std::filesystem::path, std::string>;
+    // IConvertQueueRows
+    int GetRowCount() override { return static_cast<int>(m_rows.size()); }
+    bool IsChecked(int row) override { return m_rows[row].ticked; }
+    MediaFileInfo* GetRecord(int row) override { return m_rows[row].record.get(); }
 
-    bool Probe(InputFile& file);
-    int ConvertOne(MediaFileInfo* info);
-    FolderState ReadOutputFolder() const;
-    std::vector<std::filesystem::path> ChangedSince(const FolderState& before) const;
-    void RemoveOutputs(const std::vector<std::filesystem::path>& outputs);
-    void Print(const char* result, const std::string& file, const wxString& text);
+    // IConvertQueueListener
+    void OnConvertStarting() override {}
+    void OnRowStarted(int) override {}
+    void OnRowFinished(int row, int result, RowFinish finish) override;
+    void OnConvertStarted() override {}
+    void OnJobEnded() override {}
+    void ShowItemInfo(MediaFileInfo*) override {}
+    void OnConvertStopping() override {}
+    void OnConvertStopped(int result, MediaFileInfo* record,
+                          const std::vector<wxString>& removedOutputs) override;
+
+    void StartRun();
+    // Prints the rows before this one that the queue passed over: files no decoder read.
+    void PrintPassedOver(int row);
+    void PrintRest();
+    void Print(Row& row, const char* result, const wxString& text);
 
     CParameterManager& m_params;
     CStderrMessagePort& m_messages;
     std::ostream& m_out;
-    // Declared before the converter, so they outlive its graph thread.
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    std::vector<int> m_results;
+    bool m_keepGoing = false;
+    bool m_over = false;
+    // Whether a file of the current run failed (rather than the run's end).
+    bool m_rowFailed = false;
+    int m_notConverted = 0;
+    std::vector<Row> m_rows;
 
+    CManualGuiDispatcher m_gui;
     CMMConverter m_converter;
+    CConvertQueue m_queue;
 };

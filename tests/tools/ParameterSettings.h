@@ -1,9 +1,9 @@
 #pragma once
-// Fills a parameter set from KEY=VALUE texts, the way qconvert's --set takes them. Values are
-// written as a profile writes them: booleans as 1/0 or true/false, G_RecDur as h:m:s,
-// A_Volume on the profile's scale (10 leaves the volume unchanged), A_TSOffset in
-// milliseconds, V_PadColor as "(r,g,b)" or "#RRGGBB". A key that is no member of the set
-// becomes a custom value.
+// Fills a parameter set from KEY=VALUE texts, the way qconvert's --set takes them, through the
+// engine's profile value conversions (ProfileValues.h) read strictly: booleans as 1/0 or
+// true/false, G_RecDur as h:m:s, A_Volume on the profile's scale (10 leaves the volume
+// unchanged), A_TSOffset in milliseconds, V_PadColor as "(r,g,b)" or "#RRGGBB". A key that is
+// no member of the set becomes a custom value.
 
 #include "engine/ParameterManager.h"
 

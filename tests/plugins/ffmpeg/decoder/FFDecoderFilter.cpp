@@ -219,6 +219,7 @@ int CFFDecoderFilter::Open(MediaFileInfo* file, int mode)
     if (result != 0)
     {
         file->infoValid = 0;
+        LeaveCause(file, probe);
         return result < 0 ? result : MM_E_FAIL;
     }
     probe.Describe(*file);
@@ -230,7 +231,10 @@ int CFFDecoderFilter::OpenForRun(MediaFileInfo* file)
     CloseLocked();
     const int result = m_input.Open(file->srcPath);
     if (result != 0)
+    {
+        LeaveCause(file, m_input);
         return result < 0 ? result : MM_E_FAIL;
+    }
 
     std::memcpy(&m_info, file, sizeof(m_info));
     m_input.Describe(m_info);
@@ -277,6 +281,14 @@ int CFFDecoderFilter::OpenForRun(MediaFileInfo* file)
     return 0;
 }
 
+void CFFDecoderFilter::LeaveCause(MediaFileInfo* file, const CMediaInput& input)
+{
+    // The host shows the file's error text; where the system knows why the file cannot be
+    // read, that says more than any "unknown format" the host would put there.
+    if (!input.FailureCause().empty())
+        file->SetErrorText(input.FailureCause().c_str());
+}
+
 int CFFDecoderFilter::OpenDecoder(Stream& stream, int index, int failureCode)
 {
     if (index < 0)
@@ -321,6 +333,7 @@ void CFFDecoderFilter::CloseFile()
     m_audio = Stream{};
     m_input.Close();
     m_sws.reset();
+    m_scaler.Release();
     m_swr.reset();
     m_open = false;
     m_needsSeek = false;
@@ -642,9 +655,9 @@ CFFDecoderFilter::Flow CFFDecoderFilter::HandleVideoFrame(AVFrame* frame)
         if (!m_sws || m_swsWidth != frame->width || m_swsHeight != frame->height ||
             m_swsFormat != frame->format)
         {
-            m_sws.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                       m_outWidth, m_outHeight, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                       nullptr, nullptr, nullptr));
+            m_sws.reset(sws_getContext(
+                frame->width, frame->height, AVPixelFormat(frame->format), m_outWidth, m_outHeight,
+                AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
             m_swsWidth = frame->width;
             m_swsHeight = frame->height;
             m_swsFormat = frame->format;
@@ -654,7 +667,12 @@ CFFDecoderFilter::Flow CFFDecoderFilter::HandleVideoFrame(AVFrame* frame)
             NotifyFailure();
             return Flow::Failed;
         }
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, planes, lines);
+        if (!m_scaler.Scale(m_sws.get(), frame->data, frame->linesize, frame->height, planes, lines,
+                            m_outWidth, m_outHeight))
+        {
+            NotifyFailure();
+            return Flow::Failed;
+        }
     }
 
     MMMediaSample sample{};

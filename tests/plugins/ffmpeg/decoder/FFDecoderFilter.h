@@ -9,6 +9,7 @@
 #include "engine/interfaces/MMContract.h"
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
 #include "tests/plugins/ffmpeg/common/OutputPin.h"
+#include "tests/plugins/ffmpeg/common/PackedScaler.h"
 #include "tests/plugins/ffmpeg/decoder/FrameReader.h"
 #include "tests/plugins/ffmpeg/decoder/MediaInput.h"
 
@@ -64,6 +65,8 @@ private:
     };
 
     int OpenForRun(MediaFileInfo* file);
+    // Leaves the system's reason for a failed open in the file's error text.
+    static void LeaveCause(MediaFileInfo* file, const CMediaInput& input);
     int StopLocked();
     void CloseLocked();
     int OpenDecoder(Stream& stream, int index, int failureCode);
@@ -127,6 +130,7 @@ private:
     std::vector<uint8_t> m_videoBuffer;
     std::vector<uint8_t> m_audioBuffer;
     SwsContextPtr m_sws;
+    CPackedScaler m_scaler;
     int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1;
     SwrContextPtr m_swr;
     AVChannelLayout m_swrLayout{};

@@ -39,6 +39,18 @@ std::wstring CodecName(AVCodecID id)
     return Utf8ToWide(descriptor ? descriptor->name : avcodec_get_name(id));
 }
 
+// The system's own text for an FFmpeg error that is a system error about the file itself;
+// empty for FFmpeg's own codes and for errors that describe the content, not the file.
+std::wstring SystemCause(int error)
+{
+    if (error >= 0 || error <= -4096 || error == AVERROR(EINVAL) || error == AVERROR(EAGAIN) ||
+        error == AVERROR(ENOSYS))
+        return std::wstring();
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return Utf8ToWide(text);
+}
+
 int32_t ClampBitRate(int64_t bitRate)
 {
     return int32_t(std::clamp<int64_t>(bitRate, 0, INT32_MAX));
@@ -48,15 +60,20 @@ int32_t ClampBitRate(int64_t bitRate)
 int CMediaInput::Open(const wchar_t* path)
 {
     Close();
+    failureCause.clear();
     if (!path || !*path)
         return -1;
     const std::string name = WideToUtf8(path);
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, name.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    format.reset(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    if (const int opened = avformat_open_input(&raw, name.c_str(), nullptr, nullptr); opened < 0)
     {
+        failureCause = SystemCause(opened);
+        return -1;
+    }
+    format.reset(raw);
+    if (const int found = avformat_find_stream_info(format.get(), nullptr); found < 0)
+    {
+        failureCause = SystemCause(found);
         Close();
         return -1;
     }

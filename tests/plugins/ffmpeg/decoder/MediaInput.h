@@ -5,16 +5,22 @@
 #include "engine/interfaces/MMTypes.h"
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
 
+#include <string>
+
 struct CMediaInput
 {
     FormatContextPtr format;
     int videoIndex = -1;
     int audioIndex = -1;
+    std::wstring failureCause;
 
     // Opens the file and picks the first usable stream of each kind (cover pictures and
     // streams without a decoder do not count). 0, or a negative code: -1 when FFmpeg
     // cannot read the file, MM_E_CODEC_NOT_FOUND when it holds nothing we can decode.
     int Open(const wchar_t* path);
+    // Why the last Open could not read the file, when the system said so ("Permission
+    // denied"); empty when the file was read and its content is what failed.
+    const std::wstring& FailureCause() const { return failureCause; }
     void Close();
 
     AVStream* VideoStream() const

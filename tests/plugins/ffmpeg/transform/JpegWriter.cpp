@@ -1,14 +1,10 @@
 #include "tests/plugins/ffmpeg/transform/JpegWriter.h"
 
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
+#include "tests/plugins/ffmpeg/common/PackedScaler.h"
 
 #include <cstdio>
 #include <vector>
-
-extern "C"
-{
-#include <libavutil/imgutils.h>
-}
 
 namespace
 {
@@ -50,10 +46,10 @@ bool Encode(const uint8_t* picture, int width, int height, std::vector<uint8_t>&
                                      AV_PIX_FMT_YUVJ420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws)
         return false;
-    uint8_t* src[4] = {};
-    int srcLines[4] = {};
-    av_image_fill_arrays(src, srcLines, picture, AV_PIX_FMT_YUV420P, width, height, 1);
-    if (sws_scale(sws.get(), src, srcLines, 0, height, frame->data, frame->linesize) <= 0)
+    CPackedScaler padded;
+    const AVFrame* source = padded.PaddedCopy(picture, width, height);
+    if (!source || sws_scale(sws.get(), source->data, source->linesize, 0, height, frame->data,
+                             frame->linesize) <= 0)
         return false;
 
     if (avcodec_send_frame(context.get(), frame.get()) < 0 ||

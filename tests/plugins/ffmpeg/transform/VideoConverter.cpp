@@ -107,6 +107,7 @@ bool CVideoConverter::Configure(int inWidth, int inHeight, const VideoGeometry& 
 void CVideoConverter::Release()
 {
     m_sws.reset();
+    m_scaler.Release();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
     m_passThrough = true;
@@ -116,16 +117,14 @@ uint8_t* CVideoConverter::Convert(uint8_t* input)
 {
     if (m_passThrough)
         return input;
-    uint8_t* src[4] = {};
-    int srcLines[4] = {};
-    I420Planes(input, m_inWidth, m_inHeight, src, srcLines);
     uint8_t* dst[4] = {};
     int dstLines[4] = {};
     I420Planes(m_buffer.data(), m_geometry.outWidth, m_geometry.outHeight, dst, dstLines);
     dst[0] += m_geometry.picY * dstLines[0] + m_geometry.picX;
     dst[1] += (m_geometry.picY / 2) * dstLines[1] + m_geometry.picX / 2;
     dst[2] += (m_geometry.picY / 2) * dstLines[2] + m_geometry.picX / 2;
-    if (sws_scale(m_sws.get(), src, srcLines, 0, m_inHeight, dst, dstLines) <= 0)
+    if (!m_scaler.ScalePacked(m_sws.get(), input, m_inWidth, m_inHeight, dst, dstLines,
+                              m_geometry.picWidth, m_geometry.picHeight))
         return nullptr;
     return m_buffer.data();
 }

@@ -4,6 +4,7 @@
 // scaling only when something changes.
 
 #include "tests/plugins/ffmpeg/common/FFUtil.h"
+#include "tests/plugins/ffmpeg/common/PackedScaler.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,5 +54,6 @@ private:
     VideoGeometry m_geometry;
     bool m_passThrough = true;
     SwsContextPtr m_sws;
+    CPackedScaler m_scaler;
     std::vector<uint8_t> m_buffer;
 };

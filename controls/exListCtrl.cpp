@@ -1,0 +1,479 @@
+#include "controls/exListCtrl.h"
+
+#include <wx/imaglist.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include "controls/ListColumns.h"
+#include "engine/ResourceBitmap.h"
+#include "engine/Resources.h"
+#include "platform/ListHeaderHook.h"
+
+wxDEFINE_EVENT(EVT_ROW_STATE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_ROW_STARTED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_ROW_FINISHED, wxCommandEvent);
+
+const wxWindowID exListCtrl::ID_ROW_TIMER = wxWindow::NewControlId();
+const wxWindowID exListCtrl::ID_ROW_STATE = wxWindow::NewControlId();
+
+namespace
+{
+struct ColumnSpec
+{
+    const char* heading;
+    int format;
+    int width;
+};
+
+constexpr ColumnSpec kColumns[exListCtrl::kColumnCount] = {
+    {"", wxLIST_FORMAT_RIGHT, 20},          {"Source File", wxLIST_FORMAT_LEFT, 116},
+    {"File Size", wxLIST_FORMAT_RIGHT, 70}, {"File Duration", wxLIST_FORMAT_RIGHT, 80},
+    {"Time Used", wxLIST_FORMAT_RIGHT, 70}, {"Time Left", wxLIST_FORMAT_RIGHT, 66},
+    {"Status", wxLIST_FORMAT_RIGHT, 60},
+};
+
+constexpr const char* kImageMembers[] = {"listuncheck.png", "listcheck.png", "ana1.png", "ana2.png",
+                                         "ana3.png"};
+
+// A fully transparent square, standing in for a picture the archive lacks so the image
+// indexes keep their meaning.
+wxBitmap BlankImage(int size)
+{
+    wxImage image(size, size);
+    image.InitAlpha();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            image.SetAlpha(x, y, 0);
+    return wxBitmap(image);
+}
+
+wxBitmap ScaledTo(const wxBitmap& bitmap, int size)
+{
+    if (!bitmap.IsOk())
+        return BlankImage(size);
+    return wxBitmap(bitmap.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_NORMAL));
+}
+} // namespace
+
+exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, long style)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator, name),
+      m_timer(this, ID_ROW_TIMER), m_resizeCursor(wxCURSOR_SIZEWE)
+{
+    // The column widths suit an 8-point interface font; GTK's larger default would cut the
+    // live texts ("00:00:00", "100.00%") short.
+    wxFont font = GetFont();
+    font.SetPointSize(8);
+    SetFont(font);
+    for (int column = 0; column < kColumnCount; ++column)
+    {
+        const ColumnSpec& spec = kColumns[column];
+        const wxString heading = *spec.heading ? wxGetTranslation(spec.heading) : wxString();
+        InsertColumn(column, heading, spec.format, spec.width);
+    }
+    CreateImageList(16);
+
+    Bind(wxEVT_LIST_COL_BEGIN_DRAG, &exListCtrl::OnColBeginDrag, this);
+    Bind(wxEVT_LIST_COL_DRAGGING, &exListCtrl::OnColDragging, this);
+    Bind(wxEVT_LIST_COL_END_DRAG, &exListCtrl::OnColEndDrag, this);
+
+    if (wxWindow* header = FindHeaderWindow())
+        m_headerHook = std::make_unique<ListHeaderHook>(header, [this](wxMouseEvent& event)
+                                                        { return OnHeaderMouse(event); });
+}
+
+exListCtrl::~exListCtrl()
+{
+    m_headerHook.reset();
+    if (m_timer.IsRunning())
+        m_timer.Stop();
+    Unbind(wxEVT_LIST_COL_BEGIN_DRAG, &exListCtrl::OnColBeginDrag, this);
+    Unbind(wxEVT_LIST_COL_DRAGGING, &exListCtrl::OnColDragging, this);
+    Unbind(wxEVT_LIST_COL_END_DRAG, &exListCtrl::OnColEndDrag, this);
+}
+
+void exListCtrl::QueueRowStarted(wxEvtHandler* list, int row)
+{
+    auto* event = new wxCommandEvent(EVT_ROW_STARTED, wxID_ANY);
+    event->SetEventObject(list);
+    event->SetInt(row);
+    list->QueueEvent(event);
+}
+
+void exListCtrl::QueueRowFinished(wxEvtHandler* list, int result)
+{
+    auto* event = new wxCommandEvent(EVT_ROW_FINISHED, wxID_ANY);
+    event->SetEventObject(list);
+    event->SetInt(result);
+    list->QueueEvent(event);
+}
+
+void exListCtrl::CreateImageList(int size)
+{
+    if (size == 0)
+        size = 16;
+    wxBitmap pictures[std::size(kImageMembers)];
+    for (size_t i = 0; i < std::size(kImageMembers); ++i)
+        pictures[i] = LoadResBitmap(GetResPrefix(), wxGetTranslation(kImageMembers[i]));
+
+    // Pictures of another size are scaled, since an image list holds one size only.
+    auto* images = new wxImageList(size, size, true);
+    for (const wxBitmap& picture : pictures)
+        images->Add(picture.IsOk() && picture.GetSize() == wxSize(size, size)
+                        ? picture
+                        : ScaledTo(picture, size));
+    AssignImageList(images, wxIMAGE_LIST_SMALL);
+}
+
+bool exListCtrl::IsChecked(long row) const
+{
+    if (!IsRow(row))
+        return false;
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    return GetItem(item) && item.GetImage() == kChecked;
+}
+
+void exListCtrl::SetChecked(long row, bool checked)
+{
+    if (row == m_curRow || !IsRow(row))
+        return;
+    SetItemImage(row, checked ? kChecked : kUnchecked);
+}
+
+void exListCtrl::SetProgress(double value, int row)
+{
+    if (m_curRow < 0 || row != m_curRow || !IsRow(row))
+        return;
+    if (const auto text = m_times.SetProgress(value))
+        SetItem(row, kStatusColumn, *text);
+}
+
+void exListCtrl::QueueRowState(int state)
+{
+    auto* event = new wxCommandEvent(EVT_ROW_STATE, ID_ROW_STATE);
+    event->SetEventObject(this);
+    event->SetInt(state);
+    QueueEvent(event);
+}
+
+void exListCtrl::OnRowStarted(wxCommandEvent& event)
+{
+    StartRow(event.GetInt());
+}
+
+void exListCtrl::OnRowFinished(wxCommandEvent& event)
+{
+    FinishRow(m_curRow, event.GetInt());
+}
+
+void exListCtrl::StartRow(int row)
+{
+    // A start for a row the list does not hold (removed meanwhile) has nothing to show.
+    if (!IsRow(row))
+        return;
+    EnsureVisible(row);
+    m_curRow = row;
+    m_animFrame = kFirstBusyFrame;
+    m_startTime = std::chrono::steady_clock::now();
+    m_times.Start();
+
+    m_rowFont = GetItemFont(row);
+    if (!m_rowFont.IsOk())
+        m_rowFont = GetFont();
+    wxFont bold = m_rowFont;
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    SetItemFont(row, bold);
+
+    SetItem(row, kTimeUsedColumn, "00:00:00");
+    SetItemTextColour(row, *wxBLACK);
+    QueueRowState(0);
+}
+
+void exListCtrl::FinishRow(int row, int result)
+{
+    m_curRow = -1;
+    if (!IsRow(row))
+        return;
+
+    switch (result)
+    {
+    case kRowDone:
+        SetItemTextColour(row, wxColour(0, 0, 0));
+        SetItem(row, kTimeLeftColumn, wxGetTranslation("00:00:00"));
+        SetItem(row, kStatusColumn, wxGetTranslation("Over"));
+        SetItemImage(row, kUnchecked);
+        break;
+    case kRowCancelled:
+        SetItemTextColour(row, wxColour(0, 0, 128));
+        SetItem(row, kTimeUsedColumn, wxString());
+        SetItem(row, kTimeLeftColumn, wxString());
+        SetItem(row, kStatusColumn, wxGetTranslation("Cancelled"));
+        SetItemImage(row, kChecked);
+        break;
+    case kRowFailed:
+        SetItemTextColour(row, wxColour(255, 0, 0));
+        SetItem(row, kTimeUsedColumn, wxString());
+        SetItem(row, kTimeLeftColumn, wxString());
+        SetItem(row, kStatusColumn, "Failed");
+        SetItemImage(row, kUnchecked);
+        break;
+    default:
+        break;
+    }
+
+    wxFont normal = m_rowFont.IsOk() ? m_rowFont : GetFont();
+    normal.SetWeight(wxFONTWEIGHT_NORMAL);
+    SetItemFont(row, normal);
+    m_times.Finish();
+    QueueRowState(1);
+}
+
+void exListCtrl::OnRowState(wxCommandEvent& event)
+{
+    switch (event.GetInt())
+    {
+    case 0:
+        if (m_curRow >= 0)
+            m_timer.Start(kTickMs, wxTIMER_CONTINUOUS);
+        break;
+    case 1:
+        if (m_timer.IsRunning())
+            m_timer.Stop();
+        break;
+    default:
+        break;
+    }
+}
+
+int64_t exListCtrl::ElapsedMicros() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 m_startTime)
+        .count();
+}
+
+void exListCtrl::OnTimer(wxTimerEvent&)
+{
+    if (m_curRow < 0 || !IsRow(m_curRow))
+        return;
+    SetItemImage(m_curRow, m_animFrame);
+    m_animFrame = m_animFrame >= kLastBusyFrame ? kFirstBusyFrame : m_animFrame + 1;
+
+    const int64_t elapsed = ElapsedMicros();
+    SetItem(m_curRow, kTimeUsedColumn, ListRowTimes::TimeUsedText(elapsed));
+    if (const auto left = m_times.TimeLeftText(elapsed))
+        SetItem(m_curRow, kTimeLeftColumn, *left);
+}
+
+std::vector<int> exListCtrl::ColumnWidths() const
+{
+    std::vector<int> widths(GetColumnCount());
+    for (int column = 0; column < int(widths.size()); ++column)
+        widths[column] = GetColumnWidth(column);
+    return widths;
+}
+
+void exListCtrl::FitSourceColumn()
+{
+    if (!m_autoFit || GetColumnCount() <= kSourceColumn)
+        return;
+    // Rows and header share the client width; the vertical scroll bar lies outside it.
+    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn);
+    if (width != GetColumnWidth(kSourceColumn))
+        SetColumnWidth(kSourceColumn, width);
+}
+
+void exListCtrl::OnSize(wxSizeEvent& event)
+{
+    if (!m_fitting && !m_colDragging && GetColumnCount() > 4)
+    {
+        m_fitting = true;
+        FitSourceColumn();
+        m_fitting = false;
+    }
+    event.Skip();
+}
+
+wxWindow* exListCtrl::FindHeaderWindow() const
+{
+    // wx's generic list control has two children of its own: the rows window, which it
+    // scrolls, and the header above it.
+    for (wxWindow* child : GetChildren())
+        if (child != GetTargetWindow())
+            return child;
+    return nullptr;
+}
+
+int exListCtrl::HeaderToList(int x) const
+{
+    int unscrolled = x;
+    CalcUnscrolledPosition(x, 0, &unscrolled, nullptr);
+    return unscrolled;
+}
+
+int exListCtrl::HitTestDividerAt(int x) const
+{
+    return ListColumns::DividerNearest(HeaderToList(x), ColumnWidths());
+}
+
+int exListCtrl::HitTestDivider()
+{
+    return HitTestDividerAt(ScreenToClient(wxGetMousePosition()).x);
+}
+
+bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_RIGHT_DOWN)
+        m_menuShownForInput = false;
+    if (type == wxEVT_MOTION && !m_colDragging)
+    {
+        // The cursor is decided here, never by the header: the first column's divider must
+        // not offer a resize, the others where the header would start one.
+        const int nearest = HitTestDividerAt(event.GetX());
+        const bool onDivider =
+            event.GetY() < ListColumns::kDividerGrabHeight &&
+            ListColumns::DividerUnder(HeaderToList(event.GetX()), ColumnWidths()) >= 0;
+        m_headerHook->Header()->SetCursor(nearest > 0 && onDivider ? m_resizeCursor
+                                                                   : *wxSTANDARD_CURSOR);
+        return true;
+    }
+    if (type == wxEVT_LEFT_DCLICK)
+    {
+        if (GetItemCount() == 0)
+            return true;
+        // The first click of the pair began a resize whose new width the header applies at
+        // idle time; apply it now, so it cannot undo what the double-click does.
+        m_headerHook->Header()->OnInternalIdle();
+        const int nearest = HitTestDividerAt(event.GetX());
+        if (nearest == 0)
+            return true;
+        if (nearest == kSourceColumn)
+        {
+            FitSourceColumn();
+            return true;
+        }
+        // Elsewhere a double-click on a divider sizes that column to its contents.
+        const int under = ListColumns::DividerUnder(HeaderToList(event.GetX()), ColumnWidths());
+        if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
+            SetColumnWidth(under, wxLIST_AUTOSIZE);
+        return true;
+    }
+    return false;
+}
+
+void exListCtrl::OnColBeginDrag(wxListEvent& event)
+{
+    if (event.GetColumn() == kTickColumn)
+    {
+        event.Veto();
+        return;
+    }
+    m_colDragging = true;
+    event.Skip();
+}
+
+void exListCtrl::OnColDragging(wxListEvent& event)
+{
+    event.Skip();
+}
+
+void exListCtrl::OnColEndDrag(wxListEvent& event)
+{
+    m_colDragging = false;
+    event.Skip();
+}
+
+void exListCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    m_menuShownForInput = false;
+    if (GetItemCount() == 0)
+    {
+        event.Skip();
+        return;
+    }
+    const int key = event.GetKeyCode();
+    if (key == WXK_SPACE)
+    {
+        for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+             row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            if (row != m_curRow)
+                SetItemImage(row, IsChecked(row) ? kUnchecked : kChecked);
+        return;
+    }
+    if (key == 'A' || key == 'a')
+    {
+        if (event.ControlDown())
+            for (long row = 0; row < GetItemCount(); ++row)
+                SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        return;
+    }
+    event.Skip();
+}
+
+void exListCtrl::OnLeftDown(wxMouseEvent& event)
+{
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    if (row >= 0 && row != m_curRow && (flags & wxLIST_HITTEST_ONITEMICON))
+    {
+        SetItemImage(row, IsChecked(row) ? kUnchecked : kChecked);
+        return;
+    }
+    event.Skip();
+}
+
+void exListCtrl::OnRightDown(wxMouseEvent& event)
+{
+    m_menuShownForInput = false;
+    event.Skip();
+}
+
+void exListCtrl::OnContextMenu(wxContextMenuEvent&)
+{
+    if (!m_popupMenu || m_menuShownForInput)
+        return;
+    m_menuShownForInput = true;
+    PopupMenu(m_popupMenu);
+}
+
+long exListCtrl::GetNextItem(long item, int geometry, int state) const
+{
+    if (geometry != wxLIST_NEXT_ABOVE)
+        return wxListCtrl::GetNextItem(item, geometry, state);
+    for (long row = std::min<long>(item, GetItemCount()) - 1; row >= 0; --row)
+        if (state == wxLIST_STATE_DONTCARE || (GetItemState(row, state) & state))
+            return row;
+    return -1;
+}
+
+bool exListCtrl::DeleteItem(long item)
+{
+    if (!IsRow(item))
+        return false;
+    if ((GetItemState(item, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+    {
+        wxListEvent deselected(wxEVT_LIST_ITEM_DESELECTED, GetId());
+        deselected.SetEventObject(this);
+        deselected.m_itemIndex = item;
+        deselected.m_item.SetId(item);
+        GetEventHandler()->ProcessEvent(deselected);
+    }
+    return wxListCtrl::DeleteItem(item);
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(exListCtrl, wxListCtrl)
+    EVT_SIZE(exListCtrl::OnSize)
+    EVT_KEY_DOWN(exListCtrl::OnKeyDown)
+    EVT_LEFT_DOWN(exListCtrl::OnLeftDown)
+    EVT_RIGHT_DOWN(exListCtrl::OnRightDown)
+    EVT_TIMER(exListCtrl::ID_ROW_TIMER, exListCtrl::OnTimer)
+    EVT_CONTEXT_MENU(exListCtrl::OnContextMenu)
+    wx__DECLARE_EVT1(EVT_ROW_STATE, exListCtrl::ID_ROW_STATE,
+                     wxCommandEventHandler(exListCtrl::OnRowState))
+    wx__DECLARE_EVT1(EVT_ROW_STARTED, wxID_ANY, wxCommandEventHandler(exListCtrl::OnRowStarted))
+    wx__DECLARE_EVT1(EVT_ROW_FINISHED, wxID_ANY,
+                     wxCommandEventHandler(exListCtrl::OnRowFinished))
+wxEND_EVENT_TABLE()

@@ -1,0 +1,137 @@
+#pragma once
+// The conversion list: one row per media file in report view, a tick image in the first
+// column marking the rows to convert, and live columns (time used, time left, percentage, a
+// busy animation, bold text) for the row being converted. It knows nothing of media files:
+// the list panel fills the rows, posts EVT_ROW_STARTED and EVT_ROW_FINISHED (from any thread)
+// and feeds the percentage with SetProgress.
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <wx/cursor.h>
+#include <wx/event.h>
+#include <wx/font.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include "controls/ListRowTimes.h"
+
+class ListHeaderHook;
+
+// Queued by the control to itself: integer 0 when a row has started, 1 when it has finished.
+wxDECLARE_EVENT(EVT_ROW_STATE, wxCommandEvent);
+// Queued by the list panel: the integer is the index of the row that starts.
+wxDECLARE_EVENT(EVT_ROW_STARTED, wxCommandEvent);
+// Queued by the list panel: the integer is the result (exListCtrl::RowResult).
+wxDECLARE_EVENT(EVT_ROW_FINISHED, wxCommandEvent);
+
+class exListCtrl : public wxListCtrl
+{
+public:
+    enum Column
+    {
+        kTickColumn = 0,
+        kSourceColumn = 1,
+        kSizeColumn = 2,
+        kDurationColumn = 3,
+        kTimeUsedColumn = 4,
+        kTimeLeftColumn = 5,
+        kStatusColumn = 6,
+        kColumnCount = 7
+    };
+    // Image indexes: a row is ticked exactly when its image is kChecked.
+    enum Image
+    {
+        kUnchecked = 0,
+        kChecked = 1,
+        kFirstBusyFrame = 2,
+        kLastBusyFrame = 4
+    };
+    enum RowResult
+    {
+        kRowFailed = -1,
+        kRowDone = 0,
+        kRowCancelled = 1
+    };
+    // How often the current row's times and animation are renewed.
+    static constexpr int kTickMs = 300;
+
+    // The identifiers of the row timer and of EVT_ROW_STATE, taken once per process.
+    static const wxWindowID ID_ROW_TIMER;
+    static const wxWindowID ID_ROW_STATE;
+
+    // The Express window keeps the default border: style wxLC_REPORT alone.
+    exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id = wxID_ANY,
+               long style = wxLC_REPORT | wxBORDER_NONE);
+    ~exListCtrl() override;
+
+    // Safe from any thread: the events are queued and handled on the GUI thread.
+    static void QueueRowStarted(wxEvtHandler* list, int row);
+    static void QueueRowFinished(wxEvtHandler* list, int result);
+
+    bool IsChecked(long row) const;
+    void SetChecked(long row, bool checked);
+    // The percentage done of the current row; other rows are ignored.
+    void SetProgress(double value, int row);
+    void FitSourceColumn();
+    void CreateImageList(int size);
+    // The column whose right divider is nearest to the mouse pointer, -1 for none.
+    int HitTestDivider();
+
+    // wx's generic list control searches downwards only; wxLIST_NEXT_ABOVE searches upwards
+    // here as the native control does.
+    long GetNextItem(long item, int geometry = wxLIST_NEXT_ALL,
+                     int state = wxLIST_STATE_DONTCARE) const;
+    // Deleting a selected row reports its deselection first, as the native control does.
+    bool DeleteItem(long item);
+
+    // Whether the current row's timer runs.
+    bool IsTicking() const { return m_timer.IsRunning(); }
+
+    wxMenu* m_popupMenu = nullptr;
+    int m_curRow = -1;
+    bool m_fitting = false;
+    bool m_colDragging = false;
+    bool m_autoFit = false;
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnRowState(wxCommandEvent& event);
+    void OnRowStarted(wxCommandEvent& event);
+    void OnRowFinished(wxCommandEvent& event);
+    void OnColBeginDrag(wxListEvent& event);
+    void OnColDragging(wxListEvent& event);
+    void OnColEndDrag(wxListEvent& event);
+
+    void StartRow(int row);
+    void FinishRow(int row, int result);
+    void QueueRowState(int state);
+    bool IsRow(long row) const { return row >= 0 && row < GetItemCount(); }
+    int64_t ElapsedMicros() const;
+    std::vector<int> ColumnWidths() const;
+    wxWindow* FindHeaderWindow() const;
+    // The header's x in list coordinates (the header scrolls with the rows).
+    int HeaderToList(int x) const;
+    int HitTestDividerAt(int x) const;
+    bool OnHeaderMouse(wxMouseEvent& event);
+
+    wxTimer m_timer;
+    int m_animFrame = kFirstBusyFrame;
+    ListRowTimes m_times;
+    wxFont m_rowFont;
+    std::chrono::steady_clock::time_point m_startTime;
+    std::unique_ptr<ListHeaderHook> m_headerHook;
+    wxCursor m_resizeCursor;
+    // The menu has been shown for the latest right press or key press: wx's generic list
+    // asks for it itself where it has no current row, and the toolkit asks again.
+    bool m_menuShownForInput = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

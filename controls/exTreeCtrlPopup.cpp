@@ -1,0 +1,188 @@
+#include "controls/exTreeCtrlPopup.h"
+
+#include "controls/exChoiceCtrl.h"
+#include "controls/exTreeItemData.h"
+
+#include <algorithm>
+
+wxDEFINE_EVENT(EVT_PROFILE_SELECTED, wxCommandEvent);
+
+namespace
+{
+
+constexpr int MinPopupWidth = 248;
+constexpr int MaxPopupHeight = 350;
+
+} // namespace
+
+exTreeCtrlPopup::exTreeCtrlPopup(exChoiceCtrl* owner) : m_owner(owner) {}
+
+bool exTreeCtrlPopup::Create(wxWindow* parent)
+{
+    return wxTreeCtrl::Create(parent, wxID_ANY, wxPoint(0, 0), wxDefaultSize,
+                              wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT |
+                                  wxBORDER_SIMPLE,
+                              wxDefaultValidator, "treeCtrl");
+}
+
+wxSize exTreeCtrlPopup::GetAdjustedSize(int minWidth, int, int maxHeight)
+{
+    return wxSize(std::max(minWidth, MinPopupWidth), std::min(maxHeight, MaxPopupHeight));
+}
+
+wxTreeItemId exTreeCtrlPopup::FindItemByText(const wxTreeItemId& parent, const wxString& text) const
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk();
+         child = GetNextChild(parent, cookie))
+    {
+        if (GetItemText(child) == text)
+        {
+            return child;
+        }
+        if (ItemHasChildren(child))
+        {
+            if (const wxTreeItemId found = FindItemByText(child, text); found.IsOk())
+            {
+                return found;
+            }
+        }
+    }
+    return wxTreeItemId();
+}
+
+void exTreeCtrlPopup::SetStringValue(const wxString& text)
+{
+    // The combo box hands its text back when the drop-down closes; when two items share that
+    // label, the one chosen must stay current rather than the first of that name.
+    if (m_currentItem.IsOk() && GetItemText(m_currentItem) == text)
+    {
+        return;
+    }
+    const wxTreeItemId root = GetRootItem();
+    if (!root.IsOk())
+    {
+        return;
+    }
+    const wxTreeItemId found = FindItemByText(root, text);
+    if (found.IsOk())
+    {
+        m_currentItem = found;
+        m_hotItem = found;
+        SelectItem(found);
+    }
+}
+
+wxString exTreeCtrlPopup::GetStringValue() const
+{
+    return m_currentItem.IsOk() ? GetItemText(m_currentItem) : wxString();
+}
+
+int exTreeCtrlPopup::SelectByText(const wxString& text)
+{
+    SetStringValue(text);
+    if (GetStringValue().empty())
+    {
+        return -1;
+    }
+    QueueSelected(m_currentItem);
+    return 0;
+}
+
+void exTreeCtrlPopup::QueueSelected(const wxTreeItemId& item)
+{
+    const auto* data = dynamic_cast<const exTreeItemData*>(GetItemData(item));
+    auto* event = new wxCommandEvent(EVT_PROFILE_SELECTED, m_owner->GetId());
+    event->SetEventObject(m_owner);
+    event->SetClientData(data != nullptr ? data->m_entry : nullptr);
+    wxQueueEvent(m_owner, event);
+}
+
+void exTreeCtrlPopup::OnMouseMove(wxMouseEvent& event)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) != 0)
+    {
+        SelectItem(item);
+        m_hotItem = item;
+    }
+    event.Skip();
+}
+
+void exTreeCtrlPopup::OnMouseClick(wxMouseEvent& event)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) != 0)
+    {
+        Choose(item);
+    }
+    event.Skip();
+}
+
+void exTreeCtrlPopup::OnTreeKeyDown(wxTreeEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const wxTreeItemId item = GetSelection();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && item.IsOk())
+    {
+        // Enter on the highlighted item does what a click on its label does.
+        Choose(item);
+        return;
+    }
+    event.Skip();
+}
+
+void exTreeCtrlPopup::OnItemActivated(wxTreeEvent&)
+{
+    // The first click of a double-click has already acted on the item; the tree's own
+    // toggling on the second would undo a category's opening.
+}
+
+void exTreeCtrlPopup::Choose(const wxTreeItemId& item)
+{
+    m_hotItem = item;
+    const auto* data = dynamic_cast<const exTreeItemData*>(GetItemData(item));
+    if (data == nullptr)
+    {
+        return;
+    }
+    if (data->m_kind == exTreeItemData::Profile)
+    {
+        if (item != m_currentItem)
+        {
+            m_currentItem = item;
+            QueueSelected(item);
+        }
+        Dismiss();
+    }
+    else
+    {
+        Toggle(item);
+    }
+}
+
+void exTreeCtrlPopup::OnDeleteItem(wxTreeEvent& event)
+{
+    if (event.GetItem() == m_currentItem)
+    {
+        m_currentItem = wxTreeItemId();
+    }
+    if (event.GetItem() == m_hotItem)
+    {
+        m_hotItem = wxTreeItemId();
+    }
+    event.Skip();
+}
+
+// The delete rows sit in the static table so that the deletions the base class makes while it
+// is destroyed no longer reach this part of the object.
+// clang-format off
+wxBEGIN_EVENT_TABLE(exTreeCtrlPopup, wxTreeCtrl)
+    EVT_MOTION(exTreeCtrlPopup::OnMouseMove)
+    EVT_LEFT_DOWN(exTreeCtrlPopup::OnMouseClick)
+    EVT_TREE_KEY_DOWN(wxID_ANY, exTreeCtrlPopup::OnTreeKeyDown)
+    EVT_TREE_ITEM_ACTIVATED(wxID_ANY, exTreeCtrlPopup::OnItemActivated)
+    EVT_TREE_DELETE_ITEM(wxID_ANY, exTreeCtrlPopup::OnDeleteItem)
+wxEND_EVENT_TABLE()

@@ -1,0 +1,200 @@
+#include "engine/ConvertQueue.h"
+
+#include "engine/MMConverter.h"
+
+RowFinish RowAfterFinish(bool rowStarted, int result)
+{
+    if (!rowStarted)
+        return RowFinish::Unchanged;
+    switch (result)
+    {
+    case MM_CONVERT_DONE:
+        return RowFinish::Done;
+    case MM_CONVERT_FAILED:
+        return RowFinish::Failed;
+    case MM_CONVERT_CANCELLED:
+        return RowFinish::Cancelled;
+    default:
+        return RowFinish::Unchanged;
+    }
+}
+
+bool TickedAfter(RowFinish finish, bool tickedBefore)
+{
+    switch (finish)
+    {
+    case RowFinish::Done:
+    case RowFinish::Failed:
+        return false;
+    case RowFinish::Cancelled:
+        return true;
+    case RowFinish::Unchanged:
+        break;
+    }
+    return tickedBefore;
+}
+
+CConvertQueue::CConvertQueue(IConvertQueueRows& rows, CMMConverter& converter,
+                             IConvertQueueListener& listener, Options options)
+    : m_rows(rows), m_converter(&converter), m_listener(listener), m_options(options)
+{
+}
+
+CConvertQueue::CConvertQueue(IConvertQueueRows& rows, IConvertQueueListener& listener,
+                             Options options)
+    : m_rows(rows), m_listener(listener), m_options(options)
+{
+}
+
+void CConvertQueue::SetConverter(CMMConverter* converter)
+{
+    if (!m_busy)
+        m_converter = converter;
+}
+
+MediaFileInfo* CConvertQueue::NextCheckedItem()
+{
+    const int count = m_rows.GetRowCount();
+    for (int row = 0; row < count; ++row)
+    {
+        if (!m_rows.IsChecked(row))
+            continue;
+        MediaFileInfo* record = m_rows.GetRecord(row);
+        if (!record || !record->infoValid)
+            continue;
+        m_jobRow = row;
+        record->failed = 0;
+        return record;
+    }
+    return nullptr;
+}
+
+int CConvertQueue::StartConvert(IMMAVParameter* params)
+{
+    if (m_busy)
+        return 0;
+    if (!m_converter)
+        return -1;
+    MediaFileInfo* record = NextCheckedItem();
+    if (!record)
+        return -1;
+    m_starting = true;
+    m_stopping = false;
+    m_listener.OnConvertStarting();
+    m_busy = true;
+    m_params = params;
+    m_outputs.Clear();
+    return ConvertNext(record);
+}
+
+int CConvertQueue::StopConvert()
+{
+    if (!m_busy)
+        return 0;
+    m_starting = false;
+    m_stopping = true;
+    m_listener.OnConvertStopping();
+    if (CMMConverter* converter = m_converter)
+        converter->Stop();
+    OnConvertFinished(MM_CONVERT_CANCELLED);
+    return 0;
+}
+
+int CConvertQueue::ConvertNext(MediaFileInfo* record)
+{
+    // A merged run's files all go into the output its first file created.
+    const bool appending = m_params && m_params->GetMerge() && m_outputs.IsActive();
+    if (m_options.removeIncompleteOutput && m_params && !appending)
+        m_outputs.Begin(*m_params, wxString(record->srcPath));
+    CMMConverter* converter = m_converter;
+    return converter ? converter->Convert(record) : MM_CONVERT_FAILED;
+}
+
+void CConvertQueue::OnConvertStarted()
+{
+    const int row = m_jobRow;
+    m_calls.Post(
+        [this, row]
+        {
+            m_rowStarted = true;
+            m_listener.OnRowStarted(row);
+        });
+    m_calls.Post([this] { OnStartedEvent(); });
+}
+
+void CConvertQueue::OnConvertFinished(int result)
+{
+    const int row = m_jobRow;
+    m_calls.Post(
+        [this, row, result]
+        {
+            const bool started = m_rowStarted;
+            m_rowStarted = false;
+            m_listener.OnRowFinished(row, result, RowAfterFinish(started, result));
+        });
+    MediaFileInfo* record = row >= 0 ? m_rows.GetRecord(row) : nullptr;
+    if (record && record->infoValid)
+        m_listener.ShowItemInfo(record);
+    if (result == MM_CONVERT_FAILED)
+    {
+        m_starting = false;
+        m_stopping = false;
+        if (m_busy)
+        {
+            m_stopping = true;
+            m_listener.OnConvertStopping();
+            if (CMMConverter* converter = m_converter)
+                converter->Stop();
+        }
+    }
+    m_calls.Post([this, result, record] { OnFinishedEvent(result, record); });
+}
+
+void CConvertQueue::OnStartedEvent()
+{
+    m_busy = true;
+    m_listener.OnConvertStarted();
+    m_starting = false;
+}
+
+void CConvertQueue::OnFinishedEvent(int result, MediaFileInfo* record)
+{
+    m_listener.OnJobEnded();
+    // Only a done file lets the run go on: a cancel that crossed a done notice must not
+    // start the next file.
+    if (m_stopping || result != MM_CONVERT_DONE)
+    {
+        m_busy = false;
+        m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
+    }
+    else if (MediaFileInfo* next = NextCheckedItem())
+    {
+        m_busy = true;
+        ConvertNext(next);
+    }
+    else
+    {
+        // Also finishes the output a merged run kept open; when that fails, the run did not
+        // give the output asked for after all.
+        CMMConverter* converter = m_converter;
+        if (converter && converter->Stop() != 0)
+            result = MM_CONVERT_FAILED;
+        m_busy = false;
+        m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
+    }
+    m_stopping = false;
+    m_starting = false;
+}
+
+std::vector<wxString> CConvertQueue::RemoveIncompleteOutput(int result)
+{
+    std::vector<wxString> removed;
+    const bool keep = result == MM_CONVERT_CANCELLED && m_options.keepCancelledOutput;
+    if (result != MM_CONVERT_DONE && !keep && m_outputs.IsActive())
+    {
+        // The converter was stopped before this notice, so the output is closed.
+        removed = m_outputs.RemoveCreated();
+    }
+    m_outputs.Clear();
+    return removed;
+}

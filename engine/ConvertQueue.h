@@ -1,0 +1,150 @@
+#pragma once
+// The conversion list's run rules, without a window: which row is converted next (the first
+// ticked row, from the top, whose file a decoder described), what each result does to the
+// row and to the run, and which thread does what. The converter's notices come on worker
+// threads; the queue re-posts them through the GUI dispatcher, so the rows change and the
+// next file starts on the GUI thread, and calls its owner there. The list panel forwards its
+// converter notices and its stop routine here; qconvert drives the same queue from its main
+// thread.
+//
+// Optionally the queue removes what a failed or cancelled file left (COutputWatch): only the
+// output the converter created for that file (in merge mode, the merged output), never a file
+// that was there before.
+
+#include "engine/GuiCallGroup.h"
+#include "engine/OutputWatch.h"
+#include "engine/interfaces/MMContract.h"
+
+#include <atomic>
+#include <vector>
+#include <wx/string.h>
+
+class CMMConverter;
+
+// What a finished job does to its row.
+enum class RowFinish
+{
+    Unchanged, // the row never started (its chain could not be built): it keeps its tick
+    Done,      // "Over", no longer ticked
+    Failed,    // "Failed", no longer ticked
+    Cancelled, // "Cancelled", still ticked, so the next start converts it again
+};
+
+// The rows as the queue sees them. Counts and ticks are read where the next file is picked
+// (the starting thread, then the GUI thread); GetRecord also on the thread that reports a
+// file's end, so a row's record must stay put while a run is busy (the list refuses edits
+// then).
+class IConvertQueueRows
+{
+public:
+    virtual int GetRowCount() = 0;
+    virtual bool IsChecked(int row) = 0;
+    // The row's record, null when it has none.
+    virtual MediaFileInfo* GetRecord(int row) = 0;
+
+protected:
+    ~IConvertQueueRows() = default;
+};
+
+// What the queue tells its owner. "At once" calls come on the notifying thread; the others on
+// the GUI thread, in the order the notices came.
+class IConvertQueueListener
+{
+public:
+    // At once on the thread that starts the run, before the converter is called.
+    virtual void OnConvertStarting() = 0;
+    // The row whose file's chain now runs; the row is being converted.
+    virtual void OnRowStarted(int row) = 0;
+    // The job of the queue's current row ended (0 done, -1 failed, 1 cancelled); finish says
+    // what this does to the row (RowAfterFinish).
+    virtual void OnRowFinished(int row, int result, RowFinish finish) = 0;
+    // A file's chain runs (the list starts its progress timer here).
+    virtual void OnConvertStarted() = 0;
+    // A file's job ended (the list stops its progress timer here), before the queue decides
+    // what comes next.
+    virtual void OnJobEnded() = 0;
+    // At once on the notifying thread, when the finished file's information is valid.
+    virtual void ShowItemInfo(MediaFileInfo* record) = 0;
+    // At once on the notifying thread, when a failure ends a run in progress.
+    virtual void OnConvertStopping() = 0;
+    // The run ended: the last job's result and its record (null when that row has none); -1
+    // also when the converter could not finish the output at the end of the run (a merged
+    // output). Removed incomplete outputs are listed.
+    virtual void OnConvertStopped(int result, MediaFileInfo* record,
+                                  const std::vector<wxString>& removedOutputs) = 0;
+
+protected:
+    ~IConvertQueueListener() = default;
+};
+
+// What a finished job does to its row, given whether the row had started.
+RowFinish RowAfterFinish(bool rowStarted, int result);
+// Whether a finished row is ticked afterwards.
+bool TickedAfter(RowFinish finish, bool tickedBefore);
+
+class CConvertQueue final : public IMMConverterListener
+{
+public:
+    struct Options
+    {
+        // After a failed or cancelled file, remove the output the converter created for it.
+        bool removeIncompleteOutput = false;
+        // ... but keep what a cancelled file wrote (the list shows the row as cancelled).
+        bool keepCancelledOutput = false;
+    };
+
+    CConvertQueue(IConvertQueueRows& rows, CMMConverter& converter, IConvertQueueListener& listener,
+                  Options options);
+    // Without a converter yet: a run starts only once SetConverter has given one.
+    CConvertQueue(IConvertQueueRows& rows, IConvertQueueListener& listener, Options options);
+    // The converter of later runs; ignored while a run is in progress.
+    void SetConverter(CMMConverter* converter);
+    CConvertQueue(const CConvertQueue&) = delete;
+    CConvertQueue& operator=(const CConvertQueue&) = delete;
+
+    // The next file: the first ticked row whose record is valid; it becomes the current row
+    // and its failed flag is cleared. Null when none qualifies (the current row stays).
+    MediaFileInfo* NextCheckedItem();
+    // Starts a run (on the start/stop thread, once the converter holds the parameter set): 0
+    // when a run is already in progress, -1 when no row qualifies or there is no converter,
+    // else Convert's result for the first file. params is the set the converter was given, for the output watch.
+    int StartConvert(IMMAVParameter* params);
+    // The user's stop (the main window's stop routine): when busy, ends the current job as
+    // cancelled; on any thread but the GUI thread's queued calls. Returns 0.
+    int StopConvert();
+    // The files the converter created for the current file (in merge mode, for the run) so
+    // far, outputs first; empty unless the queue removes incomplete output. GUI thread.
+    std::vector<wxString> CreatedOutputs() const { return m_outputs.Created(); }
+
+    // IMMConverterListener, from any thread.
+    void OnConvertStarted() override;
+    void OnConvertFinished(int result) override;
+
+    // The run state the main windows read. Busy: a run is in progress; starting: the first
+    // file was handed to the converter and its chain has not reported running; stopping: the
+    // run ends when the current notice has been handled. The stop routine writes the last two.
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_starting{false};
+    std::atomic<bool> m_stopping{false};
+    // The row whose file was handed to the converter last; -1 before the first.
+    std::atomic<int> m_jobRow{-1};
+
+private:
+    void OnStartedEvent();
+    void OnFinishedEvent(int result, MediaFileInfo* record);
+    int ConvertNext(MediaFileInfo* record);
+    std::vector<wxString> RemoveIncompleteOutput(int result);
+
+    IConvertQueueRows& m_rows;
+    std::atomic<CMMConverter*> m_converter{nullptr};
+    IConvertQueueListener& m_listener;
+    const Options m_options;
+    IMMAVParameter* m_params = nullptr;
+    // Whether the current row's chain reported running; GUI thread only.
+    bool m_rowStarted = false;
+    // Written on the starting thread before the run's first Convert and on the GUI thread
+    // after; never by two at once.
+    COutputWatch m_outputs;
+    // Declared last: queued calls of a destroyed queue are dropped.
+    CGuiCallGroup m_calls;
+};

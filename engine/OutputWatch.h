@@ -1,0 +1,73 @@
+#pragma once
+// Tells which files a conversion attempt created, so that the incomplete output of a failed
+// or cancelled file can be removed without touching anything else. A file counts only when
+// (1) its name is one the converter gives this source under the parameter set's naming rules
+// (the plain name, its "[n]" variants, a numbered G_Filename, a G_Ext with ${INFILE}, or the
+// thumbnail of one of these) and (2) it was created during the attempt: a file of that name
+// that existed before, with the same identity (device, inode and birth time), stays whatever
+// happened to its size or times, so another program's growing file, a log beside the outputs
+// or an older output the converter left alone is never taken. An older output that the
+// converter replaced under overwrite was already removed by the converter itself; the file
+// now in its place is the new, incomplete one.
+//
+// Begin is called before Convert (in merge mode before the run's first file, since all files
+// go into the output the first one created); Created and RemoveCreated once the converter has
+// stopped and closed the output.
+
+#include "engine/interfaces/MMContract.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+#include <wx/string.h>
+
+class COutputWatch
+{
+public:
+    // Notes which of the source's output names exist now. Without a usable output folder or
+    // naming rule the watch stays inactive and reports nothing.
+    void Begin(IMMAVParameter& params, const wxString& sourcePath);
+    void Clear();
+    bool IsActive() const { return m_active; }
+
+    // The files created since Begin under the source's output names, in name order, outputs
+    // before thumbnails.
+    std::vector<wxString> Created() const;
+    // Removes what Created lists; returns the paths removed. A file that cannot be removed is
+    // listed in failed (when given).
+    std::vector<wxString> RemoveCreated(std::vector<wxString>* failed = nullptr) const;
+
+private:
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t birthSeconds = 0;
+        uint32_t birthNanoseconds = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    enum class NameKind
+    {
+        None,
+        Output,
+        Thumbnail,
+    };
+
+    bool SetNameRule(IMMAVParameter& params, const wxString& sourcePath);
+    NameKind Classify(const wxString& fileName) const;
+    bool IsOutputName(const wxString& fileName) const;
+    // The regular files of the folder whose names the converter may give this source.
+    std::map<wxString, Identity> Scan() const;
+
+    bool m_active = false;
+    wxString m_folder;
+    // An output name: m_prefix, then (when m_numbered) a formatted integer or (when
+    // m_bracketed) nothing or "[n]", then m_suffix.
+    wxString m_prefix;
+    wxString m_suffix;
+    bool m_numbered = false;
+    bool m_bracketed = false;
+    std::map<wxString, Identity> m_before;
+};

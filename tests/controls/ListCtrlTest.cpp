@@ -1,0 +1,520 @@
+// The conversion list in a window: its columns and pictures, the converting row's texts,
+// look and timer, ticking by mouse and keyboard, the header's rules, and what wx's generic
+// list control lacks (searching upwards, deselecting a deleted row).
+
+#include "controls/exListCtrl.h"
+#include "engine/Resources.h"
+#include "tests/controls/ControlsTestSupport.h"
+#include "tests/support/WxTest.h"
+
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+namespace
+{
+using qvtest::EventRecorder;
+using qvtest::RedrawNow;
+using qvtest::YieldUntil;
+
+constexpr int kListWidth = 600;
+constexpr int kListHeight = 300;
+
+class ListCtrlTest : public qvtest::WxWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WxWindowTest::SetUp();
+        GetResPrefix() = MakeResPrefix(QV_RESDAT);
+        // A frame sizes its only child to its client area; the panel takes that part.
+        m_panel = new wxPanel(FrameWindow(), wxID_ANY);
+        m_list = MakeList(wxPoint(0, 0));
+    }
+
+    void TearDown() override
+    {
+        WxWindowTest::TearDown();
+        GetResPrefix().clear();
+    }
+
+    exListCtrl* MakeList(const wxPoint& at)
+    {
+        auto* list = new exListCtrl(m_panel, "list");
+        list->SetSize(wxRect(at, wxSize(kListWidth, kListHeight)));
+        return list;
+    }
+
+    void AddRows(int count, bool ticked = true)
+    {
+        for (int row = 0; row < count; ++row)
+        {
+            const long index =
+                m_list->InsertItem(m_list->GetItemCount(), wxString(),
+                                   ticked ? exListCtrl::kChecked : exListCtrl::kUnchecked);
+            m_list->SetItem(index, exListCtrl::kSourceColumn, "clip.avi");
+            m_list->SetItem(index, exListCtrl::kSizeColumn, "12 MB");
+        }
+    }
+
+    wxWindow* Header() const
+    {
+        for (wxWindow* child : m_list->GetChildren())
+            if (child != m_list->GetTargetWindow())
+                return child;
+        return nullptr;
+    }
+
+    // Starts a row the way the list panel does and waits until its timer runs.
+    void StartRow(int row)
+    {
+        exListCtrl::QueueRowStarted(m_list, row);
+        ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == row && m_list->IsTicking(); }));
+    }
+
+    void FinishRow(int result)
+    {
+        exListCtrl::QueueRowFinished(m_list, result);
+        ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == -1 && !m_list->IsTicking(); }));
+    }
+
+    // One tick of the row timer, as the timer would deliver it.
+    void Tick()
+    {
+        wxTimer timer(nullptr, exListCtrl::ID_ROW_TIMER);
+        wxTimerEvent event(timer);
+        m_list->GetEventHandler()->ProcessEvent(event);
+    }
+
+    wxString Text(long row, int column) const { return m_list->GetItemText(row, column); }
+
+    int Image(long row) const
+    {
+        wxListItem item;
+        item.SetId(row);
+        item.SetMask(wxLIST_MASK_IMAGE);
+        return m_list->GetItem(item) ? item.GetImage() : -100;
+    }
+
+    wxImage CaptureCell(long row, int column)
+    {
+        wxRect rect;
+        EXPECT_TRUE(m_list->GetSubItemRect(row, column, rect));
+        return qvtest::CaptureClientArea(m_list).GetSubImage(rect);
+    }
+
+    wxPanel* m_panel = nullptr;
+    exListCtrl* m_list = nullptr;
+};
+
+TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
+{
+    const char* headings[] = {"",          "Source File", "File Size", "File Duration",
+                              "Time Used", "Time Left",   "Status"};
+    const int widths[] = {20, 116, 70, 80, 70, 66, 60};
+    const int formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,  wxLIST_FORMAT_RIGHT,
+                           wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT,
+                           wxLIST_FORMAT_RIGHT};
+    ASSERT_EQ(m_list->GetColumnCount(), 7);
+    for (int column = 0; column < 7; ++column)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT | wxLIST_MASK_WIDTH);
+        ASSERT_TRUE(m_list->GetColumn(column, item));
+        EXPECT_EQ(item.GetText(), headings[column]);
+        EXPECT_EQ(item.GetWidth(), widths[column]);
+        EXPECT_EQ(item.GetAlign(), formats[column]);
+    }
+    wxImageList* images = m_list->GetImageList(wxIMAGE_LIST_SMALL);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->GetImageCount(), 5);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(images->GetSize(4, width, height));
+    EXPECT_EQ(wxSize(width, height), wxSize(16, 16));
+    // The two tick pictures differ.
+    const wxImage unchecked = images->GetBitmap(0).ConvertToImage();
+    const wxImage checked = images->GetBitmap(1).ConvertToImage();
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(unchecked.GetData()), 16 * 16 * 3),
+              std::string(reinterpret_cast<const char*>(checked.GetData()), 16 * 16 * 3));
+}
+
+TEST_F(ListCtrlTest, PicturesMissingFromTheArchiveKeepTheirPlaces)
+{
+    GetResPrefix() = MakeResPrefix("/nonexistent/Res.dat");
+    m_list->CreateImageList(24);
+    wxImageList* images = m_list->GetImageList(wxIMAGE_LIST_SMALL);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->GetImageCount(), 5);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(images->GetSize(0, width, height));
+    EXPECT_EQ(wxSize(width, height), wxSize(24, 24));
+}
+
+TEST_F(ListCtrlTest, TicksAreTheFirstColumnsImage)
+{
+    AddRows(3, false);
+    m_list->SetChecked(1, true);
+    EXPECT_FALSE(m_list->IsChecked(0));
+    EXPECT_TRUE(m_list->IsChecked(1));
+    EXPECT_EQ(Image(1), exListCtrl::kChecked);
+    EXPECT_FALSE(m_list->IsChecked(-1));
+    EXPECT_FALSE(m_list->IsChecked(3));
+    m_list->SetChecked(7, true); // no such row: nothing happens
+    StartRow(2);
+    m_list->SetChecked(2, true);
+    EXPECT_FALSE(m_list->IsChecked(2));
+}
+
+TEST_F(ListCtrlTest, AStartedRowIsBoldAndShowsItsProgress)
+{
+    AddRows(3);
+    StartRow(1);
+    EXPECT_EQ(m_list->GetItemFont(1).GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(Text(1, exListCtrl::kTimeUsedColumn), "00:00:00");
+
+    m_list->SetProgress(42.5, 1);
+    EXPECT_EQ(Text(1, exListCtrl::kStatusColumn), "42.50%");
+    m_list->SetProgress(60.0, 2); // not the current row
+    EXPECT_EQ(Text(2, exListCtrl::kStatusColumn), "");
+    EXPECT_EQ(Text(1, exListCtrl::kStatusColumn), "42.50%");
+
+    ASSERT_TRUE(RedrawNow(m_list));
+    qvtest::SaveScreenshot(m_list, "list-converting");
+    // The same name in a normal and in the bold row: bold strokes carry more ink.
+    const int normalInk = qvtest::CountDarkPixels(CaptureCell(0, exListCtrl::kSourceColumn));
+    const int boldInk = qvtest::CountDarkPixels(CaptureCell(1, exListCtrl::kSourceColumn));
+    EXPECT_GT(normalInk, 0);
+    EXPECT_GT(boldInk, normalInk + normalInk / 10);
+    EXPECT_GT(qvtest::CountDarkPixels(CaptureCell(1, exListCtrl::kStatusColumn)), 0);
+    EXPECT_EQ(qvtest::CountDarkPixels(CaptureCell(0, exListCtrl::kStatusColumn)), 0);
+}
+
+TEST_F(ListCtrlTest, TheTimerAnimatesTheRowAndRenewsItsTimes)
+{
+    AddRows(2);
+    StartRow(0);
+    // The real timer's first frame.
+    ASSERT_TRUE(YieldUntil([&] { return Image(0) == exListCtrl::kFirstBusyFrame; }, 3000));
+
+    std::vector<int> frames;
+    for (int i = 0; i < 4; ++i)
+    {
+        Tick();
+        frames.push_back(Image(0));
+    }
+    EXPECT_EQ(frames, (std::vector<int>{3, 4, 2, 3}));
+    EXPECT_EQ(Text(0, exListCtrl::kTimeUsedColumn).length(), 8u);
+
+    m_list->SetProgress(-1, 0);
+    EXPECT_EQ(Text(0, exListCtrl::kStatusColumn), "N/A");
+    Tick();
+    EXPECT_EQ(Text(0, exListCtrl::kTimeLeftColumn), "N/A");
+    m_list->SetProgress(123.4, 0);
+    EXPECT_EQ(Text(0, exListCtrl::kStatusColumn), "100.00%");
+    Tick();
+    EXPECT_EQ(Text(0, exListCtrl::kTimeLeftColumn), "00:00:00");
+    m_list->SetProgress(-999, 0);
+    m_list->SetProgress(-9999, 0);
+    Tick();
+    EXPECT_EQ(Text(0, exListCtrl::kStatusColumn), "100.00%");
+    EXPECT_EQ(Text(0, exListCtrl::kTimeLeftColumn), "00:00:00");
+}
+
+struct FinishCase
+{
+    const char* name;
+    int result;
+    bool ticked;
+    wxColour colour;
+    const char* status;
+    const char* timeLeft;
+    bool keepsTimeUsed;
+};
+
+class ListFinishTest : public ListCtrlTest, public testing::WithParamInterface<FinishCase>
+{
+};
+
+TEST_P(ListFinishTest, AFinishedRowShowsItsResult)
+{
+    const FinishCase& c = GetParam();
+    AddRows(2);
+    StartRow(1);
+    m_list->SetProgress(50, 1);
+    Tick();
+    const wxString used = Text(1, exListCtrl::kTimeUsedColumn);
+    FinishRow(c.result);
+
+    EXPECT_EQ(m_list->IsChecked(1), c.ticked);
+    EXPECT_EQ(m_list->GetItemTextColour(1), c.colour);
+    EXPECT_EQ(Text(1, exListCtrl::kStatusColumn), c.status);
+    EXPECT_EQ(Text(1, exListCtrl::kTimeLeftColumn), c.timeLeft);
+    EXPECT_EQ(Text(1, exListCtrl::kTimeUsedColumn), c.keepsTimeUsed ? used : wxString());
+    EXPECT_EQ(m_list->GetItemFont(1).GetWeight(), wxFONTWEIGHT_NORMAL);
+    // The row is left alone by later progress and ticks.
+    m_list->SetProgress(70, 1);
+    EXPECT_EQ(Text(1, exListCtrl::kStatusColumn), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ListFinishTest,
+    testing::Values(FinishCase{"done", 0, false, wxColour(0, 0, 0), "Over", "00:00:00", true},
+                    FinishCase{"cancelled", 1, true, wxColour(0, 0, 128), "Cancelled", "", false},
+                    FinishCase{"failed", -1, false, wxColour(255, 0, 0), "Failed", "", false}),
+    [](const testing::TestParamInfo<FinishCase>& info) { return info.param.name; });
+
+TEST_F(ListCtrlTest, AFinishOutsideTheListOnlyEndsTheCurrentRow)
+{
+    AddRows(2);
+    StartRow(1);
+    m_list->DeleteItem(1);
+    exListCtrl::QueueRowFinished(m_list, exListCtrl::kRowDone);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == -1; }));
+    Tick(); // a tick after that changes nothing
+    EXPECT_EQ(Image(0), exListCtrl::kChecked);
+    EXPECT_EQ(Text(0, exListCtrl::kStatusColumn), "");
+    // A start for a row the list no longer holds is ignored.
+    exListCtrl::QueueRowStarted(m_list, 5);
+    qvtest::ProcessPending();
+    EXPECT_EQ(m_list->m_curRow, -1);
+}
+
+TEST_F(ListCtrlTest, AClickOnTheTickTogglesItButNotOnTheConvertingRow)
+{
+    AddRows(4);
+    m_list->SetChecked(1, false);
+    StartRow(3);
+    ASSERT_TRUE(RedrawNow(m_list));
+    // The tick's middle in list coordinates (the rows lie below the header).
+    auto tick = [&](long row)
+    {
+        wxRect rect;
+        EXPECT_TRUE(m_list->GetItemRect(row, rect));
+        return wxPoint(rect.x + 8, rect.y + rect.height / 2);
+    };
+
+    ASSERT_TRUE(qvtest::Click(m_list, tick(0)));
+    EXPECT_FALSE(m_list->IsChecked(0));
+    ASSERT_TRUE(qvtest::Click(m_list, tick(1)));
+    EXPECT_TRUE(m_list->IsChecked(1));
+    // A click on a tick selects nothing.
+    EXPECT_EQ(m_list->GetSelectedItemCount(), 0);
+
+    ASSERT_TRUE(qvtest::Click(m_list, tick(3)));
+    EXPECT_GE(Image(3), exListCtrl::kFirstBusyFrame);
+    EXPECT_FALSE(m_list->IsChecked(3));
+
+    // Elsewhere on the row a click selects as usual and leaves the tick alone.
+    ASSERT_TRUE(qvtest::Click(m_list, tick(2) + wxPoint(200, 0)));
+    EXPECT_EQ(m_list->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(m_list->IsChecked(2));
+}
+
+TEST_F(ListCtrlTest, KeysTickSelectedRowsAndSelectAll)
+{
+    AddRows(4);
+    StartRow(3);
+    wxRect row1;
+    ASSERT_TRUE(m_list->GetItemRect(1, row1));
+    ASSERT_TRUE(qvtest::Click(m_list, wxPoint(200, row1.y + row1.height / 2)));
+    ASSERT_TRUE(qvtest::FocusWindow(m_list));
+
+    // A plain A changes nothing at all.
+    ASSERT_TRUE(qvtest::PressKey('A'));
+    EXPECT_EQ(m_list->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(m_list->IsChecked(0));
+
+    ASSERT_TRUE(qvtest::PressKey('A', wxMOD_CONTROL));
+    EXPECT_EQ(m_list->GetSelectedItemCount(), 4);
+
+    const int frame = Image(3);
+    ASSERT_TRUE(qvtest::PressKey(WXK_SPACE));
+    EXPECT_FALSE(m_list->IsChecked(0));
+    EXPECT_FALSE(m_list->IsChecked(1));
+    EXPECT_FALSE(m_list->IsChecked(2));
+    EXPECT_EQ(Image(3), frame);
+    ASSERT_TRUE(qvtest::PressKey(WXK_SPACE));
+    EXPECT_TRUE(m_list->IsChecked(2));
+}
+
+TEST_F(ListCtrlTest, TheFirstColumnCannotBeResized)
+{
+    AddRows(2);
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+
+    ASSERT_TRUE(qvtest::Drag(header, wxPoint(20, 8), wxPoint(70, 8)));
+    EXPECT_EQ(m_list->GetColumnWidth(0), 20);
+    EXPECT_FALSE(m_list->m_colDragging);
+
+    // Another divider can be dragged.
+    ASSERT_TRUE(qvtest::Drag(header, wxPoint(206, 8), wxPoint(236, 8)));
+    EXPECT_EQ(m_list->GetColumnWidth(2), 100);
+    EXPECT_FALSE(m_list->m_colDragging);
+}
+
+TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
+{
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+    struct Spot
+    {
+        int x;
+        bool resize;
+    } spots[] = {{20, false}, {21, false},  {100, false}, {136, true},
+                 {206, true}, {240, false}, {18, false},  {482, false}};
+    for (const Spot& spot : spots)
+    {
+        ASSERT_TRUE(qvtest::MoveMouseTo(header, wxPoint(spot.x, 8)));
+        const wxCursor cursor = header->GetCursor();
+        EXPECT_EQ(cursor.IsOk() && !cursor.IsSameAs(*wxSTANDARD_CURSOR), spot.resize)
+            << "x = " << spot.x;
+    }
+}
+
+TEST_F(ListCtrlTest, DoubleClicksOnTheHeader)
+{
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    m_list->m_autoFit = true;
+    ASSERT_TRUE(RedrawNow(m_list));
+    const int fitted = m_list->GetClientSize().x - (20 + 70 + 80 + 70 + 66 + 60);
+    m_list->SetColumnWidth(1, 50);
+
+    // On an empty list nothing happens, on any divider.
+    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20, 8)));
+    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20 + 70, 8)));
+    qvtest::ProcessPending();
+    EXPECT_EQ(m_list->GetColumnWidth(1), 50);
+    EXPECT_EQ(m_list->GetColumnWidth(2), 70);
+
+    AddRows(2);
+    m_list->SetItem(0, exListCtrl::kSizeColumn, "a size text far wider than its column");
+    // The source column's divider fits it to the client width.
+    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20, 8)));
+    EXPECT_EQ(m_list->GetColumnWidth(1), fitted);
+
+    // Another divider sizes its column to the contents.
+    wxClientDC dc(m_list);
+    const int textWidth = dc.GetTextExtent("a size text far wider than its column").x;
+    const int edge = 20 + fitted + 70;
+    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(edge, 8)));
+    EXPECT_GE(m_list->GetColumnWidth(2), textWidth);
+}
+
+TEST_F(ListCtrlTest, TheSourceColumnFollowsTheClientWidthAndNeverGoesNegative)
+{
+    m_list->m_autoFit = true;
+    m_list->SetSize(500, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 500; }));
+    ASSERT_TRUE(
+        YieldUntil([&] { return m_list->GetColumnWidth(1) == m_list->GetClientSize().x - 366; }));
+
+    m_list->SetSize(300, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 300; }));
+    qvtest::ProcessPending();
+    EXPECT_EQ(m_list->GetColumnWidth(1), 0);
+    // While the list panel deletes rows, nothing is fitted.
+    m_list->m_colDragging = true;
+    m_list->SetSize(550, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 550; }));
+    EXPECT_EQ(m_list->GetColumnWidth(1), 0);
+}
+
+TEST_F(ListCtrlTest, ARightClickPopsUpTheListMenuOnce)
+{
+    AddRows(2);
+    wxMenu menu;
+    menu.Append(wxID_ADD, "Add");
+    m_list->m_popupMenu = &menu;
+    ASSERT_TRUE(RedrawNow(m_list));
+    // The menu runs its own loop until it closes: once it shows, Escape closes it.
+    int opened = 0;
+    menu.Bind(wxEVT_MENU_OPEN,
+              [&](wxMenuEvent& event)
+              {
+                  ++opened;
+                  wxUIActionSimulator().Char(WXK_ESCAPE);
+                  event.Skip();
+              });
+    auto rightClick = [&](long row)
+    {
+        wxRect rect;
+        ASSERT_TRUE(m_list->GetItemRect(row, rect));
+        ASSERT_TRUE(qvtest::MoveMouseTo(m_list, wxPoint(200, rect.y + rect.height / 2)));
+        // The menu takes the pointer as it opens, so the release never reaches the list.
+        ASSERT_TRUE(wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT));
+    };
+
+    // Without a current row, wx's generic list asks for the menu itself and the toolkit asks
+    // again for the same click.
+    rightClick(1);
+    ASSERT_TRUE(YieldUntil([&] { return opened >= 1; }));
+    ASSERT_TRUE(qvtest::MoveMouseTo(m_panel, wxPoint(620, 460)));
+    EXPECT_EQ(opened, 1);
+
+    rightClick(0);
+    ASSERT_TRUE(YieldUntil([&] { return opened >= 2; }));
+    ASSERT_TRUE(qvtest::MoveMouseTo(m_panel, wxPoint(620, 460)));
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(ListCtrlTest, SearchesUpwardsForSelectedRows)
+{
+    AddRows(6);
+    m_list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    m_list->SetItemState(4, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(m_list->GetNextItem(5, wxLIST_NEXT_ABOVE, wxLIST_STATE_SELECTED), 4);
+    EXPECT_EQ(m_list->GetNextItem(4, wxLIST_NEXT_ABOVE, wxLIST_STATE_SELECTED), 1);
+    EXPECT_EQ(m_list->GetNextItem(1, wxLIST_NEXT_ABOVE, wxLIST_STATE_SELECTED), -1);
+    EXPECT_EQ(m_list->GetNextItem(3, wxLIST_NEXT_ABOVE), 2);
+    EXPECT_EQ(m_list->GetNextItem(60, wxLIST_NEXT_ABOVE), 5);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_ABOVE), -1);
+    EXPECT_EQ(m_list->GetNextItem(1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_BELOW, wxLIST_STATE_SELECTED), 1);
+}
+
+TEST_F(ListCtrlTest, DeletingASelectedRowReportsItsDeselection)
+{
+    AddRows(3);
+    m_list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EventRecorder deselected(m_list, wxEVT_LIST_ITEM_DESELECTED);
+    ASSERT_TRUE(m_list->DeleteItem(0));
+    EXPECT_EQ(deselected.Count(), 0u);
+    ASSERT_TRUE(m_list->DeleteItem(0));
+    ASSERT_EQ(deselected.Count(), 1u);
+    EXPECT_EQ(static_cast<const wxListEvent&>(deselected.Last()).GetIndex(), 0);
+    EXPECT_EQ(m_list->GetItemCount(), 1);
+    EXPECT_FALSE(m_list->DeleteItem(4));
+}
+
+TEST_F(ListCtrlTest, EachListHasItsOwnHeaderHook)
+{
+    exListCtrl* second = MakeList(wxPoint(0, 320));
+    wxWindow* firstHeader = Header();
+    ASSERT_NE(firstHeader, nullptr);
+    // Each header has a handler pushed on it.
+    EXPECT_NE(firstHeader->GetEventHandler(), firstHeader);
+    wxWindow* secondHeader = nullptr;
+    for (wxWindow* child : second->GetChildren())
+        if (child != second->GetTargetWindow())
+            secondHeader = child;
+    ASSERT_NE(secondHeader, nullptr);
+    EXPECT_NE(secondHeader->GetEventHandler(), secondHeader);
+
+    // The list built first keeps its rules after the second one goes.
+    second->Destroy();
+    ASSERT_TRUE(RedrawNow(m_list));
+    ASSERT_TRUE(qvtest::MoveMouseTo(firstHeader, wxPoint(206, 8)));
+    EXPECT_FALSE(firstHeader->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
+    ASSERT_TRUE(qvtest::MoveMouseTo(firstHeader, wxPoint(20, 8)));
+    EXPECT_TRUE(firstHeader->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
+    ASSERT_TRUE(qvtest::Drag(firstHeader, wxPoint(20, 8), wxPoint(60, 8)));
+    EXPECT_EQ(m_list->GetColumnWidth(0), 20);
+}
+} // namespace

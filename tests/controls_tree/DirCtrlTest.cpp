@@ -1,0 +1,354 @@
+#include "controls/CTVITEMDATA.h"
+#include "controls/exDirCtrl.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WxTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/sizer.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+using qvtest::EventRecorder;
+using qvtest::YieldUntil;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Records the files of each drag instead of running the toolkit's drag loop.
+class RecordingDirCtrl : public exDirCtrl
+{
+public:
+    using exDirCtrl::exDirCtrl;
+    std::vector<wxArrayString> drags;
+
+protected:
+    wxDragResult RunDrag(wxFileDataObject& files) override
+    {
+        drags.push_back(files.GetFilenames());
+        return wxDragCopy;
+    }
+};
+
+// A folder tree whose home is a fresh folder:
+//   Alpha/  beta/file  Desktop/readme  Apple.txt  zeta.txt  .hidden/  .dotfile
+class DirCtrlTest : public qvtest::WxWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(m_home / "Alpha");
+        fs::create_directory(m_home / "beta");
+        qvtest::WriteBytes(m_home / "beta" / "file", "x");
+        fs::create_directory(m_home / "Desktop");
+        qvtest::WriteBytes(m_home / "Desktop" / "readme", "x");
+        qvtest::WriteBytes(m_home / "Apple.txt", "x");
+        qvtest::WriteBytes(m_home / "zeta.txt", "x");
+        fs::create_directory(m_home / ".hidden");
+        qvtest::WriteBytes(m_home / ".dotfile", "x");
+        BeforeTree();
+
+        WxWindowTest::SetUp();
+        m_tree = new RecordingDirCtrl(FrameWindow(), "treeCtrl");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_tree, 1, wxEXPAND);
+        FrameWindow()->SetSizer(sizer);
+        FrameWindow()->Layout();
+        ASSERT_TRUE(qvtest::RedrawNow(m_tree));
+    }
+
+    // Lets a test add to the home folder before the tree is built.
+    virtual void BeforeTree() {}
+
+    wxString Path(const fs::path& relative = {}) const
+    {
+        return qvtest::Wx(relative.empty() ? m_home.Path() : m_home / relative);
+    }
+
+    // The item showing this path, searched through the whole tree; none when absent.
+    wxTreeItemId Find(const wxString& path) const { return FindBelow(m_tree->GetRootItem(), path); }
+
+    wxTreeItemId FindBelow(const wxTreeItemId& parent, const wxString& path) const
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
+             child = m_tree->GetNextChild(parent, cookie))
+        {
+            const auto* data = dynamic_cast<CTVITEMDATA*>(m_tree->GetItemData(child));
+            if (data && data->m_parsingName == path)
+                return child;
+            if (const wxTreeItemId found = FindBelow(child, path); found.IsOk())
+                return found;
+        }
+        return wxTreeItemId();
+    }
+
+    std::vector<wxString> Labels(const wxTreeItemId& parent) const
+    {
+        std::vector<wxString> labels;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = m_tree->GetFirstChild(parent, cookie); child.IsOk();
+             child = m_tree->GetNextChild(parent, cookie))
+            labels.push_back(m_tree->GetItemText(child));
+        return labels;
+    }
+
+    wxTreeItemId HomeItem() const { return Find(Path()); }
+
+    // Expands a folder shown in the tree, as a user's click on its button would, and waits
+    // until the watcher has taken up its watch.
+    wxTreeItemId ExpandPath(const wxString& path)
+    {
+        const wxTreeItemId item = Find(path);
+        EXPECT_TRUE(item.IsOk()) << path;
+        if (item.IsOk())
+            m_tree->Expand(item);
+        EXPECT_TRUE(YieldUntil([&] { return m_tree->AreWatchesArmed(); }));
+        return item;
+    }
+
+    bool IsWatched(const wxString& path) const
+    {
+        const auto list = m_tree->GetWatchList();
+        return std::find(list.begin(), list.end(), path.utf8_string()) != list.end();
+    }
+
+    qvtest::TempDir m_home{"qv-tree-home"};
+    ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
+    ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
+    RecordingDirCtrl* m_tree = nullptr;
+};
+
+TEST_F(DirCtrlTest, RootHoldsHomeDesktopAndTheFileSystem)
+{
+    EXPECT_EQ(Labels(m_tree->GetRootItem()),
+              (std::vector<wxString>{"Home", "Desktop", "File System"}));
+    EXPECT_TRUE(Find(Path()).IsOk());
+    EXPECT_TRUE(Find(Path("Desktop")).IsOk());
+    EXPECT_TRUE(Find("/").IsOk());
+    EXPECT_TRUE(m_tree->ItemHasChildren(HomeItem()));
+}
+
+TEST_F(DirCtrlTest, KeyboardExpandsHomeWithVisibleEntriesFoldersFirst)
+{
+    wxRect label;
+    ASSERT_TRUE(m_tree->GetBoundingRect(HomeItem(), label, true));
+    ASSERT_TRUE(
+        qvtest::Click(m_tree, label.GetPosition() + wxPoint(label.width / 2, label.height / 2)));
+    ASSERT_TRUE(YieldUntil([&] { return m_tree->IsSelected(HomeItem()); }));
+    ASSERT_TRUE(qvtest::PressKey(WXK_RIGHT));
+    ASSERT_TRUE(YieldUntil([&] { return m_tree->IsExpanded(HomeItem()); }));
+    ASSERT_TRUE(YieldUntil([&] { return m_tree->AreWatchesArmed(); }));
+
+    EXPECT_EQ(Labels(HomeItem()),
+              (std::vector<wxString>{"Alpha", "beta", "Desktop", "Apple.txt", "zeta.txt"}));
+    EXPECT_TRUE(m_tree->ItemHasChildren(Find(Path("beta"))));
+    EXPECT_FALSE(m_tree->ItemHasChildren(Find(Path("Alpha")))) << "an empty folder";
+    EXPECT_TRUE(IsWatched(Path()));
+}
+
+TEST_F(DirCtrlTest, FolderCreatedOnDiskAppearsAndADeletedOneGoes)
+{
+    ExpandPath(Path());
+    ExpandPath(Path("beta"));
+    m_tree->SelectItem(Find(Path("zeta.txt")));
+    EventRecorder rebuilds(m_tree, EVT_DIR_CHANGED);
+
+    fs::create_directory(m_home / "New");
+    ASSERT_TRUE(YieldUntil([&] { return Find(Path("New")).IsOk(); }, 10000));
+    EXPECT_EQ(Labels(HomeItem()),
+              (std::vector<wxString>{"Alpha", "beta", "Desktop", "New", "Apple.txt", "zeta.txt"}));
+    EXPECT_TRUE(m_tree->IsExpanded(HomeItem()));
+    EXPECT_TRUE(m_tree->IsExpanded(Find(Path("beta"))));
+    EXPECT_TRUE(m_tree->IsSelected(Find(Path("zeta.txt"))));
+    EXPECT_GE(rebuilds.Count(), 1u);
+
+    fs::remove(m_home / "New");
+    ASSERT_TRUE(YieldUntil([&] { return !Find(Path("New")).IsOk(); }, 10000));
+    EXPECT_TRUE(m_tree->IsExpanded(Find(Path("beta"))));
+    EXPECT_TRUE(m_tree->IsSelected(Find(Path("zeta.txt"))));
+}
+
+TEST_F(DirCtrlTest, ChangesInsideAnExpandedSubfolderShow)
+{
+    ExpandPath(Path());
+    ExpandPath(Path("beta"));
+    qvtest::WriteBytes(m_home / "beta" / "second", "x");
+    ASSERT_TRUE(YieldUntil([&] { return Find(Path("beta/second")).IsOk(); }, 10000));
+    EXPECT_TRUE(m_tree->IsExpanded(Find(Path("beta"))));
+}
+
+TEST_F(DirCtrlTest, CollapsingStopsWatchingAndExpandingWatchesAgain)
+{
+    const wxTreeItemId home = ExpandPath(Path());
+    const wxTreeItemId beta = ExpandPath(Path("beta"));
+    EXPECT_TRUE(IsWatched(Path("beta")));
+    m_tree->Collapse(beta);
+    EXPECT_FALSE(IsWatched(Path("beta")));
+    EXPECT_TRUE(IsWatched(Path()));
+    m_tree->Expand(beta);
+    EXPECT_TRUE(IsWatched(Path("beta")));
+    m_tree->Collapse(home);
+    EXPECT_FALSE(IsWatched(Path()));
+}
+
+TEST_F(DirCtrlTest, OneFolderShownTwiceStaysWatchedWhileEitherIsOpen)
+{
+    // Home is also reachable through a link inside itself.
+    fs::create_directory_symlink(m_home.Path(), m_home / "self");
+    m_tree->RefreshTree();
+    ExpandPath(Path());
+    const wxTreeItemId self = ExpandPath(Path("self"));
+    EXPECT_EQ(m_tree->GetWatchList().size(), 2u);
+    m_tree->Collapse(self);
+    EXPECT_TRUE(IsWatched(Path()));
+}
+
+TEST_F(DirCtrlTest, ExpandingAnEmptiedFolderSelectsItAndDoesNotListItAgain)
+{
+    ExpandPath(Path());
+    const wxTreeItemId beta = Find(Path("beta"));
+    // Emptied after the tree saw it; its parent's watch does not see inside it.
+    fs::remove(m_home / "beta" / "file");
+    m_tree->Expand(beta);
+    EXPECT_EQ(m_tree->GetChildrenCount(beta), 0u);
+    EXPECT_TRUE(m_tree->IsSelected(beta));
+
+    m_tree->Collapse(beta);
+    qvtest::WriteBytes(m_home / "beta" / "later", "x");
+    m_tree->Expand(beta);
+    EXPECT_EQ(m_tree->GetChildrenCount(beta), 0u) << "a folder is listed once";
+}
+
+TEST_F(DirCtrlTest, DeletedExpandedFolderIsDroppedAndTheWatcherGoesOn)
+{
+    ExpandPath(Path());
+    ExpandPath(Path("beta"));
+    ASSERT_TRUE(IsWatched(Path("beta")));
+
+    fs::remove_all(m_home / "beta");
+    ASSERT_TRUE(YieldUntil([&] { return !Find(Path("beta")).IsOk(); }, 10000));
+    ASSERT_TRUE(YieldUntil([&] { return !IsWatched(Path("beta")); }, 10000));
+
+    ExpandPath(Path("Desktop"));
+    EXPECT_TRUE(IsWatched(Path("Desktop")));
+    qvtest::WriteBytes(m_home / "Desktop" / "note.txt", "x");
+    EXPECT_TRUE(YieldUntil([&] { return Find(Path("Desktop/note.txt")).IsOk(); }, 10000));
+}
+
+TEST_F(DirCtrlTest, RebuildKeepsTheTopRow)
+{
+    for (int i = 0; i < 60; ++i)
+        fs::create_directory(m_home / ("folder" + std::to_string(100 + i)));
+    m_tree->RefreshTree();
+    ExpandPath(Path());
+    m_tree->ScrollTo(Find(Path("folder159")));
+    const auto* before =
+        dynamic_cast<CTVITEMDATA*>(m_tree->GetItemData(m_tree->GetFirstVisibleItem()));
+    ASSERT_NE(before, nullptr);
+    const wxString topPath = before->m_parsingName;
+    ASSERT_NE(topPath, Path("Alpha")) << "the tree has scrolled";
+
+    qvtest::WriteBytes(m_home / "trigger", "x");
+    ASSERT_TRUE(YieldUntil([&] { return Find(Path("trigger")).IsOk(); }, 10000));
+    const auto* top =
+        dynamic_cast<CTVITEMDATA*>(m_tree->GetItemData(m_tree->GetFirstVisibleItem()));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->m_parsingName, topPath);
+}
+
+TEST_F(DirCtrlTest, RebuildThroughALinkBackUpEnds)
+{
+    fs::create_directory_symlink(m_home / "Alpha", m_home / "Alpha" / "loop");
+    m_tree->RefreshTree();
+    ExpandPath(Path());
+    ExpandPath(Path("Alpha"));
+    ExpandPath(Path("Alpha/loop"));
+    ExpandPath(Path("Alpha/loop/loop"));
+
+    qvtest::WriteBytes(m_home / "trigger", "x");
+    ASSERT_TRUE(YieldUntil([&] { return Find(Path("trigger")).IsOk(); }, 10000));
+    EXPECT_TRUE(m_tree->IsExpanded(Find(Path("Alpha/loop/loop"))));
+    const wxTreeItemId deepest = Find(Path("Alpha/loop/loop/loop"));
+    ASSERT_TRUE(deepest.IsOk());
+    EXPECT_FALSE(m_tree->IsExpanded(deepest));
+}
+
+TEST_F(DirCtrlTest, ThousandQuickCreationsGiveAHandfulOfRebuilds)
+{
+    ExpandPath(Path());
+    EventRecorder rebuilds(m_tree, EVT_DIR_CHANGED);
+    for (int i = 0; i < 1000; ++i)
+        qvtest::WriteBytes(m_home / ("file" + std::to_string(1000 + i)), "x");
+
+    ASSERT_TRUE(
+        YieldUntil([&] { return m_tree->GetChildrenCount(HomeItem(), false) == 1005; }, 20000));
+    EXPECT_GE(rebuilds.Count(), 1u);
+    EXPECT_LE(rebuilds.Count(), 5u);
+}
+
+TEST_F(DirCtrlTest, DragCarriesTheSelectedPaths)
+{
+    ExpandPath(Path());
+    m_tree->UnselectAll();
+    const wxTreeItemId beta = Find(Path("beta"));
+    m_tree->SelectItem(beta);
+    m_tree->SelectItem(Find(Path("zeta.txt")));
+
+    wxRect label;
+    ASSERT_TRUE(m_tree->GetBoundingRect(beta, label, true));
+    const wxPoint from = label.GetPosition() + wxPoint(label.width / 2, label.height / 2);
+    ASSERT_TRUE(qvtest::Drag(m_tree, from, from + wxPoint(60, 80)));
+    ASSERT_EQ(m_tree->drags.size(), 1u);
+    std::vector<wxString> dragged(m_tree->drags[0].begin(), m_tree->drags[0].end());
+    EXPECT_EQ(dragged, (std::vector<wxString>{Path("beta"), Path("zeta.txt")}));
+}
+
+TEST_F(DirCtrlTest, NamesOutsideAsciiAreShown)
+{
+    fs::create_directory(m_home / "Ünïcode folder");
+    m_tree->RefreshTree();
+    ExpandPath(Path());
+    const wxTreeItemId item = Find(Path("Ünïcode folder"));
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(m_tree->GetItemText(item), wxString::FromUTF8("Ünïcode folder"));
+}
+
+TEST_F(DirCtrlTest, ClassIsRegisteredWithItsBase)
+{
+    const wxClassInfo* info = wxClassInfo::FindClass("exDirCtrl");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxTreeCtrl)));
+    wxObject* bare = info->CreateObject();
+    ASSERT_NE(bare, nullptr);
+    delete bare;
+}
+
+} // namespace

@@ -1,0 +1,706 @@
+// The conversion queue over the synthetic plug-ins, with rows and a listener of the test's own
+// and a manually pumped GUI thread: which row goes next, what each result does to its row and
+// to the run, which thread each call comes on, and what a failed or cancelled file's output
+// removal may touch.
+#include "tests/converter/ConverterFixture.h"
+
+#include "engine/ConvertQueue.h"
+#include "engine/GuiDispatcher.h"
+#include "engine/ManualGuiDispatcher.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using namespace std::chrono_literals;
+using qvtest::ReadOutput;
+
+const char* Name(RowFinish finish)
+{
+    switch (finish)
+    {
+    case RowFinish::Unchanged:
+        return "Unchanged";
+    case RowFinish::Done:
+        return "Done";
+    case RowFinish::Failed:
+        return "Failed";
+    case RowFinish::Cancelled:
+        return "Cancelled";
+    }
+    return "?";
+}
+
+// The list's rows: a record and a tick each; the tick may change on the GUI thread while the
+// notifying thread reads the records.
+class Rows : public IConvertQueueRows
+{
+public:
+    void Add(std::unique_ptr<MediaFileInfo> record, bool ticked = true)
+    {
+        m_records.push_back(std::move(record));
+        m_ticks.push_back(std::make_unique<std::atomic<bool>>(ticked));
+    }
+    int GetRowCount() override { return static_cast<int>(m_records.size()); }
+    bool IsChecked(int row) override { return *m_ticks[row]; }
+    MediaFileInfo* GetRecord(int row) override { return m_records[row].get(); }
+
+    void SetChecked(int row, bool ticked) { *m_ticks[row] = ticked; }
+    std::vector<bool> Ticks() const
+    {
+        std::vector<bool> ticks;
+        for (const auto& tick : m_ticks)
+            ticks.push_back(*tick);
+        return ticks;
+    }
+    std::string NameOf(const MediaFileInfo* record) const
+    {
+        for (const auto& own : m_records)
+        {
+            if (own.get() == record)
+                return fs::path(own->srcPath).stem().string();
+        }
+        return record ? "?" : "none";
+    }
+
+private:
+    std::vector<std::unique_ptr<MediaFileInfo>> m_records;
+    std::vector<std::unique_ptr<std::atomic<bool>>> m_ticks;
+};
+
+struct Call
+{
+    std::string what;
+    pid_t thread = 0;
+};
+
+// Records the queue's calls with their threads; applies a finished row's tick as the list
+// control does.
+class Recorder : public IConvertQueueListener
+{
+public:
+    explicit Recorder(Rows& rows) : m_rows(rows) {}
+
+    void OnConvertStarting() override { Record("starting"); }
+    void OnRowStarted(int row) override
+    {
+        Record("row started " + std::to_string(row));
+        if (onRowStarted)
+            onRowStarted(row);
+    }
+    void OnRowFinished(int row, int result, RowFinish finish) override
+    {
+        Record("row finished " + std::to_string(row) + " " + std::to_string(result) + " " +
+               Name(finish));
+        m_rows.SetChecked(row, TickedAfter(finish, m_rows.IsChecked(row)));
+    }
+    void OnConvertStarted() override { Record("started"); }
+    void OnJobEnded() override { Record("job ended"); }
+    void ShowItemInfo(MediaFileInfo* record) override { Record("info " + m_rows.NameOf(record)); }
+    void OnConvertStopping() override { Record("stopping"); }
+    void OnConvertStopped(int result, MediaFileInfo* record,
+                          const std::vector<wxString>& removed) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_removed.insert(m_removed.end(), removed.begin(), removed.end());
+        }
+        Record("stopped " + std::to_string(result) + " " + m_rows.NameOf(record));
+    }
+
+    std::vector<Call> Calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    // The calls made on one thread, in order.
+    std::vector<std::string> On(pid_t thread) const
+    {
+        std::vector<std::string> what;
+        for (const Call& call : Calls())
+        {
+            if (call.thread == thread)
+                what.push_back(call.what);
+        }
+        return what;
+    }
+    int Stopped() const
+    {
+        int count = 0;
+        for (const Call& call : Calls())
+            count += call.what.rfind("stopped", 0) == 0;
+        return count;
+    }
+    std::vector<wxString> Removed() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_removed;
+    }
+
+    // Set before the run; called on the GUI thread.
+    std::function<void(int)> onRowStarted;
+
+private:
+    void Record(const std::string& what)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back({what, gettid()});
+    }
+
+    Rows& m_rows;
+    mutable std::mutex m_mutex;
+    std::vector<Call> m_calls;
+    std::vector<wxString> m_removed;
+};
+
+// Passes the converter's notices on to the queue and lets a test wait until one was passed.
+class Relay : public IMMConverterListener
+{
+public:
+    explicit Relay(IMMConverterListener& queue) : m_queue(queue) {}
+    void OnConvertStarted() override { m_queue.OnConvertStarted(); }
+    void OnConvertFinished(int result) override
+    {
+        m_queue.OnConvertFinished(result);
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished.push_back(result);
+        }
+        m_changed.notify_all();
+    }
+    bool WaitFinished(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 30s, [&] { return m_finished.size() >= count; });
+    }
+
+private:
+    IMMConverterListener& m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_finished;
+};
+
+// A queue over the synthetic plug-ins. The converter is declared last: destroying it first
+// waits for its graph's thread, so no notice can reach the queue, the relay or the
+// dispatcher once they are gone.
+class ConvertQueueTest : public testing::Test
+{
+protected:
+    explicit ConvertQueueTest(bool removeIncompleteOutput = true)
+        : m_queue(m_rows, m_converter, m_recorder, CConvertQueue::Options{removeIncompleteOutput})
+    {
+        fs::create_directories(m_in);
+        m_params.m_encoderPlugin = Synth().muxer;
+        m_params.m_G_OutFolder = m_out.wstring();
+        m_params.m_G_Ext = L".qvs";
+        m_params.m_G_Overwrite = 1;
+        m_previous = SetGuiDispatcher(&m_gui);
+        m_converter.SetListener(&m_relay);
+    }
+    ~ConvertQueueTest() override
+    {
+        m_converter.Stop();
+        SetGuiDispatcher(m_previous);
+    }
+
+    static qvtest::SynthPlugins& Synth() { return qvtest::SynthPlugins::Get(); }
+
+    void AddRow(const std::string& name, const std::string& body, bool ticked = true)
+    {
+        m_rows.Add(Synth().MakeFile(m_in / name, body), ticked);
+    }
+
+    // What the start/stop thread does before it hands the queue the first file.
+    void Start()
+    {
+        m_converter.ResetRun();
+        m_converter.SetParameter(&m_params);
+    }
+
+    int StartOnAnotherThread()
+    {
+        int result = -2;
+        std::thread starter(
+            [&]
+            {
+                m_starter = gettid();
+                Start();
+                result = m_queue.StartConvert(&m_params);
+            });
+        starter.join();
+        return result;
+    }
+
+    // Runs the GUI thread until the run has ended (count times).
+    bool PumpUntilStopped(int count = 1)
+    {
+        return m_gui.PumpUntil([&] { return m_recorder.Stopped() >= count; }, 60s);
+    }
+
+    std::vector<std::string> StartedRows()
+    {
+        std::vector<std::string> rows;
+        for (const Call& call : m_recorder.Calls())
+        {
+            if (call.what.rfind("row started ", 0) == 0)
+                rows.push_back(call.what.substr(12));
+        }
+        return rows;
+    }
+
+    qvtest::TempDir m_dir{"qv-queue"};
+    fs::path m_in = m_dir / "in";
+    fs::path m_out = m_dir / "out";
+    qvtest::MessageRecorder m_messages;
+    CParameterManager m_params;
+    Rows m_rows;
+    Recorder m_recorder{m_rows};
+    CManualGuiDispatcher m_gui;
+    IGuiDispatcher* m_previous = nullptr;
+    CConvertQueue m_queue;
+    Relay m_relay{m_queue};
+    pid_t m_starter = 0;
+    CMMConverter m_converter;
+};
+
+TEST_F(ConvertQueueTest, ThreeGoodRowsConvertInTurnEachCallOnItsThread)
+{
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    AddRow("c.syn", "duration_ms=200\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+
+    EXPECT_EQ(m_recorder.On(m_starter), std::vector<std::string>{"starting"});
+    const std::vector<std::string> gui = {
+        "row started 0", "started", "row finished 0 0 Done", "job ended",
+        "row started 1", "started", "row finished 1 0 Done", "job ended",
+        "row started 2", "started", "row finished 2 0 Done", "job ended",
+        "stopped 0 c"};
+    EXPECT_EQ(m_recorder.On(gettid()), gui);
+    // The finished file's information is shown at once, on the graph's thread.
+    std::vector<std::string> elsewhere;
+    for (const Call& call : m_recorder.Calls())
+    {
+        if (call.thread != gettid() && call.thread != m_starter)
+            elsewhere.push_back(call.what);
+    }
+    EXPECT_EQ(elsewhere, (std::vector<std::string>{"info a", "info b", "info c"}));
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.m_starting);
+    EXPECT_FALSE(m_queue.m_stopping);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+    for (const char* name : {"a.qvs", "b.qvs", "c.qvs"})
+        EXPECT_TRUE(ReadOutput(m_out / name).ended) << name;
+    EXPECT_TRUE(m_recorder.Removed().empty());
+}
+
+// Rows are searched from the top at every pick: a row ticked above the current one goes
+// next, a later row unticked is skipped, a row no decoder described never goes.
+TEST_F(ConvertQueueTest, EachPickFollowsTheTicksOfThatMoment)
+{
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    AddRow("c.syn", "duration_ms=200\n");
+    AddRow("d.syn", "duration_ms=200\n");
+    m_rows.GetRecord(2)->infoValid = 0;
+    bool changed = false;
+    m_recorder.onRowStarted = [&](int row)
+    {
+        if (row == 1 && !changed)
+        {
+            changed = true;
+            m_rows.SetChecked(0, true);
+            m_rows.SetChecked(3, false);
+        }
+    };
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1", "0"}));
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, true, false}));
+}
+
+TEST_F(ConvertQueueTest, NextCheckedItemTakesTheFirstTickedValidRowAndClearsItsFailure)
+{
+    AddRow("a.syn", "duration_ms=200\n", false);
+    AddRow("b.syn", "duration_ms=200\n");
+    AddRow("c.syn", "duration_ms=200\n");
+    m_rows.GetRecord(1)->infoValid = 0;
+    m_rows.GetRecord(2)->failed = 1;
+
+    EXPECT_EQ(m_queue.NextCheckedItem(), m_rows.GetRecord(2));
+    EXPECT_EQ(m_queue.m_jobRow, 2);
+    EXPECT_EQ(m_rows.GetRecord(2)->failed, 0);
+    m_rows.SetChecked(2, false);
+    EXPECT_EQ(m_queue.NextCheckedItem(), nullptr);
+    EXPECT_EQ(m_queue.m_jobRow, 2);
+}
+
+TEST_F(ConvertQueueTest, NothingToConvertAnswersMinusOneWithoutAnyCall)
+{
+    AddRow("a.syn", "duration_ms=200\n", false);
+    AddRow("b.syn", "duration_ms=200\n");
+    m_rows.GetRecord(1)->infoValid = 0;
+
+    EXPECT_EQ(StartOnAnotherThread(), -1);
+    EXPECT_EQ(m_gui.Pump(), 0u);
+    EXPECT_TRUE(m_recorder.Calls().empty());
+    EXPECT_FALSE(m_queue.m_busy);
+}
+
+TEST_F(ConvertQueueTest, StartWhileARunIsInProgressChangesNothing)
+{
+    AddRow("a.syn", "duration_ms=200\nblock=1\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    ASSERT_EQ(StartOnAnotherThread(), 0);
+    const size_t calls = m_recorder.Calls().size();
+
+    EXPECT_EQ(m_queue.StartConvert(&m_params), 0);
+    EXPECT_EQ(m_recorder.Calls().size(), calls);
+    EXPECT_EQ(m_queue.m_jobRow, 0);
+}
+
+// A failure while streaming ends the run: the row turns failed and unticked, the rows after
+// it stay ticked, and the converter is stopped at once on the notifying thread.
+TEST_F(ConvertQueueTest, StreamingFailureInTheSecondOfThreeEndsTheRun)
+{
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=400\nfail=stream\n");
+    AddRow("c.syn", "duration_ms=200\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+
+    const auto gui = m_recorder.On(gettid());
+    ASSERT_GE(gui.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(gui.end() - 3, gui.end()),
+              (std::vector<std::string>{"row finished 1 -1 Failed", "job ended", "stopped -1 b"}));
+    EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, true}));
+    bool stoppingElsewhere = false;
+    for (const Call& call : m_recorder.Calls())
+        stoppingElsewhere |= call.what == "stopping" && call.thread != gettid();
+    EXPECT_TRUE(stoppingElsewhere);
+    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_TRUE(fs::exists(m_out / "a.qvs"));
+    EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
+    EXPECT_FALSE(fs::exists(m_out / "c.qvs"));
+}
+
+// A chain that cannot be built is told on the starting thread before Convert returns; no row
+// started, so the row keeps its tick.
+TEST_F(ConvertQueueTest, FirstFileThatCannotStartEndsTheRunAndKeepsItsRow)
+{
+    AddRow("a.syn", "fail=open\n");
+    AddRow("b.syn", "duration_ms=200\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), -1);
+    EXPECT_EQ(m_recorder.On(m_starter),
+              (std::vector<std::string>{"starting", "info a", "stopping"}));
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_EQ(m_recorder.On(gettid()), (std::vector<std::string>{"row finished 0 -1 Unchanged",
+                                                                 "job ended", "stopped -1 a"}));
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(m_rows.GetRecord(0)->failed, 1);
+    EXPECT_FALSE(m_queue.m_busy);
+}
+
+// The user's stop from the stop thread: the row is cancelled and stays ticked, and what the
+// converter wrote for it goes.
+TEST_F(ConvertQueueTest, UserStopCancelsTheCurrentRow)
+{
+    AddRow("a.syn", "duration_ms=200\nblock=1\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    pid_t stopper = 0;
+    std::thread stopThread;
+    m_recorder.onRowStarted = [&](int)
+    {
+        stopThread = std::thread(
+            [&]
+            {
+                stopper = gettid();
+                m_queue.StopConvert();
+            });
+    };
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    stopThread.join();
+
+    EXPECT_EQ(m_recorder.On(stopper), (std::vector<std::string>{"stopping", "info a"}));
+    const auto gui = m_recorder.On(gettid());
+    EXPECT_EQ(std::vector<std::string>(gui.end() - 3, gui.end()),
+              (std::vector<std::string>{"row finished 0 1 Cancelled", "job ended", "stopped 1 a"}));
+    EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
+    EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
+    EXPECT_EQ(m_recorder.Removed().size(), 1u);
+}
+
+// The user stops just as a file is done: the done notice is still queued when the stop's
+// cancelled notice comes. The run ends with the first, and the second must not start the next
+// file.
+TEST_F(ConvertQueueTest, CancelCrossingADoneNoticeDoesNotStartTheNextFile)
+{
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    Start();
+    ASSERT_EQ(m_queue.StartConvert(&m_params), 0);
+    ASSERT_TRUE(m_relay.WaitFinished(1));
+    ASSERT_TRUE(m_queue.m_busy);
+
+    m_queue.StopConvert();
+    ASSERT_TRUE(PumpUntilStopped(2));
+    EXPECT_EQ(m_gui.Pump(), 0u);
+
+    EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
+    EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
+    EXPECT_TRUE(ReadOutput(m_out / "a.qvs").ended);
+    EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
+}
+
+struct Identity
+{
+    ino_t inode = 0;
+    std::string bytes;
+};
+
+Identity IdentityOf(const fs::path& path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return {info.st_ino, qvtest::ReadBytes(path)};
+}
+
+struct RemovalCase
+{
+    const char* label;
+    const char* body; // the failing file
+    int overwrite;
+    int thumbnail;
+    std::vector<std::string> gone; // outputs that must be gone after the run
+};
+
+class IncompleteOutputTest : public ConvertQueueTest,
+                             public testing::WithParamInterface<RemovalCase>
+{
+};
+
+// A failed file next to a log the tool's output is redirected to, another program's growing
+// file, a file another program creates meanwhile and an older output of the same name: only
+// what the converter created for the file goes.
+TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
+{
+    const RemovalCase& c = GetParam();
+    m_params.m_G_Overwrite = c.overwrite;
+    m_params.m_G_FileCreateThumb = c.thumbnail;
+    fs::create_directories(m_out);
+    qvtest::WriteBytes(m_out / "run.log", "log\n");
+    qvtest::WriteBytes(m_out / "other.dat", "growing\n");
+    qvtest::WriteBytes(m_out / "clip.qvs", "older output\n");
+    const Identity log = IdentityOf(m_out / "run.log");
+    const Identity other = IdentityOf(m_out / "other.dat");
+    const Identity older = IdentityOf(m_out / "clip.qvs");
+    AddRow("clip.syn", c.body);
+    m_recorder.onRowStarted = [&](int)
+    {
+        std::ofstream(m_out / "run.log", std::ios::app) << "more log\n";
+        std::ofstream(m_out / "other.dat", std::ios::app) << "more data\n";
+        qvtest::WriteBytes(m_out / "fresh.txt", "new elsewhere\n");
+    };
+
+    StartOnAnotherThread();
+    ASSERT_TRUE(PumpUntilStopped());
+
+    // The other writers only act while the row converts, which a file that cannot start
+    // never does.
+    const bool started = !StartedRows().empty();
+    EXPECT_EQ(IdentityOf(m_out / "run.log").inode, log.inode);
+    EXPECT_EQ(IdentityOf(m_out / "run.log").bytes, log.bytes + (started ? "more log\n" : ""));
+    EXPECT_EQ(IdentityOf(m_out / "other.dat").inode, other.inode);
+    EXPECT_EQ(IdentityOf(m_out / "other.dat").bytes, other.bytes + (started ? "more data\n" : ""));
+    EXPECT_EQ(fs::exists(m_out / "fresh.txt"), started);
+    for (const std::string& name : c.gone)
+        EXPECT_FALSE(fs::exists(m_out / name)) << name;
+    // The older output stays unless overwriting had already replaced it.
+    const bool replaced = std::find(c.gone.begin(), c.gone.end(), "clip.qvs") != c.gone.end();
+    if (!replaced)
+    {
+        EXPECT_EQ(IdentityOf(m_out / "clip.qvs").inode, older.inode);
+        EXPECT_EQ(IdentityOf(m_out / "clip.qvs").bytes, older.bytes);
+    }
+    EXPECT_EQ(m_recorder.Removed().size(), c.gone.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cores, IncompleteOutputTest,
+    testing::Values(RemovalCase{"StreamingFailureBesideAnOlderOutput",
+                                "duration_ms=400\nfail=stream\n",
+                                0,
+                                0,
+                                {"clip[1].qvs"}},
+                    RemovalCase{"StreamingFailureWithThumbnail",
+                                "duration_ms=400\nfail=stream\n",
+                                0,
+                                1,
+                                {"clip[1].qvs", "clip[1].THM"}},
+                    RemovalCase{"UnreadableSourceUnderOverwrite", "fail=open\n", 1, 0, {}},
+                    RemovalCase{"StreamingFailureUnderOverwrite",
+                                "duration_ms=400\nfail=stream\n",
+                                1,
+                                0,
+                                {"clip.qvs"}}),
+    [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.label; });
+
+// A merged run whose second file fails loses the merged output as a whole, which the first
+// file created.
+TEST_F(ConvertQueueTest, FailedMergedRunRemovesTheMergedOutput)
+{
+    m_params.m_G_Merge = 1;
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=400\nfail=stream\n");
+    AddRow("c.syn", "duration_ms=200\n");
+    fs::create_directories(m_out);
+    qvtest::WriteBytes(m_out / "b.qvs", "someone else's\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+
+    EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "b.qvs"), "someone else's\n");
+    EXPECT_EQ(m_recorder.Removed().size(), 1u);
+}
+
+TEST_F(ConvertQueueTest, MergedRunThatEndsWellKeepsItsOutput)
+{
+    m_params.m_G_Merge = 1;
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    const auto output = ReadOutput(m_out / "a.qvs");
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video, 10);
+    EXPECT_TRUE(m_recorder.Removed().empty());
+}
+
+// The synthetic muxer behind a wrapper whose Close reports a failure (after closing), as a
+// muxer does whose output cannot be finished.
+class FailingCloseMuxer : public IMMFilter, public IMMMuxerFilter
+{
+public:
+    explicit FailingCloseMuxer(IMMFilter* inner)
+        : m_filter(inner), m_muxer(dynamic_cast<IMMMuxerFilter*>(inner))
+    {
+    }
+
+    int Close() override
+    {
+        m_filter->Close();
+        throw std::runtime_error("the output could not be finished");
+    }
+    int SetOutputFile(const wchar_t* path) override { return m_muxer->SetOutputFile(path); }
+    int SetThumbnailFile(const wchar_t* path) override { return m_muxer->SetThumbnailFile(path); }
+    int SetParameter(IMMAVParameter* params) override { return m_muxer->SetParameter(params); }
+    int64_t GetCurrentTime() override { return m_muxer->GetCurrentTime(); }
+    int SetGraph(IMMGraphManager* graph) override { return m_filter->SetGraph(graph); }
+    int GetState() override { return m_filter->GetState(); }
+    int Reset() override { return m_filter->Reset(); }
+    int Run() override { return m_filter->Run(); }
+    int Pause() override { return m_filter->Pause(); }
+    int Stop() override { return m_filter->Stop(); }
+    int GetPinCount(int* count) override { return m_filter->GetPinCount(count); }
+    int GetPin(int index, IMMPin** pin) override { return m_filter->GetPin(index, pin); }
+    int GetGraph(IMMGraphManager** graph) override { return m_filter->GetGraph(graph); }
+
+private:
+    IMMFilter* m_filter;
+    IMMMuxerFilter* m_muxer;
+};
+
+// Every file of a merged run was done, but the merged output cannot be finished when the run
+// ends: the run ends failed, and the output goes.
+TEST_F(ConvertQueueTest, MergedOutputThatCannotBeFinishedFailsTheRun)
+{
+    FailingCloseMuxer muxer(Synth().muxer->m_muxerFilter);
+    CPluginEntry entry("/failing/plugin.config");
+    entry.m_muxerFilter = &muxer;
+    m_params.m_encoderPlugin = &entry;
+    m_params.m_G_Merge = 1;
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+
+    const auto gui = m_recorder.On(gettid());
+    EXPECT_EQ(gui.back(), "stopped -1 b");
+    EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
+    EXPECT_EQ(m_recorder.Removed().size(), 1u);
+    // The chain is gone; the held muxer is no longer the converter's to close.
+    m_converter.ResetRun();
+    entry.m_muxerFilter = nullptr;
+}
+
+class KeepingQueueTest : public ConvertQueueTest
+{
+protected:
+    KeepingQueueTest() : ConvertQueueTest(false) {}
+};
+
+TEST_F(KeepingQueueTest, WithoutRemovalTheIncompleteOutputStays)
+{
+    AddRow("clip.syn", "duration_ms=400\nfail=stream\n");
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_TRUE(fs::exists(m_out / "clip.qvs"));
+    EXPECT_TRUE(m_recorder.Removed().empty());
+}
+
+TEST(RowFinishTest, ResultsOfAStartedRowAndOfOneThatNeverStarted)
+{
+    struct Case
+    {
+        bool started;
+        int result;
+        RowFinish finish;
+        bool tickedAfter;
+    };
+    const std::vector<Case> cases = {
+        {true, MM_CONVERT_DONE, RowFinish::Done, false},
+        {true, MM_CONVERT_FAILED, RowFinish::Failed, false},
+        {true, MM_CONVERT_CANCELLED, RowFinish::Cancelled, true},
+        {true, 7, RowFinish::Unchanged, true},
+        {false, MM_CONVERT_FAILED, RowFinish::Unchanged, true},
+        {false, MM_CONVERT_DONE, RowFinish::Unchanged, true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(RowAfterFinish(c.started, c.result), c.finish) << c.started << " " << c.result;
+        EXPECT_EQ(TickedAfter(c.finish, true), c.tickedAfter) << c.started << " " << c.result;
+    }
+    EXPECT_FALSE(TickedAfter(RowFinish::Unchanged, false));
+    EXPECT_TRUE(TickedAfter(RowFinish::Cancelled, false));
+}
+} // namespace
