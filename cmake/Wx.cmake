@@ -1,5 +1,6 @@
 # Imported targets for wxWidgets 3.2 from wx-config, one per set of libraries:
 #   wx::base  wxBase and wxXML (what the engine may use: strings, files, XML, dynamic libraries)
+#   wx::core  wxCore with wxBase and wxXML: images and windows, but no grid, aui or html
 #   wx::gui   the GUI libraries the programs and controls use
 find_program(WX_CONFIG wx-config REQUIRED)
 
@@ -32,4 +33,5 @@ function(qv_wx_target name libs)
 endfunction()
 
 qv_wx_target(wx::base "base,xml")
+qv_wx_target(wx::core "core,base,xml")
 qv_wx_target(wx::gui "std,aui,propgrid,html,xml")

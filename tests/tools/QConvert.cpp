@@ -3,6 +3,7 @@
 
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
+#include "express/ProfileReader.h"
 #include "tests/tools/ConvertRun.h"
 #include "tests/tools/ParameterSettings.h"
 #include "tests/tools/StderrMessagePort.h"
@@ -22,13 +23,15 @@ constexpr int kExitFailedFiles = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: qconvert --plugins DIR --out DIR [--set KEY=VALUE ...] [--encoder NAME] [--merge]\n"
-    "                [--from SEC] [--to SEC] [--keep-going] [--remove-after-probe FILE]\n"
-    "                FILE...\n"
+    "usage: qconvert --plugins DIR --out DIR [--profile FILE] [--set KEY=VALUE ...]\n"
+    "                [--encoder NAME] [--merge] [--from SEC] [--to SEC] [--keep-going]\n"
+    "                [--remove-after-probe FILE] FILE...\n"
     "Probes every FILE with the plug-ins' decoders, then converts them one after the other\n"
     "and prints one line per file: \"done|failed|skipped <file> <output or error text>\".\n"
     "  --plugins DIR   the Plugins folder to load\n"
     "  --out DIR       the output folder (G_OutFolder)\n"
+    "  --profile FILE  fills the parameters from a .profile, as the Express edition reads it;\n"
+    "                  --set values then override single keys\n"
     "  --set KEY=VALUE an encoding parameter, written as a profile writes it (booleans 1/0,\n"
     "                  G_RecDur h:m:s, A_Volume 10 = unchanged, A_TSOffset in ms, V_PadColor\n"
     "                  (r,g,b)); other keys become custom values. Defaults: G_Ext=.rm,\n"
@@ -46,6 +49,7 @@ struct Arguments
     std::string pluginsDir;
     std::string outDir;
     std::string encoder;
+    std::string profile;
     std::vector<std::string> settings;
     std::vector<std::string> files;
     bool merge = false;
@@ -110,6 +114,8 @@ int ParseArguments(int argc, char** argv, Arguments& args)
             args.outDir = value;
         else if (arg == "--set")
             args.settings.push_back(value);
+        else if (arg == "--profile")
+            args.profile = value;
         else if (arg == "--encoder")
             args.encoder = value;
         else if (arg == "--remove-after-probe")
@@ -133,9 +139,14 @@ int ParseArguments(int argc, char** argv, Arguments& args)
     return 0;
 }
 
-int FillParameters(const Arguments& args, CParameterManager& params)
+// The profile (when given) is read first, since reading it resets the set; --set values and
+// the command line's folder and merge flag then override it.
+int FillParameters(const Arguments& args, CPluginEntry* encoder, CParameterManager& params)
 {
-    ApplyConvertDefaults(params);
+    if (args.profile.empty())
+        ApplyConvertDefaults(params);
+    else if (LoadFromProfileFile(wxString::FromUTF8(args.profile), encoder, params) != 0)
+        return UsageError("cannot read the profile " + args.profile);
     for (const std::string& setting : args.settings)
     {
         std::wstring key;
@@ -172,8 +183,6 @@ int Convert(const Arguments& args)
 {
     CStderrMessagePort messages;
     CParameterManager params;
-    if (const int status = FillParameters(args, params))
-        return status;
 
     CPluginManager* manager = CPluginManager::Instance();
     if (!manager)
@@ -192,7 +201,7 @@ int Convert(const Arguments& args)
             UsageError(args.encoder.empty() ? std::string("no plug-in offers a muxer")
                                             : "no plug-in '" + args.encoder + "' with a muxer");
     }
-    else
+    else if ((status = FillParameters(args, encoder, params)) == 0)
     {
         params.SetEncoderPlugin(encoder);
         // The run and its converter go before the plug-ins whose filters they hold.

@@ -1,0 +1,325 @@
+// The Express profile reader: the items it reads from a file and the parameter set it fills,
+// without a property grid.
+#include "express/ProfileReader.h"
+#include "engine/ParameterManager.h"
+#include "engine/PluginEntry.h"
+#include "engine/ProfileEntry.h"
+#include "tests/profiles/ParameterDump.h"
+#include "tests/profiles/ProfileText.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <wx/colour.h>
+
+namespace
+{
+using namespace qvtest;
+
+class ExpressReaderTest : public testing::Test
+{
+protected:
+    wxString Write(const std::string& xml)
+    {
+        WriteBytes(m_dir / "test.profile", xml);
+        return Wx(m_dir / "test.profile");
+    }
+
+    const ProfileItemList& Read(const std::string& xml)
+    {
+        EXPECT_EQ(ReadProfileFile(m_items, Write(xml)), 0);
+        return m_items;
+    }
+
+    CParameterManager& Filled(const std::string& xml)
+    {
+        EXPECT_EQ(LoadFromProfileFile(Write(xml), &m_owner, m_set), 0);
+        return m_set;
+    }
+
+    std::string Keys() const
+    {
+        std::string keys;
+        for (const auto& item : m_items)
+            keys += (keys.empty() ? "" : " ") + item->m_paramName.utf8_string();
+        return keys;
+    }
+
+    std::wstring Custom(const wchar_t* name) const
+    {
+        const auto found = m_set.m_customValues.find(name);
+        return found == m_set.m_customValues.end() ? L"<none>" : found->second;
+    }
+
+    TempDir m_dir{"qv-express-profiles"};
+    CPluginEntry m_owner{"/plugins/Test/plugin.config"};
+    ProfileItemList m_items;
+    CParameterManager m_set;
+};
+
+TEST_F(ExpressReaderTest, ItemsCarryLevelElementKeyAndTypedValue)
+{
+    Read(ProfileXml(CategoryXml("Video", ChoiceXml("choice", "Q", "Low=0|Mid=1|High=2", "2", "2") +
+                                             RowXml("int", "N", ValueXml("-7"), "") +
+                                             RowXml("string", "S", ValueXml("text")) +
+                                             RowXml("checkbox", "B", ValueXml("True"))) +
+                    "<label>ignored</label>"));
+    ASSERT_EQ(m_items.size(), 4u);
+    EXPECT_EQ(Keys(), "Q N S B");
+    EXPECT_EQ(m_items[0]->m_level, 2);
+    EXPECT_EQ(m_items[0]->m_elementName, "choice");
+    EXPECT_EQ(m_items[0]->m_value.GetType(), "long");
+    EXPECT_EQ(m_items[0]->m_value.GetLong(), 2);
+    EXPECT_EQ(m_items[1]->m_level, 0);
+    EXPECT_EQ(m_items[1]->m_value.GetLong(), -7);
+    EXPECT_EQ(m_items[2]->m_value.GetString(), "text");
+    EXPECT_TRUE(m_items[3]->m_value.GetBool());
+    for (const auto& item : m_items)
+    {
+        EXPECT_EQ(item->m_row, nullptr);
+        EXPECT_EQ(item->m_parentRow, nullptr);
+    }
+    FreeProfileItems(m_items);
+    EXPECT_TRUE(m_items.empty());
+}
+
+TEST_F(ExpressReaderTest, CodecChoiceNamesItsCaptionByExactNumberText)
+{
+    const std::string items = "Low=0|Mid=1|High=2";
+    Filled(ProfileXml(CategoryXml("C", ChoiceXml("choice", "V_Codec", items, "2") +
+                                           ChoiceXml("choice", "Quality", items, "2"))));
+    EXPECT_EQ(m_set.m_V_Codec, L"High");
+    EXPECT_EQ(Custom(L"Quality"), L"2");
+
+    Filled(ProfileXml(CategoryXml("C", ChoiceXml("choice", "V_Codec", items, "02") +
+                                           ChoiceXml("choice", "A_Codec", "NoNumber|x=", ""))));
+    EXPECT_EQ(m_set.m_V_Codec, L"");
+    // An item without "=" has an empty number text, which the empty default matches.
+    EXPECT_EQ(m_set.m_A_Codec, L"");
+    Read(ProfileXml(CategoryXml("C", ChoiceXml("choice", "V_Codec", items, "02"))));
+    EXPECT_EQ(Keys(), "");
+}
+
+TEST_F(ExpressReaderTest, ChoicesGiveTheItemTheGridShows)
+{
+    Filled(ProfileXml(
+        CategoryXml("C", ChoiceXml("choice", "A_SampleRate", "8000=0|44100=4|48000=5", "5") +
+                             ChoiceXml("choice", "A_Channels", "Mono=1|Stereo=2", "7") +
+                             ChoiceXml("choice", "Empty", "", "3"))));
+    // The rate is the caption the profile lists, not the item's number.
+    EXPECT_EQ(m_set.m_A_SampleRate, 48000);
+    // A number no item has stands for the first item, as the grid shows it.
+    EXPECT_EQ(m_set.m_A_Channels, 1);
+    EXPECT_EQ(Custom(L"Empty"), L"");
+}
+
+TEST_F(ExpressReaderTest, CheckBoxesColoursAndTexts)
+{
+    Filled(ProfileXml(
+        CategoryXml("C", RowXml("checkbox", "V_Enable", ValueXml("TRUE   ")) +
+                             RowXml("checkbox", "A_Enable", ValueXml("yes")) +
+                             RowXml("checkbox", "Flag", ValueXml("true")) +
+                             RowXml("color", "V_PadColor", ValueXml("(1,2)")) +
+                             RowXml("color", "Tint", ValueXml("(255,0,16)")) +
+                             ChoiceXml("flags", "ff_flags", "a=1|b=2", "a, b") +
+                             ChoiceXml("combobox", "V_FrameRate", "25=0|30=0", "29.97") +
+                             RowXml("textbox", "G_FileComment", ValueXml("two&#10;lines")))));
+    EXPECT_EQ(m_set.m_V_Enable, 1);
+    EXPECT_EQ(m_set.m_A_Enable, 0);
+    EXPECT_EQ(Custom(L"Flag"), L"1");
+    EXPECT_EQ(m_set.m_V_PadColor, 0x010200u);
+    EXPECT_EQ(Custom(L"Tint"), L"(255,0,16)");
+    EXPECT_EQ(Custom(L"ff_flags"), L"a, b");
+    EXPECT_EQ(m_set.m_V_FrameRate, L"29.97");
+    EXPECT_EQ(m_set.m_G_FileComment, L"two\nlines");
+}
+
+TEST_F(ExpressReaderTest, ColourItemKeepsWhatThePatternRead)
+{
+    Read(ProfileXml(CategoryXml("C", RowXml("color", "Pad", ValueXml("(7,x,9)")))));
+    ASSERT_EQ(m_items.size(), 1u);
+    wxColour colour;
+    colour << m_items[0]->m_value;
+    EXPECT_EQ(colour, wxColour(7, 0, 0));
+    EXPECT_EQ(colour.Alpha(), 255);
+}
+
+TEST_F(ExpressReaderTest, PresetGivesItsAttributesOnly)
+{
+    Read(ProfileXml(CategoryXml("C", "<preset type=\"1\" nooverwrite=\"1\" nomerge=\"yes\"/>")));
+    EXPECT_EQ(Keys(), "nooverwrite");
+    EXPECT_EQ(m_items[0]->m_elementName, "preset");
+    EXPECT_EQ(m_items[0]->m_level, 1);
+
+    Filled(ProfileXml(CategoryXml("C", "<preset type=\"1\" nooverwrite=\"1\" nomerge=\"yes\"/>")));
+    EXPECT_EQ(m_set.m_overwriteAllowed, 0);
+    EXPECT_EQ(m_set.m_mergeAllowed, 1);
+    EXPECT_EQ(m_set.m_G_Overwrite, 1);
+    EXPECT_EQ(Custom(L"nooverwrite"), L"<none>");
+    Filled(ProfileXml(CategoryXml("C", "<preset nomerge=\"1\"/>")));
+    EXPECT_EQ(m_set.m_overwriteAllowed, 1);
+    EXPECT_EQ(m_set.m_mergeAllowed, 0);
+    EXPECT_EQ(m_set.m_G_OutFolder, L"");
+}
+
+TEST_F(ExpressReaderTest, PlacesThatGiveItems)
+{
+    Read("<profile>" + RowXml("int", "AtRoot", ValueXml("1")) +
+         CategoryXml("RootCategory", RowXml("int", "InRootCategory", ValueXml("1"))) +
+         "<page><label>P</label>" +
+         CategoryXml("C", "<parent><id>Outer</id><label>O</label><value>v</value><help>h</help>" +
+                              RowXml("int", "Child", ValueXml("2")) +
+                              "<parent><id>Inner</id><help>h</help>" +
+                              RowXml("int", "Deep", ValueXml("3")) + "</parent></parent>") +
+         RowXml("int", "InPage", ValueXml("4")) + "</page>" + "</profile>");
+    // The root's category element is read as a parameter element of an unknown kind.
+    EXPECT_EQ(Keys(), "AtRoot Child Deep");
+}
+
+TEST_F(ExpressReaderTest, LaterElementOfAKeyWins)
+{
+    Filled(ProfileXml(CategoryXml("C", RowXml("string", "V_Bitrate", ValueXml("100")) +
+                                           RowXml("string", "V_Bitrate", ValueXml("200")))));
+    EXPECT_EQ(m_set.m_V_Bitrate, L"200");
+}
+
+TEST_F(ExpressReaderTest, RefusedFileLeavesTheSetResetWithItsPlugin)
+{
+    m_set.m_A_Volume = 3;
+    m_set.SetCustomValue(L"stale", L"1");
+    EXPECT_EQ(LoadFromProfileFile(Wx(m_dir / "missing.profile"), &m_owner, m_set), -1);
+    EXPECT_EQ(m_set.m_A_Volume, 256);
+    EXPECT_TRUE(m_set.m_customValues.empty());
+    EXPECT_EQ(m_set.GetEncoderPlugin(), &m_owner);
+    EXPECT_EQ(ReadProfileFile(m_items, Wx(m_dir.Path())), -1);
+}
+
+TEST_F(ExpressReaderTest, ProfileRecordGivesFileAndPlugin)
+{
+    const wxString path =
+        Write(ProfileXml(CategoryXml("C", RowXml("string", "G_Ext", ValueXml(".rm")))));
+    CProfileCategory category("Video");
+    const CProfileEntry entry(&m_owner, &category, "Name", "", path);
+    ASSERT_EQ(LoadFromProfileFile(&entry, &m_set), 0);
+    EXPECT_EQ(m_set.m_G_Ext, L".rm");
+    EXPECT_EQ(m_set.GetEncoderPlugin(), &m_owner);
+
+    m_set.m_A_Volume = 3;
+    EXPECT_EQ(LoadFromProfileFile(nullptr, &m_set), -1);
+    EXPECT_EQ(LoadFromProfileFile(&entry, nullptr), -1);
+    EXPECT_EQ(m_set.m_A_Volume, 3);
+}
+
+struct BadFileCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BadExpressProfileTest : public ExpressReaderTest,
+                              public testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P(BadExpressProfileTest, IsRefused)
+{
+    m_items.push_back(std::make_unique<CProfileParam>());
+    EXPECT_EQ(ReadProfileFile(m_items, Write(GetParam().bytes)), -1);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_EQ(LoadFromProfileFile(Write(GetParam().bytes), &m_owner, m_set), -1);
+}
+
+std::string Nested(int depth)
+{
+    std::string xml = "<profile>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<parent>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</parent>";
+    return xml + "</profile>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadExpressProfileTest,
+    testing::Values(BadFileCase{"Truncated", ProfileXml(CategoryXml("C", "")).substr(0, 60)},
+                    BadFileCase{"Empty", ""}, BadFileCase{"NotXml", "just some text"},
+                    BadFileCase{"InvalidUtf8",
+                                "<profile><page><label>\xC3\x28</label></page></profile>"},
+                    BadFileCase{"TooDeep", Nested(100000)}),
+    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExpressReaderTest, DeepButAllowedNestingIsRead)
+{
+    std::string xml = "<profile>";
+    for (int i = 0; i < 200; ++i)
+        xml += "<parent><id>p</id>";
+    xml += RowXml("int", "Deepest", ValueXml("5"));
+    for (int i = 0; i < 200; ++i)
+        xml += "</parent>";
+    Read(xml + "</profile>");
+    EXPECT_EQ(Keys(), "Deepest");
+}
+
+TEST_F(ExpressReaderTest, HugeAndOddValues)
+{
+    const std::string huge(100000, '9');
+    Filled(
+        ProfileXml(CategoryXml("C", RowXml("int", "A_Volume", ValueXml(huge)) +
+                                        RowXml("int", "A_TSOffset", ValueXml("-" + huge)) +
+                                        RowXml("int", "V_FrameSize_Width", ValueXml(huge), huge) +
+                                        RowXml("string", "", ValueXml("empty key")))));
+    EXPECT_EQ(m_set.m_A_Volume, INT32_MAX);
+    EXPECT_EQ(m_set.m_A_TSOffset, int64_t{INT32_MIN} * 1000);
+    EXPECT_EQ(m_set.m_V_FrameSize_Width, INT32_MAX);
+    EXPECT_EQ(Custom(L""), L"empty key");
+}
+
+TEST(ExpressShippedProfiles, EveryShippedProfileFillsAWorkableSet)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
+    {
+        if (entry.path().extension() != ".profile")
+            continue;
+        ++count;
+        CParameterManager set;
+        ASSERT_EQ(LoadFromProfileFile(Wx(entry.path()), nullptr, set), 0) << entry.path();
+        EXPECT_EQ(set.m_G_Ext, L".rm") << entry.path();
+        EXPECT_TRUE(set.m_V_Enable || set.m_A_Enable) << entry.path();
+        if (set.m_A_Enable)
+        {
+            EXPECT_TRUE(set.m_A_SampleRate >= 8000 && set.m_A_SampleRate <= 48000) << entry.path();
+            EXPECT_TRUE(set.m_A_Channels == 1 || set.m_A_Channels == 2) << entry.path();
+            EXPECT_EQ(set.m_A_Volume, 256) << entry.path();
+        }
+        if (set.m_V_Enable)
+        {
+            EXPECT_GT(set.m_V_FrameSize_Width, 0) << entry.path();
+            EXPECT_FALSE(set.m_V_FrameRate.empty()) << entry.path();
+        }
+    }
+    EXPECT_GE(count, 5);
+}
+// The Express edition must run without the property grid's library: this test program links the
+// reader and nothing of the grid, so the library must not be loaded into it.
+TEST(ExpressProfileReader, NeedsNoPropertyGrid)
+{
+    bool propertyGrid = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found)
+        {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "propgrid"))
+                *static_cast<bool*>(found) = true;
+            return 0;
+        },
+        &propertyGrid);
+    EXPECT_FALSE(propertyGrid);
+}
+} // namespace
