@@ -3,6 +3,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -15,6 +18,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+// Creates a file as fast as the system allows, so that a thousand come in one burst.
+void CreateEmptyFile(const fs::path& path)
+{
+    const int fd = ::creat(path.c_str(), 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+}
 
 using qvtest::EventRecorder;
 using qvtest::YieldUntil;
@@ -306,7 +317,7 @@ TEST_F(DirCtrlTest, ThousandQuickCreationsGiveAHandfulOfRebuilds)
     ExpandPath(Path());
     EventRecorder rebuilds(m_tree, EVT_DIR_CHANGED);
     for (int i = 0; i < 1000; ++i)
-        qvtest::WriteBytes(m_home / ("file" + std::to_string(1000 + i)), "x");
+        CreateEmptyFile(m_home / ("file" + std::to_string(1000 + i)));
 
     ASSERT_TRUE(
         YieldUntil([&] { return m_tree->GetChildrenCount(HomeItem(), false) == 1005; }, 20000));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <pthread.h>
 #include <time.h>
 
@@ -20,6 +23,14 @@ using namespace std::chrono_literals;
 
 namespace
 {
+
+// Creates a file as fast as the system allows, so that a thousand come in one burst.
+void CreateEmptyFile(const fs::path& path)
+{
+    const int fd = ::creat(path.c_str(), 0644);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+}
 
 // Runs the watch loop as the folder tree does: as a task on a CThread of its own.
 class WatchTask : public CTask
@@ -167,7 +178,7 @@ TEST_F(DirWatcherTest, ThousandQuickCreationsGiveAHandfulOfCallbacks)
     const int before = Callbacks();
     const std::size_t seen = m_watcher.GetNotificationCount();
     for (int i = 0; i < files; ++i)
-        qvtest::WriteBytes(m_dir / ("file" + std::to_string(i)), "x");
+        CreateEmptyFile(m_dir / ("file" + std::to_string(i)));
 
     ASSERT_TRUE(WaitForSettled(seen + files));
     EXPECT_GE(Callbacks() - before, 1);
