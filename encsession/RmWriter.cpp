@@ -18,6 +18,7 @@ extern "C"
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,20 @@ constexpr int64_t kAudioSlackMs = 40;
 constexpr uint32_t kLowestAudioRate = 1000;
 // Video frames repeated at most this many seconds to fill a gap.
 constexpr int64_t kMaxFillSeconds = 10;
+// What the rm muxer adds to every packet, and to every video frame inside its packet.
+constexpr int kPacketHeaderBytes = 12;
+constexpr int kVideoFrameHeaderBytes = 7;
+// A RealAudio 1.0 frame is 20 bytes for 20 ms; a packet header per frame would add 60 % to the
+// stream, so frames travel ten to a packet.
+constexpr int kRa144FramesPerPacket = 10;
+constexpr int kRa144FrameMs = 20;
+// Below this the picture's rate control has nothing left to share out; the coarsest quantiser
+// sets the real floor, which depends on the picture.
+constexpr int64_t kLowestVideoBitrate = 16000;
+// AC-3's bit rates in bits per second (the encoder takes the nearest one).
+constexpr std::array<int64_t, 19> kAc3Bitrates = {
+    32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
+    192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
 
 // The I/O context belongs to the job's OutputFile, which closes it.
 struct FormatCloser
@@ -194,17 +209,44 @@ int Ac3RateFor(uint32_t rate)
     return 48000;
 }
 
-// Sound gets a fixed share that suits its codec and channels; the picture gets the rest.
+int64_t TotalBitrateOf(const RmSettings& settings)
+{
+    return settings.avgBitrate ? settings.avgBitrate : 1000000;
+}
+
+// The highest AC-3 rate not above the given one; AC-3's lowest when none is.
+int64_t Ac3RateAtMost(int64_t bitrate)
+{
+    int64_t chosen = kAc3Bitrates.front();
+    for (int64_t rate : kAc3Bitrates)
+        if (rate <= bitrate)
+            chosen = rate;
+    return chosen;
+}
+
+// Sound gets a share that suits its codec and channels, at most half of the file beside a
+// picture; the picture gets the rest.
 int64_t AudioBitrateFor(const RmSettings& settings, int channels)
 {
-    const int64_t total = settings.avgBitrate ? settings.avgBitrate : 1000000;
+    const int64_t total = TotalBitrateOf(settings);
     if (settings.audioCodec == AudioCodec::Ra144)
         return 8000;
     if (!settings.video) // sound alone takes the whole average, within what AC-3 offers
         return std::clamp<int64_t>(total, 32000 * channels, 320000 * channels);
-    if (channels == 1)
-        return total >= 256000 ? 64000 : 48000;
-    return total >= 384000 ? 128000 : 96000;
+    const int64_t suited =
+        channels == 1 ? (total >= 256000 ? 64000 : 48000) : (total >= 384000 ? 128000 : 96000);
+    return std::min(suited, Ac3RateAtMost(total / 2));
+}
+
+// The bits per second the muxer's packet headers take for the sound.
+int64_t AudioContainerBitrate(const RmSettings& settings)
+{
+    if (!settings.audio)
+        return 0;
+    if (settings.audioCodec == AudioCodec::Ra144)
+        return 8 * kPacketHeaderBytes * 1000 / (kRa144FramesPerPacket * kRa144FrameMs);
+    constexpr int kAc3FrameSamples = 1536;
+    return 8 * kPacketHeaderBytes * int64_t(Ac3RateFor(settings.sampleRate)) / kAc3FrameSamples;
 }
 
 int AudioChannelsFor(const RmSettings& settings)
@@ -255,13 +297,17 @@ struct RmWriter::Impl
     std::unique_ptr<SwrContext, ResamplerFree> resampler;
     FramePtr audioFrame;
     int audioFill = 0;
-    int64_t audioInputSamples = 0; // input samples fed, inserted silence included
-    int64_t audioMuxed = 0;        // packets written
+    int64_t audioInputSamples = 0;   // input samples fed, inserted silence included
+    int64_t audioFramesSent = 0;     // frames handed to the encoder
+    int64_t audioFramesCoded = 0;    // frames the encoder gave back
+    std::vector<uint8_t> audioGroup; // RealAudio 1.0 frames waiting for their packet
+    int64_t audioGroupFirst = 0;     // the first of them
     bool audioEnded = false;
 
     HRESULT OpenVideo();
     HRESULT OpenAudio();
-    HRESULT WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t index, int64_t duration);
+    // pts and duration in the encoder's time base.
+    HRESULT WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t pts, int64_t duration);
 
     FramePtr PictureFromInput(const uint8_t* data, AVBufferRef* owner);
     FramePtr PooledPicture();
@@ -273,6 +319,7 @@ struct RmWriter::Impl
     HRESULT FeedAudio(const uint8_t* data, int64_t samples);
     HRESULT FeedSilence(int64_t samples);
     HRESULT EncodeAudioFrame(AVFrame* frame);
+    HRESULT WriteAudioGroup();
     HRESULT DrainAudio();
 
     HRESULT PatchRa144Timing();
@@ -345,11 +392,16 @@ HRESULT RmWriter::Impl::OpenVideo()
     const AVRational rate = FrameRateOf(fps);
     const double framesPerSecond = av_q2d(rate);
 
-    // Audio takes its fixed share first; the rest of the average goes to the picture.
-    int64_t total = settings.avgBitrate ? settings.avgBitrate : 1000000;
-    const int64_t audioShare =
-        settings.audio ? AudioBitrateFor(settings, AudioChannelsFor(settings)) : 0;
-    int64_t bitrate = std::max<int64_t>(total - audioShare, 32000);
+    // The average is the whole file's: audio takes its share first, the muxer's headers take
+    // theirs (a packet per frame), and the rest goes to the picture.
+    const int64_t total = TotalBitrateOf(settings);
+    const int64_t audioShare = settings.audio
+                                   ? AudioBitrateFor(settings, AudioChannelsFor(settings)) +
+                                         AudioContainerBitrate(settings)
+                                   : 0;
+    const int64_t videoContainer =
+        std::lround(8 * (kPacketHeaderBytes + kVideoFrameHeaderBytes) * framesPerSecond);
+    int64_t bitrate = std::max(total - audioShare - videoContainer, kLowestVideoBitrate);
     int64_t peak =
         settings.maxBitrate > total ? int64_t(settings.maxBitrate) - audioShare : bitrate * 4;
     peak = std::max(peak, bitrate * 3 / 2);
@@ -371,7 +423,15 @@ HRESULT RmWriter::Impl::OpenVideo()
     encoder->bit_rate = bitrate;
     encoder->rc_max_rate = peak;
     encoder->rc_buffer_size = buffer;
-    encoder->rc_initial_buffer_occupancy = buffer * 3 / 4;
+    // The first key frame may spend what the buffer holds at the start. The rate control has
+    // seen no picture yet and starts at the finest quantiser, so at low rates a full buffer
+    // lets the first frames take seconds of the average; a second's worth bounds them.
+    encoder->rc_initial_buffer_occupancy =
+        static_cast<int>(std::min<int64_t>(buffer * 3 / 4, bitrate));
+    // How far the output may stray from the average before the rate control steers back.
+    // The default (4 Mbit) lets a low-rate picture overshoot by a fifth and more; a second's
+    // worth holds it to a few per cent after the first key frame.
+    encoder->bit_rate_tolerance = static_cast<int>(std::min<int64_t>(bitrate, INT_MAX));
     encoder->gop_size = static_cast<int>(std::clamp(
         std::lround(framesPerSecond * std::max(settings.keyFrameInterval, 0.1)), 1L, 600L));
     encoder->max_b_frames = 0; // the muxer writes frames in decoding order only
@@ -470,12 +530,12 @@ HRESULT RmWriter::Impl::OpenAudio()
     return S_OK;
 }
 
-HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t index,
+HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t pts,
                                     int64_t duration)
 {
     // The muxer times packets by counting them; our own count keeps the order it needs.
     packet->stream_index = stream->index;
-    packet->pts = packet->dts = index * duration;
+    packet->pts = packet->dts = pts;
     packet->duration = duration;
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
     if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0)
@@ -698,19 +758,45 @@ HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
 
 HRESULT RmWriter::Impl::EncodeAudioFrame(AVFrame* frame)
 {
+    const int frameSize = audioEncoder->frame_size;
     if (frame)
-        frame->pts = audioMuxed * audioEncoder->frame_size;
+        frame->pts = audioFramesSent++ * frameSize;
     if (avcodec_send_frame(audioEncoder.get(), frame) < 0)
         return E_FAIL;
     while (avcodec_receive_packet(audioEncoder.get(), packet.get()) == 0)
     {
-        if (HRESULT hr =
-                WritePacket(audioStream, audioEncoder.get(), audioMuxed, audioEncoder->frame_size);
+        const int64_t index = audioFramesCoded++;
+        if (settings.audioCodec == AudioCodec::Ra144)
+        {
+            if (audioGroup.empty())
+                audioGroupFirst = index;
+            audioGroup.insert(audioGroup.end(), packet->data, packet->data + packet->size);
+            av_packet_unref(packet.get());
+            if (audioFramesCoded - audioGroupFirst == kRa144FramesPerPacket)
+                if (HRESULT hr = WriteAudioGroup(); EncFailed(hr))
+                    return hr;
+            continue;
+        }
+        if (HRESULT hr = WritePacket(audioStream, audioEncoder.get(), index * frameSize, frameSize);
             EncFailed(hr))
             return hr;
-        ++audioMuxed;
     }
     return S_OK;
+}
+
+HRESULT RmWriter::Impl::WriteAudioGroup()
+{
+    if (audioGroup.empty())
+        return S_OK;
+    const int64_t frames = audioFramesCoded - audioGroupFirst;
+    if (av_new_packet(packet.get(), static_cast<int>(audioGroup.size())) < 0)
+        return E_OUTOFMEMORY;
+    std::memcpy(packet->data, audioGroup.data(), audioGroup.size());
+    packet->flags |= AV_PKT_FLAG_KEY;
+    audioGroup.clear();
+    const int frameSize = audioEncoder->frame_size;
+    return WritePacket(audioStream, audioEncoder.get(), audioGroupFirst * frameSize,
+                       frames * frameSize);
 }
 
 HRESULT RmWriter::Impl::FeedAudio(const uint8_t* data, int64_t samples)
@@ -810,7 +896,9 @@ HRESULT RmWriter::Impl::DrainAudio()
         if (HRESULT hr = EncodeAudioFrame(audioFrame.get()); EncFailed(hr))
             return hr;
     }
-    return EncodeAudioFrame(nullptr);
+    if (HRESULT hr = EncodeAudioFrame(nullptr); EncFailed(hr))
+        return hr;
+    return WriteAudioGroup();
 }
 
 HRESULT RmWriter::EndAudio()
@@ -880,8 +968,9 @@ struct FileCloser
 } // namespace
 
 // The rm muxer finds no frame duration for RealAudio 1.0 and stamps every audio packet, and
-// the stream's length, with 0, which players read as a stream of no duration. Each packet
-// holds one 20 ms frame, so the times are put right in place once the file is complete.
+// the stream's length, with 0, which players read as a stream of no duration. Every packet
+// but the last holds kRa144FramesPerPacket frames of 20 ms, so the times are put right in
+// place once the file is complete.
 HRESULT RmWriter::Impl::PatchRa144Timing()
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
@@ -889,7 +978,7 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
         return EncResultFromErrno(errno);
     std::FILE* f = file.get();
     const uint32_t audioIndex = static_cast<uint32_t>(audioStream->index);
-    const uint32_t audioMs = static_cast<uint32_t>(audioMuxed * 20);
+    const uint32_t audioMs = static_cast<uint32_t>(audioFramesCoded * kRa144FrameMs);
     long propDuration = -1;
     uint32_t longest = audioMs;
     long at = 0;
@@ -923,7 +1012,7 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
         return E_FAIL;
     WriteBe32(f, propDuration, longest);
 
-    uint32_t frame = 0;
+    uint32_t audioPacket = 0;
     for (at = dataStart;;)
     {
         if (std::fseek(f, at, SEEK_SET) != 0)
@@ -934,7 +1023,7 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
         if (version != 0 || length < 12 || std::feof(f))
             break;
         if (number == audioIndex)
-            WriteBe32(f, at + 6, frame++ * 20);
+            WriteBe32(f, at + 6, audioPacket++ * kRa144FramesPerPacket * kRa144FrameMs);
         at += static_cast<long>(length);
     }
     return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);

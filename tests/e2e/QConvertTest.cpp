@@ -1,6 +1,7 @@
 // Real media files converted end to end by the qconvert tool through the FFmpeg decoder and
 // transform and the RealMedia plug-in, loaded from a Plugins tree laid out in a temporary
-// folder: every kind of input, a range, a merged run, bad inputs and failures.
+// folder: every kind of input, every shipped profile, a range, a merged run, bad inputs and
+// failures.
 #include "tests/e2e/E2eSupport.h"
 #include "tests/e2e/SystemFaults.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -107,6 +109,10 @@ private:
         static const std::map<std::string, Recipe> recipes = {
             {"h264_aac.mp4", [](Media&, const fs::path& p)
              { return Ffmpeg(Join(Sources("320x240", "25", 2), kH264Aac), p); }},
+            // Long enough that the first key frame and the file header weigh little in the
+            // average bit rate, as in a real clip.
+            {"vga_10s.mp4", [](Media&, const fs::path& p)
+             { return Ffmpeg(Join(Sources("640x480", "25", 10), kH264Aac), p); }},
             {"mpeg4_mp3.avi",
              [](Media&, const fs::path& p) {
                  return Ffmpeg(
@@ -622,6 +628,172 @@ TEST_F(QConvertTest, FailedMergedRunLeavesNoOutput)
     EXPECT_EQ(run.child.status, 1) << run.child.err;
     EXPECT_EQ(Results(run), (std::vector<std::string>{"done", "failed", "skipped"}));
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+// The default of a setting in a .profile (the <default> of the element whose <id> is key), or
+// nothing when the profile has no such setting.
+std::optional<std::string> ProfileDefault(const fs::path& profile, const std::string& key)
+{
+    const std::string text = qvtest::ReadBytes(profile);
+    const size_t id = text.find("<id>" + key + "</id>");
+    if (id == std::string::npos)
+        return std::nullopt;
+    const size_t next = text.find("<id>", id + 1);
+    const size_t open = text.find("<default>", id);
+    const size_t close = text.find("</default>", id);
+    if (open == std::string::npos || close == std::string::npos || close > next || open >= close)
+        return std::nullopt;
+    return text.substr(open + std::strlen("<default>"), close - open - std::strlen("<default>"));
+}
+
+// What the SDK stand-in writes for a RealAudio codec a profile names.
+std::string WrittenAudioCodec(const std::string& profileCodec)
+{
+    return profileCodec == "ra_144" ? "ra_144" : "ac3";
+}
+
+struct ProfileCase
+{
+    const char* name;
+    const char* profile;    // the file's name without ".profile"; its folder is the part before '_'
+    int kbps;               // the whole file's average
+    const char* videoCodec; // null: no video stream expected
+    int width;
+    int height;
+    const char* audioCodec; // null: no audio stream expected
+    std::vector<std::string> settings = {};
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertProfileTest : public QConvertTest, public testing::WithParamInterface<ProfileCase>
+{
+protected:
+    static fs::path ProfilePath(const std::string& profile)
+    {
+        return QConvertEnvironment::s_tree->Path() / "RealMedia" /
+               profile.substr(0, profile.find('_')) / (profile + ".profile");
+    }
+
+    // The row of a profile converted as shipped must say what the profile says, so a changed
+    // profile fails here rather than passing against a stale expectation.
+    static void ExpectRowMatchesProfile(const ProfileCase& c, const fs::path& profile)
+    {
+        EXPECT_EQ(ProfileDefault(profile, "G_FileBitrate"), std::to_string(c.kbps));
+        EXPECT_EQ(ProfileDefault(profile, "V_Enable"), c.videoCodec ? "True" : "False");
+        if (c.videoCodec)
+        {
+            EXPECT_EQ(ProfileDefault(profile, "V_Codec"), c.videoCodec);
+            EXPECT_EQ(ProfileDefault(profile, "V_FrameSize_Width"), std::to_string(c.width));
+            EXPECT_EQ(ProfileDefault(profile, "V_FrameSize_Height"), std::to_string(c.height));
+        }
+        EXPECT_EQ(ProfileDefault(profile, "A_Enable"), c.audioCodec ? "True" : "False");
+        if (c.audioCodec)
+        {
+            const auto codec = ProfileDefault(profile, "A_Codec");
+            ASSERT_TRUE(codec.has_value());
+            EXPECT_EQ(WrittenAudioCodec(*codec), c.audioCodec);
+        }
+    }
+};
+
+TEST_P(QConvertProfileTest, OutputHasTheProfilesCodecsSizeAndBitRate)
+{
+    const ProfileCase& c = GetParam();
+    const fs::path profile = ProfilePath(c.profile);
+    ASSERT_TRUE(fs::is_regular_file(profile)) << profile;
+    if (c.settings.empty())
+        ExpectRowMatchesProfile(c, profile);
+
+    const fs::path input = Files()["vga_10s.mp4"];
+    std::vector<std::string> arguments = {"--profile", profile.string()};
+    for (const std::string& setting : c.settings)
+        arguments.insert(arguments.end(), {"--set", setting});
+    arguments.push_back(input.string());
+    const QConvertRun run = Run(arguments);
+    ASSERT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+    ASSERT_EQ(Results(run), std::vector<std::string>{"done"}) << run.child.out;
+
+    const fs::path output = m_out / "vga_10s.rm";
+    const ProbeResult probe = CleanOutput(output);
+    EXPECT_EQ(probe.Count("video"), c.videoCodec ? 1 : 0);
+    EXPECT_EQ(probe.Count("audio"), c.audioCodec ? 1 : 0);
+    if (const auto* video = probe.Stream("video"); video && c.videoCodec)
+    {
+        EXPECT_EQ(video->at("codec_name"), c.videoCodec);
+        EXPECT_EQ(std::stoi(video->at("width")), c.width);
+        EXPECT_EQ(std::stoi(video->at("height")), c.height);
+    }
+    if (const auto* audio = probe.Stream("audio"); audio && c.audioCodec)
+    {
+        EXPECT_EQ(audio->at("codec_name"), c.audioCodec);
+    }
+
+    // The bit rate a user meets is the file's size over its playing time: that is what a
+    // download or a disk holds, packet and file headers included. The streams' own rates in
+    // the header only say what the encoders were asked for.
+    const double seconds = probe.Duration();
+    ASSERT_NEAR(seconds, 10.0, 0.5);
+    const double kbps = double(fs::file_size(output)) * 8 / seconds / 1000;
+    EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
+}
+
+// Every shipped profile as it is, then --set after --profile overriding single keys.
+const std::vector<ProfileCase> kProfileCases = {
+    {"RealAudio8KVoice", "RealAudio_8K_Voice", 8, nullptr, 0, 0, "ra_144"},
+    {"RealAudio32KVoice", "RealAudio_32K_Voice", 32, nullptr, 0, 0, "ac3"},
+    {"RealAudio64KMusic", "RealAudio_64K_Music", 64, nullptr, 0, 0, "ac3"},
+    {"RealAudio128KMusic", "RealAudio_128K_Music", 128, nullptr, 0, 0, "ac3"},
+    {"RealAudio192KMusic", "RealAudio_192K_Music", 192, nullptr, 0, 0, "ac3"},
+    {"RealVideo176x144At64K", "RealVideo_176x144_64K", 64, "rv20", 176, 144, "ac3"},
+    {"RealVideo320x240At256K", "RealVideo_320x240_256K_VideoOnly", 256, "rv20", 320, 240, nullptr},
+    {"RealVideo320x240At384K", "RealVideo_320x240_384K", 384, "rv20", 320, 240, "ac3"},
+    {"RealVideo640x480At768K", "RealVideo_640x480_768K", 768, "rv20", 640, 480, "ac3"},
+    {"RealVideo720x576At1500K", "RealVideo_720x576_1500K", 1500, "rv20", 720, 576, "ac3"},
+    {"RealVideo1280x720At2500K", "RealVideo_1280x720_2500K", 2500, "rv20", 1280, 720, "ac3"},
+    {"SetFrameSize",
+     "RealVideo_640x480_768K",
+     768,
+     "rv20",
+     320,
+     240,
+     "ac3",
+     {"V_FrameSize_Width=320", "V_FrameSize_Height=240"}},
+    {"SetBitRate", "RealVideo_640x480_768K", 384, "rv20", 640, 480, "ac3", {"G_FileBitrate=384"}},
+    {"SetNoSound", "RealVideo_640x480_768K", 768, "rv20", 640, 480, nullptr, {"A_Enable=0"}},
+    {"SetRealVideo10AndRealAudio10",
+     "RealVideo_320x240_384K",
+     384,
+     "rv10",
+     320,
+     240,
+     "ra_144",
+     {"V_Codec=rv10", "A_Codec=ra_144"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertProfileTest, testing::ValuesIn(kProfileCases),
+                         [](const testing::TestParamInfo<ProfileCase>& info)
+                         { return info.param.name; });
+
+// A profile shipped later gets a row above, or this fails.
+TEST_F(QConvertTest, EveryShippedProfileHasACase)
+{
+    std::vector<std::string> shipped;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(QConvertEnvironment::s_tree->Path() / "RealMedia"))
+        if (entry.is_regular_file() && entry.path().extension() == ".profile")
+            shipped.push_back(entry.path().stem().string());
+    std::vector<std::string> covered;
+    for (const ProfileCase& c : kProfileCases)
+        if (c.settings.empty())
+            covered.push_back(c.profile);
+    std::sort(shipped.begin(), shipped.end());
+    std::sort(covered.begin(), covered.end());
+    EXPECT_FALSE(shipped.empty());
+    EXPECT_EQ(covered, shipped);
 }
 
 struct UsageCase

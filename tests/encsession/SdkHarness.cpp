@@ -320,8 +320,10 @@ HRESULT SdkJob::Encode(int64_t fromUs, int64_t toUs, bool end, int64_t offsetUs)
         if (videoAt <= audioAt)
         {
             const int64_t duration = frameStart(frame + 1) - videoAt;
-            RETURN_IF_FAILED(PushVideo(MakeYv12(settings_.width, settings_.height, frame),
-                                       videoAt + offsetUs, duration));
+            const std::vector<uint8_t> picture =
+                settings_.grainyPictures ? MakeGrainyYv12(settings_.width, settings_.height, frame)
+                                         : MakeYv12(settings_.width, settings_.height, frame);
+            RETURN_IF_FAILED(PushVideo(picture, videoAt + offsetUs, duration));
             ++frame;
         }
         else
@@ -370,6 +372,16 @@ std::vector<uint8_t> MakeNoiseYv12(uint32_t width, uint32_t height, uint32_t see
     std::vector<uint8_t> frame(size_t(width) * height * 3 / 2);
     for (auto& byte : frame)
         byte = static_cast<uint8_t>(random());
+    return frame;
+}
+
+std::vector<uint8_t> MakeGrainyYv12(uint32_t width, uint32_t height, int64_t index)
+{
+    std::vector<uint8_t> frame = MakeYv12(width, height, index);
+    std::mt19937 random(static_cast<uint32_t>(index) * 7919u + 1u);
+    std::uniform_int_distribution<int> grain(-24, 24);
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        frame[i] = static_cast<uint8_t>(std::clamp(frame[i] + grain(random), 0, 255));
     return frame;
 }
 
@@ -422,7 +434,8 @@ ProbeResult Probe(const std::string& path)
     ProbeResult result;
     auto [output, status] =
         Run("ffprobe -v error -show_entries "
-            "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets:"
+            "stream=index,codec_type,codec_name,width,height,sample_rate,channels,bit_rate,"
+            "nb_read_packets:"
             "format=duration:format_tags -count_packets -of compact=p=1:nk=0 '" +
             path + "'");
     if (status != 0)
@@ -462,6 +475,40 @@ std::vector<int> PacketSizes(const std::string& path)
         if (!line.empty())
             sizes.push_back(std::atoi(line.c_str()));
     return sizes;
+}
+
+std::vector<PacketInfo> Packets(const std::string& path)
+{
+    auto [output, status] = Run("ffprobe -v error -show_entries packet=stream_index,pts_time,size "
+                                "-of compact=p=0:nk=0 '" +
+                                path + "'");
+    std::vector<PacketInfo> packets;
+    std::istringstream lines(output);
+    std::string line;
+    while (status == 0 && std::getline(lines, line))
+    {
+        if (line.empty())
+            continue;
+        // A time ffprobe cannot give ("N/A") reads as NaN and fails any comparison.
+        PacketInfo packet;
+        packet.time = std::nan("");
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '|'))
+        {
+            const size_t equals = field.find('=');
+            const std::string key = field.substr(0, equals);
+            const std::string value = equals == std::string::npos ? "" : field.substr(equals + 1);
+            if (key == "stream_index")
+                packet.stream = std::atoi(value.c_str());
+            else if (key == "pts_time" && value != "N/A")
+                packet.time = std::atof(value.c_str());
+            else if (key == "size")
+                packet.size = std::atoi(value.c_str());
+        }
+        packets.push_back(packet);
+    }
+    return packets;
 }
 
 std::string DecodeErrors(const std::string& path)

@@ -95,6 +95,9 @@ struct JobSettings
 
     uint32_t avgBitrate = 1000000;
     std::vector<std::pair<std::string, std::string>> metadata;
+
+    // Encode() hands over grainy pictures (MakeGrainyYv12) instead of plain ones.
+    bool grainyPictures = false;
 };
 
 // One job, built in the plug-in's order. Each step returns the first failing HRESULT.
@@ -147,6 +150,10 @@ private:
 std::vector<uint8_t> MakeYv12(uint32_t width, uint32_t height, int64_t index);
 // Every byte random: no encoder compresses it.
 std::vector<uint8_t> MakeNoiseYv12(uint32_t width, uint32_t height, uint32_t seed);
+// MakeYv12's picture with fresh grain in every frame: it costs bits at every quantiser, from
+// about 0.1 bit per pixel at the coarsest to 5 at the finest, so a rate control can reach any
+// target in between.
+std::vector<uint8_t> MakeGrainyYv12(uint32_t width, uint32_t height, int64_t index);
 // A 440 Hz tone, 16-bit interleaved, starting at sample `first`.
 std::vector<uint8_t> MakeTone(uint32_t rate, uint32_t channels, int64_t first, int64_t count);
 
@@ -162,6 +169,14 @@ struct ProbeResult
 ProbeResult Probe(const std::string& path);
 // Sizes of every packet of the file, in file order.
 std::vector<int> PacketSizes(const std::string& path);
+struct PacketInfo
+{
+    int stream = -1;
+    double time = 0; // seconds; NaN when the file gives none
+    int size = 0;
+};
+// Every packet of the file, in file order.
+std::vector<PacketInfo> Packets(const std::string& path);
 // Output of a full decode with errors shown; empty when the file decodes cleanly.
 std::string DecodeErrors(const std::string& path);
 // Runs a shell command, returns its output (stdout and stderr) and exit status.
