@@ -1,6 +1,7 @@
 # Imported targets for wxWidgets 3.2 from wx-config, one per set of libraries:
 #   wx::base  wxBase and wxXML (what the engine may use: strings, files, XML, dynamic libraries)
 #   wx::core  wxCore with wxBase and wxXML: images and windows, but no grid, aui or html
+#   wx::html  wxHTML with wxCore (the help viewer): no grid or aui either
 #   wx::gui   the GUI libraries the programs and controls use
 find_program(WX_CONFIG wx-config REQUIRED)
 
@@ -34,4 +35,5 @@ endfunction()
 
 qv_wx_target(wx::base "base,xml")
 qv_wx_target(wx::core "core,base,xml")
+qv_wx_target(wx::html "html,core,base,xml")
 qv_wx_target(wx::gui "std,aui,propgrid,html,xml")

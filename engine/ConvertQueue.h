@@ -107,7 +107,8 @@ public:
     MediaFileInfo* NextCheckedItem();
     // Starts a run (on the start/stop thread, once the converter holds the parameter set): 0
     // when a run is already in progress, -1 when no row qualifies or there is no converter,
-    // else Convert's result for the first file. params is the set the converter was given, for the output watch.
+    // else Convert's result for the first file. params is the set the converter was given,
+    // for the output watch.
     int StartConvert(IMMAVParameter* params);
     // The user's stop (the main window's stop routine): when busy, ends the current job as
     // cancelled; on any thread but the GUI thread's queued calls. Returns 0.

@@ -184,13 +184,15 @@ double CMMPlayer::GetPosition()
     MediaFileInfo* info = nullptr;
     if (!source || source->GetMediaFileInfo(&info) < 0 || !info)
         return 0;
-    if (info->rangeEnd <= info->rangeStart)
+    // A range that runs to the end of the file ends where the file does.
+    const int64_t end = info->rangeEnd == MM_TIME_NONE ? info->duration : info->rangeEnd;
+    if (end == MM_TIME_NONE || end <= info->rangeStart)
         return 0;
     auto* renderer = dynamic_cast<IMMRenderFilter*>(m_renderer);
     const int64_t played = renderer ? renderer->GetCurrentTime() : -1;
     if (played == -1)
         return -1;
-    const double length = static_cast<double>(info->rangeEnd) - info->rangeStart;
+    const double length = static_cast<double>(end) - info->rangeStart;
     return static_cast<double>(played) / length * 100.0;
 }
 

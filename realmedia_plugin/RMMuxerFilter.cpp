@@ -35,8 +35,11 @@ int CRMMuxerFilter::SetOutputFile(const wchar_t* path)
     const int result = m_encoder->Setup(ansi.get());
     if (result == 0)
     {
-        m_videoPin = std::make_unique<CRMMuxerVideoInPin>(this);
-        m_audioPin = std::make_unique<CRMMuxerAudioInPin>(this);
+        auto video = std::make_unique<CRMMuxerVideoInPin>(this);
+        auto audio = std::make_unique<CRMMuxerAudioInPin>(this);
+        std::lock_guard pins(m_pinLock);
+        m_videoPin = std::move(video);
+        m_audioPin = std::move(audio);
     }
     return result;
 }
@@ -137,6 +140,7 @@ int CRMMuxerFilter::Stop()
 
 int64_t CRMMuxerFilter::GetCurrentTime()
 {
+    std::lock_guard pins(m_pinLock);
     if (IsConnected(m_videoPin.get()))
         return m_videoPin->IsFlushing() ? -1 : m_lastVideoPosition.load();
     if (IsConnected(m_audioPin.get()))
@@ -149,8 +153,13 @@ void CRMMuxerFilter::FreeJob()
     // A job still running is finished first, so its file is complete.
     if (m_state.load() != MM_STATE_STOPPED)
         Stop();
-    m_videoPin.reset();
-    m_audioPin.reset();
+    std::unique_ptr<CRMMuxerVideoInPin> video;
+    std::unique_ptr<CRMMuxerAudioInPin> audio;
+    {
+        std::lock_guard pins(m_pinLock);
+        video = std::move(m_videoPin);
+        audio = std::move(m_audioPin);
+    }
     m_encoder.reset();
 }
 
@@ -225,7 +234,8 @@ int CRMMuxerFilter::StreamEnded(bool video)
     if (m_encoder)
         ended =
             video ? m_encoder->EncodeVideoSample(nullptr) : m_encoder->EncodeAudioSample(nullptr);
-    if (m_state.load() == MM_STATE_STOPPED || !m_graph)
+    IMMGraphManager* graph = m_graph.load();
+    if (m_state.load() == MM_STATE_STOPPED || !graph)
         return 0;
     // The last end of stream completes the file; when that fails (the disk is full), the job
     // failed, whatever the other stream does.
@@ -236,7 +246,7 @@ int CRMMuxerFilter::StreamEnded(bool video)
     }
     const bool otherEnded = video ? m_audioEnded : m_videoEnded;
     if (otherEnded)
-        return m_graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_COMPLETE, 0, 0);
+        return graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_COMPLETE, 0, 0);
     return 0;
 }
 
@@ -249,7 +259,7 @@ void CRMMuxerFilter::ReportCause()
 void CRMMuxerFilter::ReportFailure()
 {
     m_failureReported = true;
-    if (IMMGraphManager* graph = m_graph)
+    if (IMMGraphManager* graph = m_graph.load())
         graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_STREAM_ERROR,
                       m_encoder ? m_encoder->FailureCause() : 0, 0);
 }

@@ -3,10 +3,11 @@
 // feeds what it receives into a RealMedia encoding job writing the output file. One object
 // serves every job of the program's run; each job leaves it closed and reset.
 
-#include "realmedia_plugin/MMBaseMuxerFilter.h"
+#include "pluginkit/MMBaseMuxerFilter.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CRMEncoder;
 class CRMMuxerVideoInPin;
@@ -58,6 +59,9 @@ private:
     void FreeJob();
     int StreamEnded(bool video);
 
+    // The pins are made and freed on the host's thread that sets up and closes the job while
+    // the progress timer reads the current time on another; this lock covers both.
+    std::mutex m_pinLock;
     std::unique_ptr<CRMMuxerVideoInPin> m_videoPin;
     std::unique_ptr<CRMMuxerAudioInPin> m_audioPin;
     std::unique_ptr<CRMEncoder> m_encoder;

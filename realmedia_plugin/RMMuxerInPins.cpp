@@ -36,7 +36,7 @@ int CRMMuxerVideoInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* 
         return 0;
     if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
         return MM_E_FAIL;
-    if (!m_filter || m_filter->VideoPinConnected(m_mediaType.get()) != 0)
+    if (!m_filter || m_filter->VideoPinConnected(m_mediaType.Get()) != 0)
     {
         m_connected = 0;
         m_peer = nullptr;
@@ -102,7 +102,7 @@ int CRMMuxerAudioInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* 
         return 0;
     if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
         return MM_E_FAIL;
-    if (!m_filter || m_filter->AudioPinConnected(m_mediaType.get()) != 0)
+    if (!m_filter || m_filter->AudioPinConnected(m_mediaType.Get()) != 0)
     {
         m_connected = 0;
         m_peer = nullptr;

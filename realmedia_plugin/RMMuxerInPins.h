@@ -1,7 +1,7 @@
 #pragma once
 // The two input pins of the RealMedia muxer: I420 video and 16-bit PCM audio.
 
-#include "realmedia_plugin/MuxerInPin.h"
+#include "pluginkit/MuxerInPin.h"
 
 class CRMMuxerFilter;
 

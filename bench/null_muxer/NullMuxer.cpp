@@ -32,7 +32,7 @@ public:
     int64_t GetCurrentTime() override { return m_lastEnd.load(); }
 
 protected:
-    int Consume(synth::SynthPin&, MMMediaSample* sample) override
+    int Consume(synth::SynthInPin&, MMMediaSample* sample) override
     {
         ConsumeSample(*sample, m_tally);
         m_lastEnd.store(sample->startTime + sample->duration, std::memory_order_relaxed);

@@ -4,7 +4,7 @@
 // CMakeLists.txt), which sees the scaler's reads and writes inside FFmpeg where the address
 // sanitizer cannot.
 #include "tests/ffplugins/FFTestHarness.h"
-#include "tests/plugins/ffmpeg/transform/VideoConverter.h"
+#include "plugins/media/VideoConverter.h"
 
 #include <gtest/gtest.h>
 

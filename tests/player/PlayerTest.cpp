@@ -4,8 +4,10 @@
 #include "engine/MMPlayer.h"
 #include "engine/ParameterManager.h"
 #include "tests/converter/Recorders.h"
+#include "tests/plugins/synthetic/common/SynthMedia.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -54,21 +56,26 @@ protected:
         return dynamic_cast<IMMRenderFilter*>(Synth().renderer->m_renderFilter);
     }
 
-    // Plays a file that stays running once everything is pushed, and waits for the renderer
-    // to have its last sample.
+    // Plays a file that stays running once everything is pushed (block=1), and waits for the
+    // renderer to have its last sample: the synthetic renderer's position is the start of the
+    // last sample it got, and the file's schedule says which one that is.
     void PlayToTheEnd(MediaFileInfo* file)
     {
+        synth::SynthMedia media;
+        ASSERT_TRUE(synth::LoadSynthMedia(Text(file->srcPath), media));
+        synth::SampleSchedule schedule(media, file->rangeStart, file->rangeEnd);
+        int64_t lastStart = -1;
+        for (synth::SampleSlot slot; schedule.Next(slot);)
+            lastStart = std::max(lastStart, slot.start);
+        ASSERT_GT(lastStart, 0);
+
         ASSERT_EQ(m_player.Open(file), 0);
         ASSERT_EQ(m_player.Play(), 0);
-        int64_t last = -2;
-        for (int i = 0; i < 20000; ++i)
-        {
-            const int64_t now = Renderer()->GetCurrentTime();
-            if (now >= 0 && now == last)
-                break;
-            last = now;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Renderer()->GetCurrentTime() != lastStart &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        ASSERT_EQ(Renderer()->GetCurrentTime(), lastStart) << "the renderer got the last sample";
     }
 
     qvtest::TempDir m_dir{"qv-player"};
@@ -122,7 +129,7 @@ TEST_F(PlayerTest, SeekGoesToRendererTransformSourceInThatOrder)
 {
     auto file = MakeFile("duration_ms=10000\nblock=1\n");
     EXPECT_EQ(m_player.Seek(50), -1);
-    PlayToTheEnd(file.get());
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(file.get()));
     Synth().ClearLog();
 
     EXPECT_EQ(m_player.Seek(50), 0);
@@ -157,7 +164,7 @@ TEST_F(PlayerTest, PositionFollowsTheRenderer)
     file->rangeEnd = 1000000;
     EXPECT_EQ(m_player.GetPosition(), 0);
     EXPECT_EQ(m_player.GetElapsedSeconds(), 0);
-    PlayToTheEnd(file.get());
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(file.get()));
 
     const int64_t played = Renderer()->GetCurrentTime();
     ASSERT_GT(played, 0);
@@ -180,12 +187,17 @@ TEST_F(PlayerTest, PositionIsUnknownBeforeTheRendererHasASample)
     EXPECT_EQ(m_player.GetPosition(), -1);
 }
 
-TEST_F(PlayerTest, OpenEndedRangeHasNoPosition)
+// An open-ended range runs to the end of the file, so the position counts against the whole
+// duration (otherwise the seek bar would never move for an ordinary file).
+TEST_F(PlayerTest, OpenEndedRangeRunsToTheEndOfTheFile)
 {
     auto file = MakeFile("duration_ms=1000\nblock=1\n");
     ASSERT_EQ(file->rangeEnd, MM_TIME_NONE);
-    PlayToTheEnd(file.get());
-    EXPECT_EQ(m_player.GetPosition(), 0);
+    ASSERT_EQ(file->duration, 1000000);
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd(file.get()));
+    const int64_t played = Renderer()->GetCurrentTime();
+    ASSERT_GT(played, 0);
+    EXPECT_DOUBLE_EQ(m_player.GetPosition(), static_cast<double>(played) / 1000000 * 100);
 }
 
 TEST_F(PlayerTest, SnapshotNeedsARunningChain)

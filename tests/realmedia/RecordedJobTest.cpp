@@ -664,6 +664,40 @@ TEST_F(SampleTest, CurrentTimeIsTheLastVideoPositionAndUnknownWhileFlushing)
     EXPECT_EQ(m_muxer->GetCurrentTime(), 123000);
 }
 
+// The host's progress timer reads the current time on its own thread while the graph's
+// thread closes one job and the next file's set-up makes the pins again.
+TEST_F(SampleTest, CurrentTimeMayBeReadWhileTheJobIsClosedAndSetUpAgain)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::thread progress(
+        [&]
+        {
+            while (!done.load())
+            {
+                const int64_t now = m_muxer->GetCurrentTime();
+                if (now != 0 && now != -1 && now != 40000)
+                    ++unexpected;
+            }
+        });
+    for (int job = 0; job < 20; ++job)
+    {
+        Sample frame(6, 0, 40000);
+        frame.sample.position = 40000;
+        EXPECT_EQ(Input(0)->Receive(frame.Get()), 0);
+        EXPECT_EQ(m_filter->Stop(), 0);
+        m_filter->Close();
+        m_filter->Reset();
+        ASSERT_EQ(SetOutput(), 0);
+        ASSERT_EQ(Connect(0, &m_video.type), 0);
+        ASSERT_EQ(Connect(1, &m_audio.type), 0);
+        ASSERT_EQ(m_filter->Run(), 0);
+    }
+    done = true;
+    progress.join();
+    EXPECT_EQ(unexpected.load(), 0);
+}
+
 class StartFailureTest : public JobFixture
 {
 };

@@ -1,6 +1,6 @@
 // The renderer's playback clock against a hand-moved time source: where it stands after
 // each step of a script of starts, pauses, jumps and the passing of time.
-#include "tests/plugins/renderer/PlaybackClock.h"
+#include "plugins/renderer/PlaybackClock.h"
 #include "engine/interfaces/MMTypes.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The renderer plug-in as the host and an upstream filter see it, without a window: what
 // Init offers, its pins and the types they take, the answers of Run, Pause and Stop, the
 // volume, the playback position, pacing of the upstream thread, completion, and Stop or
-// Seek releasing a Receive that waits.
+// Seek releasing a Receive that waits. Where a case shows that nothing happens, the clock is
+// one the test moves, and the render thread is asked to settle before the check.
 #include "engine/PluginManager.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 using namespace rendertest;
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -81,6 +81,7 @@ protected:
         EXPECT_EQ(m_filter->Close(), 0);
         EXPECT_EQ(m_filter->Reset(), 0);
         m_render->SetVolume(256);
+        m_probe->UseManualClock(false);
     }
 
     void Connect(bool video, bool audio)
@@ -125,18 +126,19 @@ protected:
             [](const RendererProbeState& s) { return s.waitingReceives > 0; }, kWaitMs);
     }
 
-    // Polls the position; the clock has no event of its own to wait on.
-    bool WaitForPosition(int64_t position)
+    bool WaitForSamples(int64_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (m_render->GetCurrentTime() < position)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return m_probe->WaitForProbe(
+            [&](const RendererProbeState& s) { return s.samplesTaken >= count; }, kWaitMs);
     }
+
+    // Until the render thread has seen everything up to the nudge and waits again.
+    bool Settle(uint64_t nudge)
+    {
+        return m_probe->WaitForProbe(
+            [&](const RendererProbeState& s) { return s.settled >= nudge; }, kWaitMs);
+    }
+    bool Settle() { return Settle(m_probe->Nudge()); }
 
     IMMFilter* m_filter = nullptr;
     IMMRenderFilter* m_render = nullptr;
@@ -341,26 +343,30 @@ TEST_F(RendererTest, PositionIsUnknownUntilTheFirstSampleWhichSetsTheClock)
 
 TEST_F(RendererTest, PositionAdvancesWithTheClockAndStandsStillWhilePaused)
 {
+    m_probe->UseManualClock(true);
     Connect(true, false);
     ASSERT_EQ(m_filter->Run(), 0);
     Feeder& feeder = FeedVideo(0, 30, false);
+    ASSERT_TRUE(WaitForSamples(1)) << "the first frame sets the clock";
 
+    m_probe->AdvanceClock(8 * kFrame);
     ASSERT_TRUE(WaitForShown(8 * kFrame));
-    const int64_t early = m_render->GetCurrentTime();
+    EXPECT_EQ(m_render->GetCurrentTime(), 8 * kFrame);
+    m_probe->AdvanceClock(8 * kFrame);
     ASSERT_TRUE(WaitForShown(16 * kFrame));
-    const int64_t later = m_render->GetCurrentTime();
-    EXPECT_GT(later, early);
+    EXPECT_EQ(m_render->GetCurrentTime(), 16 * kFrame);
 
     ASSERT_EQ(m_filter->Pause(), 0);
     const int64_t paused = m_render->GetCurrentTime();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Settle(m_probe->AdvanceClock(300000)));
     EXPECT_EQ(m_render->GetCurrentTime(), paused);
-    EXPECT_LE(m_probe->GetProbeState().lastShownStart, paused)
+    EXPECT_EQ(m_probe->GetProbeState().lastShownStart, 16 * kFrame)
         << "no frame beyond the paused clock is shown";
 
     ASSERT_EQ(m_filter->Run(), 0);
+    m_probe->AdvanceClock(13 * kFrame);
     ASSERT_TRUE(WaitForShown(29 * kFrame));
-    EXPECT_GT(m_render->GetCurrentTime(), paused);
+    EXPECT_EQ(m_render->GetCurrentTime(), 29 * kFrame);
     feeder.Join();
     for (int result : feeder.Results())
         EXPECT_EQ(result, 0);
@@ -368,20 +374,20 @@ TEST_F(RendererTest, PositionAdvancesWithTheClockAndStandsStillWhilePaused)
 
 TEST_F(RendererTest, SeekSetsTheClock)
 {
+    m_probe->UseManualClock(true);
     Connect(true, false);
     ASSERT_EQ(m_filter->Pause(), 0);
     ASSERT_EQ(m_seek->Seek(5'000'000), 0);
     EXPECT_EQ(m_render->GetCurrentTime(), 5'000'000);
 
     ASSERT_EQ(m_filter->Run(), 0);
-    ASSERT_TRUE(WaitForPosition(5'000'001));
+    m_probe->AdvanceClock(250'000);
+    EXPECT_EQ(m_render->GetCurrentTime(), 5'250'000) << "running, the clock goes on from there";
 
     ASSERT_EQ(m_seek->Seek(1'000'000), 0);
-    const int64_t back = m_render->GetCurrentTime();
-    EXPECT_GE(back, 1'000'000);
-    EXPECT_LT(back, 5'000'000);
+    EXPECT_EQ(m_render->GetCurrentTime(), 1'000'000);
     EXPECT_NE(m_seek->Seek(-1), 0);
-    EXPECT_LT(m_render->GetCurrentTime(), 5'000'000);
+    EXPECT_EQ(m_render->GetCurrentTime(), 1'000'000);
 
     // A seek made while stopped is where the next run starts.
     ASSERT_EQ(m_filter->Stop(), 0);
@@ -498,12 +504,17 @@ class RendererCompletionTest : public RendererTest,
 TEST_P(RendererCompletionTest, NotifiesOnceAfterEveryConnectedInputEnded)
 {
     const CompletionCase& c = GetParam();
+    m_probe->UseManualClock(true);
     Connect(c.video, c.audio);
     ASSERT_EQ(m_filter->Run(), 0);
     Feeder* video = c.video ? &FeedVideo(0, 10, true) : nullptr;       // ends at 400 ms
     Feeder* audio = c.audio ? &FeedAudio(0, 50000, 6, true) : nullptr; // ends at 300 ms
     const int64_t lastEnd = c.video ? 10 * kFrame : 300000;
+    ASSERT_TRUE(WaitForSamples(1)) << "the first sample sets the clock";
 
+    ASSERT_TRUE(Settle(m_probe->AdvanceClock(lastEnd - 1)));
+    EXPECT_TRUE(m_graph->Calls().empty()) << "not before the last sample's end";
+    m_probe->AdvanceClock(1);
     ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
     for (Feeder* feeder : {video, audio})
     {
@@ -523,12 +534,11 @@ TEST_P(RendererCompletionTest, NotifiesOnceAfterEveryConnectedInputEnded)
             EXPECT_NE(call.thread, feeder->ThreadId()) << "the renderer's own thread notifies";
         }
     }
-    EXPECT_GE(call.position, lastEnd) << "not before the last sample's time";
+    EXPECT_EQ(call.position, lastEnd);
 
     // Playback has ended: the position stays where it ended and nothing more is said.
-    const int64_t ended = m_render->GetCurrentTime();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(m_render->GetCurrentTime(), ended);
+    ASSERT_TRUE(Settle(m_probe->AdvanceClock(200000)));
+    EXPECT_EQ(m_render->GetCurrentTime(), lastEnd);
     EXPECT_EQ(m_graph->Calls().size(), 1u);
 }
 
@@ -539,11 +549,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RendererCompletionTest,
 
 TEST_F(RendererTest, DoesNotCompleteWhileAnInputIsStillOpen)
 {
+    m_probe->UseManualClock(true);
     Connect(true, true);
     ASSERT_EQ(m_filter->Run(), 0);
-    FeedVideo(0, 5, true).Join();
+    Feeder& video = FeedVideo(0, 5, true);
     FeedAudio(0, 50000, 4, false).Join();
-    ASSERT_TRUE(WaitForPosition(600000)) << "well past the end of both streams";
+    m_probe->AdvanceClock(600000); // well past the end of both streams
+    video.Join();
+    ASSERT_TRUE(WaitForShown(4 * kFrame));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(m_graph->Calls().empty());
 
     ASSERT_EQ(m_audioPin->EndOfStream(), 0);
@@ -553,14 +567,16 @@ TEST_F(RendererTest, DoesNotCompleteWhileAnInputIsStillOpen)
 
 TEST_F(RendererTest, NoCompletionAfterStop)
 {
+    m_probe->UseManualClock(true);
     Connect(false, true);
     ASSERT_EQ(m_filter->Run(), 0);
     FeedAudio(0, 50000, 2, true).Join();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(m_graph->Calls().empty()) << "the clock has not reached the end";
     ASSERT_EQ(m_filter->Stop(), 0);
-    const size_t calls = m_graph->Calls().size();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(m_graph->Calls().size(), calls) << "a stopped renderer says nothing more";
-    EXPECT_LE(calls, 1u);
+    EXPECT_FALSE(m_probe->GetProbeState().rendering) << "Stop returns once its thread has gone";
+    m_probe->AdvanceClock(1'000'000);
+    EXPECT_TRUE(m_graph->Calls().empty()) << "a stopped renderer says nothing more";
 }
 
 struct BlockedCase

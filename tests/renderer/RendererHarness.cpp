@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,9 @@ IMMPlugInInfo* PluginInfo()
 {
     static IMMPlugInInfo* const info = []
     {
+        // No sound device unless a case asks for one: a desktop's sound would pace the
+        // clock that a case moves by hand.
+        ::setenv("QV_RENDERER_SOUND_DEVICE", "none", 1);
         void* library = dlopen(QV_RENDERER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
         if (!library)
             throw std::runtime_error(std::string("cannot load the renderer: ") + dlerror());

@@ -4,7 +4,7 @@
 // test (solid-colour I420 pictures, silent PCM).
 
 #include "engine/interfaces/MMContract.h"
-#include "tests/plugins/renderer/RendererProbe.h"
+#include "plugins/renderer/RendererProbe.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -10,8 +10,7 @@ SynthFilter::SynthFilter(const char* logName, int kind) : m_logName(logName), m_
 int SynthFilter::SetGraph(IMMGraphManager* graph)
 {
     Log(m_logName, "SetGraph", graph ? "set" : "null");
-    m_graph.store(graph);
-    return 0;
+    return CMMBaseFilter::SetGraph(graph);
 }
 
 int SynthFilter::GetState()
@@ -64,7 +63,7 @@ int SynthFilter::GetPin(int index, IMMPin** pin)
     Log(m_logName, "GetPin", index);
     if (!pin)
         return -1;
-    const std::vector<SynthPin*> pins = Pins();
+    const std::vector<IMMPin*> pins = Pins();
     if (index < 0 || size_t(index) >= pins.size())
     {
         *pin = nullptr;
@@ -77,10 +76,7 @@ int SynthFilter::GetPin(int index, IMMPin** pin)
 int SynthFilter::GetGraph(IMMGraphManager** graph)
 {
     Log(m_logName, "GetGraph");
-    if (!graph)
-        return -1;
-    *graph = m_graph.load();
-    return 0;
+    return CMMBaseFilter::GetGraph(graph);
 }
 
 int SynthFilter::NotifyGraph(int code)
@@ -91,8 +87,8 @@ int SynthFilter::NotifyGraph(int code)
 }
 
 SynthSink::SynthSink(const char* logName, int kind)
-    : SynthFilter(logName, kind), m_videoIn(*this, MM_PIN_INPUT, MM_MAJOR_VIDEO, "in0"),
-      m_audioIn(*this, MM_PIN_INPUT, MM_MAJOR_AUDIO, "in1")
+    : SynthFilter(logName, kind), m_videoIn(*this, MM_MAJOR_VIDEO, "in0"),
+      m_audioIn(*this, MM_MAJOR_AUDIO, "in1")
 {
 }
 
@@ -101,14 +97,14 @@ SynthSink::~SynthSink()
     StopNotifier();
 }
 
-std::vector<SynthPin*> SynthSink::Pins()
+std::vector<IMMPin*> SynthSink::Pins()
 {
     if (!PinsActive())
         return {};
     return {&m_videoIn, &m_audioIn};
 }
 
-int SynthSink::OnReceive(SynthPin& pin, MMMediaSample* sample)
+int SynthSink::OnReceive(SynthInPin& pin, MMMediaSample* sample)
 {
     // Samples still on their way while the chain stops are dropped.
     if (State() == MM_STATE_STOPPED)
@@ -116,7 +112,7 @@ int SynthSink::OnReceive(SynthPin& pin, MMMediaSample* sample)
     return Consume(pin, sample);
 }
 
-int SynthSink::OnEndOfStream(SynthPin& pin)
+int SynthSink::OnEndOfStream(SynthInPin& pin)
 {
     const bool videoConnected = m_videoIn.Connected();
     const bool audioConnected = m_audioIn.Connected();
@@ -132,7 +128,7 @@ int SynthSink::OnEndOfStream(SynthPin& pin)
     return 0;
 }
 
-void SynthSink::OnConnected(SynthPin& pin)
+void SynthSink::OnConnected(SynthInPin& pin)
 {
     std::lock_guard guard(m_endLock);
     (&pin == &m_videoIn ? m_videoEnded : m_audioEnded) = false;

@@ -1,7 +1,8 @@
 #pragma once
-// What every synthetic filter shares: the logged IMMFilter operations, the state, the kept
-// graph and parameter set, and the pins in index order.
+// What every synthetic filter shares, on the plug-in kit's base filter: the logged IMMFilter
+// operations, the kept parameter set, and the pins in index order.
 
+#include "pluginkit/MMBaseFilter.h"
 #include "tests/plugins/synthetic/common/SynthPin.h"
 
 #include <atomic>
@@ -24,7 +25,7 @@ protected:
     ~ISynthParameterHolder() = default;
 };
 
-class SynthFilter : public IMMFilter, public ISynthParameterHolder, public SynthPinHost
+class SynthFilter : public CMMBaseFilter, public ISynthParameterHolder, public SynthPinHost
 {
 public:
     SynthFilter(const char* logName, int kind);
@@ -49,11 +50,11 @@ public:
     // SynthPinHost
     IMMFilter* PinOwner() override { return this; }
     const char* LogName() const override { return m_logName; }
-    int OnReceive(SynthPin&, MMMediaSample*) override { return -1; }
-    int OnEndOfStream(SynthPin&) override { return -1; }
-    void OnConnected(SynthPin&) override {}
+    int OnReceive(SynthInPin&, MMMediaSample*) override { return -1; }
+    int OnEndOfStream(SynthInPin&) override { return -1; }
+    void OnConnected(SynthInPin&) override {}
 
-    virtual ~SynthFilter() = default;
+    ~SynthFilter() override = default;
 
 protected:
     virtual int DoReset() = 0;
@@ -62,7 +63,7 @@ protected:
     virtual int DoPause() = 0;
     virtual int DoStop() = 0;
     // The pins the filter has now, in index order.
-    virtual std::vector<SynthPin*> Pins() = 0;
+    virtual std::vector<IMMPin*> Pins() = 0;
 
     // Logs the call and hands it to the kept graph; the graph's answer, 0 without a graph.
     int NotifyGraph(int code);
@@ -74,8 +75,6 @@ protected:
 private:
     const char* const m_logName;
     const int m_kind;
-    std::atomic<int> m_state{MM_STATE_STOPPED};
-    std::atomic<IMMGraphManager*> m_graph{nullptr};
 };
 
 // Muxer and renderer: two input pins (video, audio) and a thread of their own that notifies
@@ -86,14 +85,14 @@ public:
     SynthSink(const char* logName, int kind);
     ~SynthSink() override;
 
-    int OnReceive(SynthPin& pin, MMMediaSample* sample) override;
-    int OnEndOfStream(SynthPin& pin) override;
-    void OnConnected(SynthPin& pin) override;
+    int OnReceive(SynthInPin& pin, MMMediaSample* sample) override;
+    int OnEndOfStream(SynthInPin& pin) override;
+    void OnConnected(SynthInPin& pin) override;
 
 protected:
     // A sample that reached a sink that is not stopped.
-    virtual int Consume(SynthPin& pin, MMMediaSample* sample) = 0;
-    std::vector<SynthPin*> Pins() override;
+    virtual int Consume(SynthInPin& pin, MMMediaSample* sample) = 0;
+    std::vector<IMMPin*> Pins() override;
     virtual bool PinsActive() const { return true; }
     // Asked before the sink starts running (when not running yet) or pausing; a nonzero
     // code is returned and the sink stays as it was.
@@ -110,8 +109,8 @@ protected:
     void ClearEnded();
     void DropPins();
 
-    SynthPin m_videoIn;
-    SynthPin m_audioIn;
+    SynthInPin m_videoIn;
+    SynthInPin m_audioIn;
 
 private:
     int Start(int state);

@@ -2,226 +2,255 @@
 
 #include "tests/plugins/synthetic/common/SynthLog.h"
 
-#include <cstring>
-
 namespace synth
 {
-
-void MediaTypeCopy::Assign(const MMMediaType* type)
+namespace
 {
-    m_valid = type != nullptr;
-    if (!type)
-    {
-        m_type = MMMediaType{};
-        return;
-    }
-    m_type = *type;
-    if (type->format)
-    {
-        const size_t size =
-            type->majorType == MM_MAJOR_VIDEO ? MM_VIDEO_FORMAT_SIZE : MM_AUDIO_FORMAT_SIZE;
-        std::memcpy(m_format, type->format, size);
-        m_type.format = m_format;
-    }
+bool Accepts(int majorType, const MMMediaType* type)
+{
+    return type && type->majorType == majorType && type->format;
 }
+} // namespace
 
-template <typename... Args> void SynthPin::LogCall(const char* operation, const Args&... args) const
+template <typename... Args> void SynthPinLog::Call(const char* operation, const Args&... args) const
 {
     if (LogEnabled())
         Log(m_host.LogName(), (m_name + '.' + operation).c_str(), args...);
 }
 
-SynthPin::SynthPin(SynthPinHost& host, int direction, int majorType, std::string name)
-    : m_host(host), m_direction(direction), m_majorType(majorType), m_name(std::move(name))
+SynthOutPin::SynthOutPin(SynthPinHost& host, int majorType, std::string name)
+    : CMMBaseOutPin(host.PinOwner()), m_majorType(majorType), m_log(host, std::move(name))
 {
 }
 
-int SynthPin::Connect(IMMPin* receiver)
+int SynthOutPin::Connect(IMMPin* receiver)
 {
-    LogCall("Connect");
-    if (m_direction != MM_PIN_OUTPUT || !receiver)
+    m_log.Call("Connect");
+    if (!receiver)
         return -1;
-    MediaTypeCopy offered;
+    CMediaTypeHolder offered;
     {
         std::lock_guard guard(m_lock);
-        if (m_peer)
+        if (m_connected.load())
             return -1;
-        offered = m_type;
+        offered = m_mediaType;
     }
-    if (!offered.IsValid())
+    if (!offered.IsSet())
         return -1;
     const int result = receiver->ReceiveConnection(this, offered.Get());
     if (result != 0)
         return result;
-    std::lock_guard guard(m_lock);
+    m_input = dynamic_cast<IMMMemInputPin*>(receiver);
     m_peer = receiver;
-    m_peerInput = dynamic_cast<IMMMemInputPin*>(receiver);
+    m_connected = 1;
     return 0;
 }
 
-int SynthPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+int SynthOutPin::ReceiveConnection(IMMPin*, const MMMediaType*)
 {
-    LogCall("ReceiveConnection");
-    if (m_direction != MM_PIN_INPUT || !connector || !Accepts(type))
+    m_log.Call("ReceiveConnection");
+    return -1;
+}
+
+int SynthOutPin::Disconnect()
+{
+    m_log.Call("Disconnect");
+    Drop();
+    return 0;
+}
+
+int SynthOutPin::CheckMediaType(const MMMediaType* type)
+{
+    m_log.Call("CheckMediaType", type ? type->majorType : 0);
+    return Accepts(m_majorType, type) ? 0 : -1;
+}
+
+int SynthOutPin::GetOwner(IMMFilter** filter)
+{
+    m_log.Call("GetOwner");
+    return CMMBaseOutPin::GetOwner(filter);
+}
+
+int SynthOutPin::GetMediaType(MMMediaType** type)
+{
+    m_log.Call("GetMediaType");
+    std::lock_guard guard(m_lock);
+    return CMMBaseOutPin::GetMediaType(type);
+}
+
+int SynthOutPin::GetDirection(int* direction)
+{
+    m_log.Call("GetDirection");
+    return CMMBaseOutPin::GetDirection(direction);
+}
+
+int SynthOutPin::EndOfStream()
+{
+    m_log.Call("EndOfStream");
+    return -1;
+}
+
+int SynthOutPin::BeginFlush()
+{
+    m_log.Call("BeginFlush");
+    return 0;
+}
+
+int SynthOutPin::EndFlush()
+{
+    m_log.Call("EndFlush");
+    return 0;
+}
+
+int SynthOutPin::NewSegment(int64_t start, int64_t stop, double rate)
+{
+    m_log.Call("NewSegment", start, stop, rate);
+    return 0;
+}
+
+int SynthOutPin::IsConnected()
+{
+    m_log.Call("IsConnected");
+    return Connected() ? 1 : 0;
+}
+
+void SynthOutPin::SetOfferedType(const MMMediaType* type)
+{
+    std::lock_guard guard(m_lock);
+    if (!type)
+        m_mediaType.Clear();
+    else
+        m_mediaType.Assign(type);
+}
+
+void SynthOutPin::Drop()
+{
+    CMMBaseOutPin::Disconnect();
+}
+
+SynthInPin::SynthInPin(SynthPinHost& host, int majorType, std::string name)
+    : CMMBaseInPin(host.PinOwner()), m_host(host), m_majorType(majorType),
+      m_log(host, std::move(name))
+{
+}
+
+int SynthInPin::Connect(IMMPin*)
+{
+    m_log.Call("Connect");
+    return -1;
+}
+
+int SynthInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+{
+    m_log.Call("ReceiveConnection");
+    if (!connector || !Accepts(m_majorType, type))
         return -1;
     {
         // A kept muxer's input takes the next file's transform in place of the last one.
         std::lock_guard guard(m_lock);
-        m_type.Assign(type);
+        m_mediaType.Assign(type);
         m_peer = connector;
+        m_connected = 1;
     }
     m_host.OnConnected(*this);
     return 0;
 }
 
-int SynthPin::Disconnect()
+int SynthInPin::Disconnect()
 {
-    LogCall("Disconnect");
-    std::lock_guard guard(m_lock);
-    m_peer = nullptr;
-    m_peerInput = nullptr;
-    if (m_direction == MM_PIN_INPUT)
-        m_type.Assign(nullptr);
+    m_log.Call("Disconnect");
+    Drop();
     return 0;
 }
 
-int SynthPin::CheckMediaType(const MMMediaType* type)
+int SynthInPin::CheckMediaType(const MMMediaType* type)
 {
-    LogCall("CheckMediaType", type ? type->majorType : 0);
-    return Accepts(type) ? 0 : -1;
+    m_log.Call("CheckMediaType", type ? type->majorType : 0);
+    return Accepts(m_majorType, type) ? 0 : -1;
 }
 
-bool SynthPin::Accepts(const MMMediaType* type) const
+int SynthInPin::GetOwner(IMMFilter** filter)
 {
-    return type && type->majorType == m_majorType && type->format;
+    m_log.Call("GetOwner");
+    return CMMBaseInPin::GetOwner(filter);
 }
 
-int SynthPin::GetOwner(IMMFilter** filter)
+int SynthInPin::GetMediaType(MMMediaType** type)
 {
-    LogCall("GetOwner");
-    if (!filter)
-        return -1;
-    *filter = m_host.PinOwner();
-    return 0;
-}
-
-int SynthPin::GetMediaType(MMMediaType** type)
-{
-    LogCall("GetMediaType");
+    m_log.Call("GetMediaType");
     if (!type)
         return -1;
     std::lock_guard guard(m_lock);
-    *type = m_type.Get();
+    *type = m_mediaType.Get();
     return *type ? 0 : -1;
 }
 
-int SynthPin::GetDirection(int* direction)
+int SynthInPin::GetDirection(int* direction)
 {
-    LogCall("GetDirection");
-    if (!direction)
-        return -1;
-    *direction = m_direction;
+    m_log.Call("GetDirection");
+    return CMMBaseInPin::GetDirection(direction);
+}
+
+int SynthInPin::EndOfStream()
+{
+    m_log.Call("EndOfStream");
+    return m_host.OnEndOfStream(*this);
+}
+
+int SynthInPin::BeginFlush()
+{
+    m_log.Call("BeginFlush");
     return 0;
 }
 
-int SynthPin::EndOfStream()
+int SynthInPin::EndFlush()
 {
-    LogCall("EndOfStream");
-    return m_direction == MM_PIN_INPUT ? m_host.OnEndOfStream(*this) : -1;
-}
-
-int SynthPin::BeginFlush()
-{
-    LogCall("BeginFlush");
+    m_log.Call("EndFlush");
     return 0;
 }
 
-int SynthPin::EndFlush()
+int SynthInPin::NewSegment(int64_t start, int64_t stop, double rate)
 {
-    LogCall("EndFlush");
+    m_log.Call("NewSegment", start, stop, rate);
     return 0;
 }
 
-int SynthPin::NewSegment(int64_t start, int64_t stop, double rate)
+int SynthInPin::IsConnected()
 {
-    LogCall("NewSegment", start, stop, rate);
-    return 0;
-}
-
-int SynthPin::IsConnected()
-{
-    LogCall("IsConnected");
+    m_log.Call("IsConnected");
     return Connected() ? 1 : 0;
 }
 
-int SynthPin::Receive(MMMediaSample* sample)
+int SynthInPin::Receive(MMMediaSample* sample)
 {
     if (!sample)
         return -1;
-    LogCall("Receive", m_majorType == MM_MAJOR_VIDEO ? 'V' : 'A', sample->startTime,
-            sample->duration, sample->size);
-    return m_direction == MM_PIN_INPUT ? m_host.OnReceive(*this, sample) : -1;
+    m_log.Call("Receive", m_majorType == MM_MAJOR_VIDEO ? 'V' : 'A', sample->startTime,
+               sample->duration, sample->size);
+    return m_host.OnReceive(*this, sample);
 }
 
-void SynthPin::SetOfferedType(const MMMediaType* type)
+CMediaTypeHolder SynthInPin::AgreedType() const
 {
     std::lock_guard guard(m_lock);
-    m_type.Assign(type);
+    return m_mediaType;
 }
 
-MediaTypeCopy SynthPin::AgreedType() const
-{
-    std::lock_guard guard(m_lock);
-    return m_type;
-}
-
-int SynthPin::Deliver(MMMediaSample* sample)
-{
-    IMMMemInputPin* input = nullptr;
-    {
-        std::lock_guard guard(m_lock);
-        input = m_peerInput;
-    }
-    // Nothing downstream of this stream: the sample is dropped.
-    return input ? input->Receive(sample) : 0;
-}
-
-int SynthPin::DeliverEndOfStream()
-{
-    IMMPin* peer = nullptr;
-    {
-        std::lock_guard guard(m_lock);
-        peer = m_peer;
-    }
-    return peer ? peer->EndOfStream() : 0;
-}
-
-void SynthPin::Drop()
+void SynthInPin::Drop()
 {
     std::lock_guard guard(m_lock);
     m_peer = nullptr;
-    m_peerInput = nullptr;
-    if (m_direction == MM_PIN_INPUT)
-        m_type.Assign(nullptr);
+    m_connected = 0;
+    m_mediaType.Clear();
 }
 
-IMMFilter* SynthPin::PeerOwner() const
+IMMFilter* SynthInPin::PeerOwner() const
 {
-    IMMPin* peer = nullptr;
-    {
-        std::lock_guard guard(m_lock);
-        peer = m_peer;
-    }
+    IMMPin* peer = m_peer.load();
     IMMFilter* owner = nullptr;
     if (peer && peer->GetOwner(&owner) != 0)
         owner = nullptr;
     return owner;
-}
-
-bool SynthPin::Connected() const
-{
-    std::lock_guard guard(m_lock);
-    return m_peer != nullptr;
 }
 
 } // namespace synth

@@ -1,9 +1,11 @@
 #pragma once
-// One pin of a synthetic filter. An output pin offers its media type and pushes samples to
-// the input pin it is connected to; an input pin keeps a copy of the agreed type and hands
-// what it receives to its filter.
+// The pins of the synthetic filters, on the plug-in kit's pins. Every contract call is logged.
+// An output pin offers its media type and pushes samples to the input pin it is connected to;
+// an input pin keeps a copy of the agreed type and hands what it receives to its filter.
 
 #include "engine/interfaces/MMContract.h"
+#include "pluginkit/MMBaseInPin.h"
+#include "pluginkit/MMBaseOutPin.h"
 
 #include <mutex>
 #include <string>
@@ -11,7 +13,7 @@
 namespace synth
 {
 
-class SynthPin;
+class SynthInPin;
 
 // What a pin needs from the filter that owns it.
 class SynthPinHost
@@ -19,44 +21,63 @@ class SynthPinHost
 public:
     virtual IMMFilter* PinOwner() = 0;
     virtual const char* LogName() const = 0;
-    virtual int OnReceive(SynthPin& pin, MMMediaSample* sample) = 0;
-    virtual int OnEndOfStream(SynthPin& pin) = 0;
-    virtual void OnConnected(SynthPin& pin) = 0;
+    virtual int OnReceive(SynthInPin& pin, MMMediaSample* sample) = 0;
+    virtual int OnEndOfStream(SynthInPin& pin) = 0;
+    virtual void OnConnected(SynthInPin& pin) = 0;
 
 protected:
     ~SynthPinHost() = default;
 };
 
-// A media type with its own copy of the format block.
-class MediaTypeCopy
+// Logs "<pin>.<operation> <args>" for a pin, building the name only while the log is on.
+class SynthPinLog
 {
 public:
-    MediaTypeCopy() = default;
-    MediaTypeCopy(const MediaTypeCopy& other) { Assign(other.m_valid ? &other.m_type : nullptr); }
-    MediaTypeCopy& operator=(const MediaTypeCopy& other)
+    SynthPinLog(const SynthPinHost& host, std::string name) : m_host(host), m_name(std::move(name))
     {
-        if (this != &other)
-            Assign(other.m_valid ? &other.m_type : nullptr);
-        return *this;
     }
-
-    void Assign(const MMMediaType* type);
-    bool IsValid() const { return m_valid; }
-    MMMediaType* Get() { return m_valid ? &m_type : nullptr; }
-    const MMMediaType* Get() const { return m_valid ? &m_type : nullptr; }
+    template <typename... Args> void Call(const char* operation, const Args&... args) const;
 
 private:
-    MMMediaType m_type{};
-    alignas(8) unsigned char m_format[MM_VIDEO_FORMAT_SIZE]{};
-    bool m_valid = false;
+    const SynthPinHost& m_host;
+    const std::string m_name;
 };
 
-class SynthPin final : public IMMPin, public IMMMemInputPin
+class SynthOutPin final : public CMMBaseOutPin
 {
 public:
-    SynthPin(SynthPinHost& host, int direction, int majorType, std::string name);
-    SynthPin(const SynthPin&) = delete;
-    SynthPin& operator=(const SynthPin&) = delete;
+    SynthOutPin(SynthPinHost& host, int majorType, std::string name);
+
+    // IMMPin
+    int Connect(IMMPin* receiver) override;
+    int ReceiveConnection(IMMPin* connector, const MMMediaType* type) override;
+    int Disconnect() override;
+    int CheckMediaType(const MMMediaType* type) override;
+    int GetOwner(IMMFilter** filter) override;
+    int GetMediaType(MMMediaType** type) override;
+    int GetDirection(int* direction) override;
+    int EndOfStream() override;
+    int BeginFlush() override;
+    int EndFlush() override;
+    int NewSegment(int64_t start, int64_t stop, double rate) override;
+    int IsConnected() override;
+
+    // Owner side; Deliver (may throw a muxer's text) and DeliverEndOfStream are the kit's.
+    void SetOfferedType(const MMMediaType* type); // null: nothing to offer
+    void Drop();                                  // forget the connection (the owner's Close)
+    bool Connected() const { return m_connected.load() != 0; }
+    int MajorType() const { return m_majorType; }
+
+private:
+    const int m_majorType;
+    const SynthPinLog m_log;
+    mutable std::mutex m_lock; // the offered type
+};
+
+class SynthInPin final : public CMMBaseInPin
+{
+public:
+    SynthInPin(SynthPinHost& host, int majorType, std::string name);
 
     // IMMPin
     int Connect(IMMPin* receiver) override;
@@ -75,28 +96,17 @@ public:
     int Receive(MMMediaSample* sample) override;
 
     // Owner side.
-    void SetOfferedType(const MMMediaType* type); // output pins; null: nothing to offer
-    MediaTypeCopy AgreedType() const;
-    int Deliver(MMMediaSample* sample); // output pin: the connected input's Receive (may throw)
-    int DeliverEndOfStream();
+    CMediaTypeHolder AgreedType() const;
     void Drop();                  // forget the connection and the type (the owner's Close)
     IMMFilter* PeerOwner() const; // the filter on the other side, null when none
-    bool Connected() const;
+    bool Connected() const { return m_connected.load() != 0; }
     int MajorType() const { return m_majorType; }
 
 private:
-    bool Accepts(const MMMediaType* type) const;
-    // Logs "<pin>.<operation> <args>", building the name only while the log is on.
-    template <typename... Args> void LogCall(const char* operation, const Args&... args) const;
-
     SynthPinHost& m_host;
-    const int m_direction;
     const int m_majorType;
-    const std::string m_name;
-    mutable std::mutex m_lock;
-    MediaTypeCopy m_type; // offered (output) or agreed (input)
-    IMMPin* m_peer = nullptr;
-    IMMMemInputPin* m_peerInput = nullptr;
+    const SynthPinLog m_log;
+    mutable std::mutex m_lock; // the agreed type
 };
 
 } // namespace synth

@@ -67,7 +67,7 @@ public:
     }
 
 protected:
-    int Consume(SynthPin& pin, MMMediaSample* sample) override
+    int Consume(SynthInPin& pin, MMMediaSample* sample) override
     {
         if (m_refuseSamples.load())
             throw L"synthetic muxer refused the sample";

@@ -48,7 +48,7 @@ public:
     }
 
 protected:
-    int Consume(SynthPin&, MMMediaSample* sample) override
+    int Consume(SynthInPin&, MMMediaSample* sample) override
     {
         m_position.store(sample->startTime);
         return 0;
@@ -79,7 +79,7 @@ private:
     // The renderer is given no parameter set; the synthetic filter upstream has it.
     Control UpstreamControl()
     {
-        for (SynthPin* pin : {&m_videoIn, &m_audioIn})
+        for (SynthInPin* pin : {&m_videoIn, &m_audioIn})
         {
             if (auto* holder = dynamic_cast<ISynthParameterHolder*>(pin->PeerOwner()))
             {

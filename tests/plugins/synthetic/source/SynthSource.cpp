@@ -14,9 +14,8 @@ class SynthSource final : public SynthFilter, public IMMSourceFilter
 {
 public:
     SynthSource()
-        : SynthFilter("source", MM_FILTER_SOURCE),
-          m_videoOut(*this, MM_PIN_OUTPUT, MM_MAJOR_VIDEO, "out0"),
-          m_audioOut(*this, MM_PIN_OUTPUT, MM_MAJOR_AUDIO, "out1")
+        : SynthFilter("source", MM_FILTER_SOURCE), m_videoOut(*this, MM_MAJOR_VIDEO, "out0"),
+          m_audioOut(*this, MM_MAJOR_AUDIO, "out1")
     {
         m_info.Reset();
     }
@@ -138,10 +137,10 @@ protected:
         return 0;
     }
 
-    std::vector<SynthPin*> Pins() override
+    std::vector<IMMPin*> Pins() override
     {
         std::lock_guard guard(m_lock);
-        std::vector<SynthPin*> pins;
+        std::vector<IMMPin*> pins;
         if (m_open && m_media.hasVideo)
             pins.push_back(&m_videoOut);
         if (m_open && m_media.hasAudio)
@@ -215,7 +214,7 @@ private:
                 return;
             }
             MMMediaSample sample = buffers.Fill(media, slot);
-            SynthPin& pin = slot.video ? m_videoOut : m_audioOut;
+            SynthOutPin& pin = slot.video ? m_videoOut : m_audioOut;
             try
             {
                 // A refusal downstream has been reported by whoever refused.
@@ -244,8 +243,8 @@ private:
         m_audioOut.DeliverEndOfStream();
     }
 
-    SynthPin m_videoOut;
-    SynthPin m_audioOut;
+    SynthOutPin m_videoOut;
+    SynthOutPin m_audioOut;
     MMBitmapInfoHeader m_videoFormat{};
     MMWaveFormat m_audioFormat{};
     std::mutex m_lock;

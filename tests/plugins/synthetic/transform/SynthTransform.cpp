@@ -10,26 +10,14 @@
 namespace synth
 {
 
-// IMMFilter and IMMTransFilter both have a Reset; this keeps the two apart.
-class SynthTransRole : public IMMTransFilter
-{
-public:
-    int Reset() final { return TransReset(); }
-
-protected:
-    virtual int TransReset() = 0;
-    ~SynthTransRole() = default;
-};
-
-class SynthTransform final : public SynthFilter, public SynthTransRole
+// The kit's transform role keeps IMMFilter's Reset and IMMTransFilter's apart.
+class SynthTransform final : public SynthFilter, public CMMTransformRole
 {
 public:
     SynthTransform()
-        : SynthFilter("transform", MM_FILTER_TRANSFORM),
-          m_videoIn(*this, MM_PIN_INPUT, MM_MAJOR_VIDEO, "in0"),
-          m_audioIn(*this, MM_PIN_INPUT, MM_MAJOR_AUDIO, "in1"),
-          m_videoOut(*this, MM_PIN_OUTPUT, MM_MAJOR_VIDEO, "out0"),
-          m_audioOut(*this, MM_PIN_OUTPUT, MM_MAJOR_AUDIO, "out1")
+        : SynthFilter("transform", MM_FILTER_TRANSFORM), m_videoIn(*this, MM_MAJOR_VIDEO, "in0"),
+          m_audioIn(*this, MM_MAJOR_AUDIO, "in1"), m_videoOut(*this, MM_MAJOR_VIDEO, "out0"),
+          m_audioOut(*this, MM_MAJOR_AUDIO, "out1")
     {
     }
 
@@ -77,10 +65,10 @@ public:
     }
 
     // SynthPinHost
-    void OnConnected(SynthPin& pin) override
+    void OnConnected(SynthInPin& pin) override
     {
         // What comes in goes out unchanged, so the output offers the input's type.
-        const MediaTypeCopy type = pin.AgreedType();
+        const CMediaTypeHolder type = pin.AgreedType();
         (&pin == &m_videoIn ? m_videoOut : m_audioOut).SetOfferedType(type.Get());
         std::lock_guard guard(m_lock);
         if (&pin == &m_videoIn)
@@ -93,7 +81,7 @@ public:
         m_endHandled = false;
     }
 
-    int OnReceive(SynthPin& pin, MMMediaSample* sample) override
+    int OnReceive(SynthInPin& pin, MMMediaSample* sample) override
     {
         const bool video = &pin == &m_videoIn;
         {
@@ -121,7 +109,7 @@ public:
         return MM_E_STREAMING;
     }
 
-    int OnEndOfStream(SynthPin& pin) override
+    int OnEndOfStream(SynthInPin& pin) override
     {
         const bool videoConnected = m_videoIn.Connected();
         const bool audioConnected = m_audioIn.Connected();
@@ -143,7 +131,7 @@ public:
     }
 
 protected:
-    int TransReset() override
+    int ResetChain() override
     {
         Log(LogName(), "TransReset");
         ForgetJob();
@@ -160,8 +148,10 @@ protected:
     int DoClose() override
     {
         SetState(MM_STATE_STOPPED);
-        for (SynthPin* pin : {&m_videoIn, &m_audioIn, &m_videoOut, &m_audioOut})
-            pin->Drop();
+        m_videoIn.Drop();
+        m_audioIn.Drop();
+        m_videoOut.Drop();
+        m_audioOut.Drop();
         m_videoOut.SetOfferedType(nullptr);
         m_audioOut.SetOfferedType(nullptr);
         ForgetJob();
@@ -191,7 +181,7 @@ protected:
         return 0;
     }
 
-    std::vector<SynthPin*> Pins() override
+    std::vector<IMMPin*> Pins() override
     {
         return {&m_videoIn, &m_audioIn, &m_videoOut, &m_audioOut};
     }
@@ -212,10 +202,10 @@ private:
         m_lastFrame = m_held = Snapshot{};
     }
 
-    SynthPin m_videoIn;
-    SynthPin m_audioIn;
-    SynthPin m_videoOut;
-    SynthPin m_audioOut;
+    SynthInPin m_videoIn;
+    SynthInPin m_audioIn;
+    SynthOutPin m_videoOut;
+    SynthOutPin m_audioOut;
     std::mutex m_lock;
     bool m_videoEnded = false;
     bool m_audioEnded = false;

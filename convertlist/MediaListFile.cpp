@@ -1,0 +1,368 @@
+#include "convertlist/MediaListFile.h"
+
+#include "engine/AppUtils.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+enum class Encoding
+{
+    Utf8,
+    Utf16Le,
+    Utf16Be,
+    Utf32Le,
+    Utf32Be,
+};
+
+size_t UnitSize(Encoding encoding)
+{
+    switch (encoding)
+    {
+    case Encoding::Utf8:
+        return 1;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        return 2;
+    case Encoding::Utf32Le:
+    case Encoding::Utf32Be:
+        return 4;
+    }
+    return 1;
+}
+
+// The encoding a byte-order mark names, and the mark's length; UTF-8 without one.
+std::pair<Encoding, size_t> DetectEncoding(std::string_view head)
+{
+    auto starts = [&](std::initializer_list<unsigned char> mark)
+    {
+        if (head.size() < mark.size())
+            return false;
+        size_t i = 0;
+        for (const unsigned char byte : mark)
+        {
+            if (static_cast<unsigned char>(head[i++]) != byte)
+                return false;
+        }
+        return true;
+    };
+    // UTF-32's little-endian mark begins with UTF-16's, so it is tested first.
+    if (starts({0xFF, 0xFE, 0x00, 0x00}))
+        return {Encoding::Utf32Le, 4};
+    if (starts({0x00, 0x00, 0xFE, 0xFF}))
+        return {Encoding::Utf32Be, 4};
+    if (starts({0xEF, 0xBB, 0xBF}))
+        return {Encoding::Utf8, 3};
+    if (starts({0xFF, 0xFE}))
+        return {Encoding::Utf16Le, 2};
+    if (starts({0xFE, 0xFF}))
+        return {Encoding::Utf16Be, 2};
+    return {Encoding::Utf8, 0};
+}
+
+bool IsScalarValue(uint32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool DecodeUtf8(const std::vector<uint32_t>& units, std::wstring& text)
+{
+    size_t i = 0;
+    while (i < units.size())
+    {
+        const uint32_t lead = units[i];
+        uint32_t c = 0;
+        size_t extra = 0;
+        uint32_t minimum = 0;
+        if (lead < 0x80)
+        {
+            c = lead;
+        }
+        else if ((lead & 0xE0) == 0xC0)
+        {
+            c = lead & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            c = lead & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            c = lead & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+        if (extra > 0 && i + extra >= units.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const uint32_t next = units[i + k];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < minimum || !IsScalarValue(c))
+            return false;
+        text.push_back(static_cast<wchar_t>(c));
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool DecodeUtf16(const std::vector<uint32_t>& units, std::wstring& text)
+{
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const uint32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+        {
+            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                return false;
+            text.push_back(
+                static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            ++i;
+        }
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+        {
+            return false;
+        }
+        else
+        {
+            text.push_back(static_cast<wchar_t>(unit));
+        }
+    }
+    return true;
+}
+
+bool DecodeUtf32(const std::vector<uint32_t>& units, std::wstring& text)
+{
+    for (const uint32_t unit : units)
+    {
+        if (!IsScalarValue(unit))
+            return false;
+        text.push_back(static_cast<wchar_t>(unit));
+    }
+    return true;
+}
+
+// Splits the file into lines as its bytes arrive, keeping at most one line's units.
+class LineReader
+{
+public:
+    LineReader(Encoding encoding, MediaListContent& content)
+        : m_encoding(encoding), m_unitSize(UnitSize(encoding)),
+          // A character takes at most four UTF-8 bytes, two UTF-16 units or one UTF-32 unit.
+          m_maxUnits(kMediaListMaxLineChars * (m_unitSize == 1   ? 4
+                                               : m_unitSize == 2 ? 2
+                                                                 : 1)),
+          m_content(content)
+    {
+    }
+
+    // False once the list has ended at an empty line.
+    bool Feed(std::string_view bytes)
+    {
+        for (const char byte : bytes)
+        {
+            m_partial[m_partialSize++] = static_cast<unsigned char>(byte);
+            if (m_partialSize < m_unitSize)
+                continue;
+            m_partialSize = 0;
+            if (!OnUnit(AssembleUnit()))
+                return false;
+        }
+        return true;
+    }
+
+    void Finish()
+    {
+        if (m_partialSize != 0)
+        {
+            // The file ends inside a code unit: the last line is not whole text.
+            m_invalid = true;
+            m_partialSize = 0;
+        }
+        if (!m_units.empty() || m_tooLong || m_invalid)
+            EndLine();
+    }
+
+private:
+    uint32_t AssembleUnit() const
+    {
+        switch (m_encoding)
+        {
+        case Encoding::Utf8:
+            return m_partial[0];
+        case Encoding::Utf16Le:
+            return m_partial[0] | (uint32_t(m_partial[1]) << 8);
+        case Encoding::Utf16Be:
+            return (uint32_t(m_partial[0]) << 8) | m_partial[1];
+        case Encoding::Utf32Le:
+            return m_partial[0] | (uint32_t(m_partial[1]) << 8) | (uint32_t(m_partial[2]) << 16) |
+                   (uint32_t(m_partial[3]) << 24);
+        case Encoding::Utf32Be:
+            return (uint32_t(m_partial[0]) << 24) | (uint32_t(m_partial[1]) << 16) |
+                   (uint32_t(m_partial[2]) << 8) | m_partial[3];
+        }
+        return 0;
+    }
+
+    bool OnUnit(uint32_t unit)
+    {
+        const bool afterCr = m_afterCr;
+        m_afterCr = false;
+        if (unit == '\n' && afterCr)
+            return true; // the LF of a CR LF
+        if (unit == '\r' || unit == '\n')
+        {
+            m_afterCr = unit == '\r';
+            return EndLine();
+        }
+        if (unit == 0)
+            m_invalid = true;
+        if (m_units.size() < m_maxUnits)
+            m_units.push_back(unit);
+        else
+            m_tooLong = true;
+        return true;
+    }
+
+    // False when the line was empty, which ends the list.
+    bool EndLine()
+    {
+        if (m_units.empty() && !m_tooLong && !m_invalid)
+            return false;
+        std::wstring text;
+        bool ok = !m_tooLong && !m_invalid;
+        if (ok)
+        {
+            switch (m_encoding)
+            {
+            case Encoding::Utf8:
+                ok = DecodeUtf8(m_units, text);
+                break;
+            case Encoding::Utf16Le:
+            case Encoding::Utf16Be:
+                ok = DecodeUtf16(m_units, text);
+                break;
+            case Encoding::Utf32Le:
+            case Encoding::Utf32Be:
+                ok = DecodeUtf32(m_units, text);
+                break;
+            }
+        }
+        if (ok && text.size() <= kMediaListMaxLineChars)
+            m_content.lines.emplace_back(text);
+        else
+            ++m_content.skippedLines;
+        m_units.clear();
+        m_tooLong = false;
+        m_invalid = false;
+        return true;
+    }
+
+    const Encoding m_encoding;
+    const size_t m_unitSize;
+    const size_t m_maxUnits;
+    MediaListContent& m_content;
+    std::array<unsigned char, 4> m_partial{};
+    size_t m_partialSize = 0;
+    std::vector<uint32_t> m_units;
+    bool m_afterCr = false;
+    bool m_tooLong = false;
+    bool m_invalid = false;
+};
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string NativePath(const wxString& path)
+{
+    const wxCharBuffer native = path.fn_str();
+    if (native.data())
+        return std::string(native.data());
+    return path.utf8_string();
+}
+} // namespace
+
+MediaListContent ParseMediaList(std::string_view bytes)
+{
+    MediaListContent content;
+    const auto [encoding, markLength] = DetectEncoding(bytes);
+    LineReader reader(encoding, content);
+    if (reader.Feed(bytes.substr(markLength)))
+        reader.Finish();
+    return content;
+}
+
+bool ReadMediaList(const wxString& path, MediaListContent& content)
+{
+    content = MediaListContent();
+    if (path.empty())
+        return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(NativePath(path).c_str(), "rb"));
+    if (!file)
+        return false;
+
+    std::vector<char> buffer(size_t{64} << 10);
+    std::unique_ptr<LineReader> reader;
+    for (;;)
+    {
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (got == 0)
+        {
+            if (std::ferror(file.get()))
+                return false;
+            break;
+        }
+        std::string_view chunk(buffer.data(), got);
+        if (!reader)
+        {
+            const auto [encoding, markLength] = DetectEncoding(chunk);
+            reader = std::make_unique<LineReader>(encoding, content);
+            chunk.remove_prefix(markLength);
+        }
+        if (!reader->Feed(chunk))
+            return true;
+    }
+    if (reader)
+        reader->Finish();
+    return true;
+}
+
+std::string FormatMediaList(const std::vector<wxString>& paths)
+{
+    std::string bytes;
+    for (const wxString& path : paths)
+    {
+        // A line break inside a name would read back as two other names.
+        if (path.empty() || path.find_first_of("\r\n") != wxString::npos)
+            continue;
+        // A first name that begins with U+FEFF would be read as a byte-order mark and lose
+        // it; behind a real mark it stays.
+        if (bytes.empty() && path[0] == wxUniChar(0xFEFF))
+            bytes = "\xEF\xBB\xBF";
+        bytes += path.utf8_string();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+bool WriteMediaList(const wxString& path, const std::vector<wxString>& paths)
+{
+    return WriteFileAtomically(path, FormatMediaList(paths));
+}

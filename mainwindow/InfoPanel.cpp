@@ -1,0 +1,84 @@
+#include "mainwindow/InfoPanel.h"
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+// Four pixels of margin as tenths of a millimetre at the screen's usual 96 dots per inch.
+constexpr int kMarginTenthsMm = 11;
+// "At least 14 points" between lines, in tenths of a point.
+constexpr int kLineSpacing = 140;
+
+wxColour ColourOf(InfoColour colour)
+{
+    switch (colour)
+    {
+    case InfoColour::Navy:
+        return wxColour(10, 20, 100);
+    case InfoColour::DarkBlue:
+        return wxColour(10, 20, 80);
+    case InfoColour::Blue:
+        return *wxBLUE;
+    case InfoColour::Red:
+        return *wxRED;
+    case InfoColour::Black:
+        break;
+    }
+    return *wxBLACK;
+}
+
+wxFont FontOf(InfoFont font)
+{
+    switch (font)
+    {
+    case InfoFont::Title:
+        return wxFont(11, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+    case InfoFont::Strong:
+        return wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+    case InfoFont::Body:
+        break;
+    }
+    return wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+} // namespace
+
+CInfoPanel::CInfoPanel(wxWindow* parent, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL, "panel")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH | wxBORDER_NONE,
+                            wxDefaultValidator, "text");
+    sizer->Add(m_text, 1, wxEXPAND, 0);
+    SetSizer(sizer);
+    Layout();
+}
+
+void CInfoPanel::ShowPieces(const std::vector<InfoPiece>& pieces)
+{
+    m_text->Clear();
+    for (const InfoPiece& piece : pieces)
+    {
+        wxTextAttr style(ColourOf(piece.colour), wxNullColour, FontOf(piece.font));
+        // The margins and the line spacing of the pane's paragraphs.
+        style.SetLeftIndent(kMarginTenthsMm);
+        style.SetRightIndent(kMarginTenthsMm);
+        style.SetLineSpacing(kLineSpacing);
+        m_text->SetDefaultStyle(style);
+        m_text->AppendText(piece.text);
+    }
+    m_text->SetInsertionPoint(0);
+    m_text->ShowPosition(0);
+}
+
+void CInfoPanel::ShowMediaInfo(MediaFileInfo* item)
+{
+    if (item)
+        ShowPieces(MediaInfoPieces(*item));
+}
+
+void CInfoPanel::ShowQuickStart()
+{
+    ShowPieces(QuickStartPieces());
+}

@@ -1,0 +1,252 @@
+#include "plugins/decoder/FrameReader.h"
+
+#include <chrono>
+
+extern "C"
+{
+#include <libavutil/imgutils.h>
+}
+
+namespace
+{
+// A stream whose packets keep failing this many times in a row cannot go on.
+constexpr int kMaxFailedPackets = 200;
+constexpr int kMaxReadErrors = 64;
+} // namespace
+
+bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Stream& audio)
+{
+    std::lock_guard start(m_startMutex);
+    if (m_thread.joinable())
+        return false;
+    m_format = format;
+    m_streams[kVideo] = video;
+    m_streams[kAudio] = audio;
+    for (int stream : {kVideo, kAudio})
+    {
+        m_wanted[stream] = m_streams[stream].wanted && m_streams[stream].codec;
+        m_failedPackets[stream] = 0;
+    }
+    if (!m_packet)
+        m_packet.reset(av_packet_alloc());
+    if (!m_packet)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.clear();
+        m_stop = false;
+        m_finished = false;
+        m_end = End::None;
+    }
+    try
+    {
+        m_thread = std::thread(&CFrameReader::Main, this);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
+void CFrameReader::Stop()
+{
+    std::lock_guard start(m_startMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_items);
+    }
+    if (m_packet)
+        av_packet_unref(m_packet.get());
+}
+
+void CFrameReader::Drop(int stream)
+{
+    m_wanted[stream] = false;
+}
+
+void CFrameReader::Wake()
+{
+    {
+        // Taking the lock orders the caller's change before the waiter's next look at it.
+        std::lock_guard lock(m_mutex);
+    }
+    m_changed.notify_all();
+}
+
+bool CFrameReader::Stopping()
+{
+    std::lock_guard lock(m_mutex);
+    return m_stop;
+}
+
+bool CFrameReader::Post(Item item)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stop || m_items.size() < kFramesAhead; });
+        if (m_stop)
+            return false;
+        m_items.push_back(std::move(item));
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void CFrameReader::Main()
+{
+    End end = End::Failed;
+    try
+    {
+        end = Read();
+    }
+    catch (...)
+    {
+        // Nothing may leave the thread; the streaming thread reports the failure.
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_end = end;
+    }
+    m_changed.notify_all();
+}
+
+CFrameReader::End CFrameReader::Read()
+{
+    int readErrors = 0;
+    for (;;)
+    {
+        if (Stopping() || (!m_wanted[kVideo] && !m_wanted[kAudio]))
+            return End::None;
+        const int read = av_read_frame(m_format, m_packet.get());
+        if (read == AVERROR(EAGAIN))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (read < 0)
+        {
+            AVIOContext* io = m_format->pb;
+            if (read == AVERROR_EOF || (io && avio_feof(io)))
+            {
+                for (int stream : {kVideo, kAudio})
+                {
+                    if (!m_wanted[stream])
+                        continue;
+                    const Flow flow = Decode(stream, nullptr);
+                    if (flow == Flow::Stop)
+                        return End::None;
+                    if (flow == Flow::Failed)
+                        return End::Failed;
+                }
+                return End::Input;
+            }
+            if (++readErrors > kMaxReadErrors)
+                return End::Failed;
+            continue;
+        }
+        readErrors = 0;
+
+        int stream = -1;
+        if (m_packet->stream_index == m_streams[kVideo].index)
+            stream = kVideo;
+        else if (m_packet->stream_index == m_streams[kAudio].index)
+            stream = kAudio;
+        Flow flow = Flow::Continue;
+        if (stream >= 0 && m_wanted[stream])
+            flow = Decode(stream, m_packet.get());
+        av_packet_unref(m_packet.get());
+        if (flow == Flow::Stop)
+            return End::None;
+        if (flow == Flow::Failed)
+            return End::Failed;
+    }
+}
+
+CFrameReader::Flow CFrameReader::Decode(int stream, const AVPacket* packet)
+{
+    AVCodecContext* codec = m_streams[stream].codec;
+    int result = avcodec_send_packet(codec, packet);
+    if (result == AVERROR(EAGAIN))
+    {
+        const Flow flow = ReceiveFrames(stream);
+        if (flow != Flow::Continue || !m_wanted[stream])
+            return flow;
+        result = avcodec_send_packet(codec, packet);
+    }
+    if (result < 0 && result != AVERROR_EOF)
+    {
+        // A broken packet is skipped; only a decoder that cannot go on ends the stream.
+        if (result == AVERROR(ENOMEM) || ++m_failedPackets[stream] > kMaxFailedPackets)
+            return Flow::Failed;
+        return Flow::Continue;
+    }
+    return ReceiveFrames(stream);
+}
+
+CFrameReader::Flow CFrameReader::ReceiveFrames(int stream)
+{
+    while (m_wanted[stream])
+    {
+        if (!m_frame)
+            m_frame.reset(av_frame_alloc());
+        if (!m_frame)
+            return Flow::Failed;
+        const int result = avcodec_receive_frame(m_streams[stream].codec, m_frame.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return Flow::Continue;
+        if (result < 0)
+        {
+            if (result == AVERROR(ENOMEM) || ++m_failedPackets[stream] > kMaxFailedPackets)
+                return Flow::Failed;
+            return Flow::Continue;
+        }
+        m_failedPackets[stream] = 0;
+        Item item;
+        item.frame = std::move(m_frame);
+        if (stream == kVideo)
+            PackPicture(item.frame);
+        item.stream = stream;
+        if (!Post(std::move(item)))
+            return Flow::Stop;
+    }
+    return Flow::Continue;
+}
+
+void CFrameReader::PackPicture(FramePtr& frame)
+{
+    if (frame->format != AV_PIX_FMT_YUV420P || frame->width <= 0 || frame->height <= 0)
+        return;
+    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, frame->width, frame->height, 1);
+    if (bytes <= 0)
+        return;
+    if (!m_picturePool || bytes != m_pictureBytes)
+    {
+        // Pictures still on their way keep the old pool alive until they are freed.
+        m_picturePool.reset(av_buffer_pool_init(size_t(bytes), nullptr));
+        m_pictureBytes = m_picturePool ? bytes : 0;
+        if (!m_picturePool)
+            return;
+    }
+    FramePtr packed(av_frame_alloc());
+    if (!packed || !(packed->buf[0] = av_buffer_pool_get(m_picturePool.get())) ||
+        av_image_fill_arrays(packed->data, packed->linesize, packed->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, frame->width, frame->height, 1) < 0 ||
+        av_frame_copy_props(packed.get(), frame.get()) < 0)
+        return;
+    av_image_copy(packed->data, packed->linesize, const_cast<const uint8_t**>(frame->data),
+                  frame->linesize, AV_PIX_FMT_YUV420P, frame->width, frame->height);
+    packed->format = frame->format;
+    packed->width = frame->width;
+    packed->height = frame->height;
+    frame = std::move(packed);
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Reads and decodes the input on a thread of its own, a few frames ahead of the decoder's
+// streaming thread, so that demuxing and decoding overlap with the work downstream (scaling,
+// encoding) instead of adding to it. Frames come out in the order decoding in line would give
+// them; the streaming thread keeps every decision about times, ranges and the receivers.
+// Planar 4:2:0 pictures come out packed (planes back to back, no row padding), the layout a
+// sample carries, so the streaming thread can pass them on without copying them itself.
+
+#include "plugins/media/FFUtil.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CFrameReader
+{
+public:
+    static constexpr int kVideo = 0;
+    static constexpr int kAudio = 1;
+    // Decoded frames that may wait for the streaming thread: enough to ride out a slow
+    // picture downstream, few enough to keep memory small.
+    static constexpr size_t kFramesAhead = 8;
+
+    enum class End
+    {
+        None,   // stopped, or no stream wanted any more
+        Input,  // the input ended and both decoders were drained
+        Failed, // the input or a decoder cannot go on
+    };
+
+    struct Stream
+    {
+        AVCodecContext* codec = nullptr;
+        int index = -1; // in the format context; -1 when there is no such stream
+        bool wanted = false;
+    };
+
+    struct Item
+    {
+        FramePtr frame; // null for an end
+        int stream = kVideo;
+        End end = End::None;
+    };
+
+    CFrameReader() = default;
+    ~CFrameReader() { Stop(); }
+    CFrameReader(const CFrameReader&) = delete;
+    CFrameReader& operator=(const CFrameReader&) = delete;
+
+    // Reads `format` from where it stands, decoding the wanted streams; false when the thread
+    // cannot start. The format and codec contexts are the reader's until Stop returns.
+    bool Start(AVFormatContext* format, const Stream& video, const Stream& audio);
+    // Ends and joins the thread and drops the frames it decoded; nothing when not started.
+    void Stop();
+    // The streaming thread takes no more frames of this stream (kVideo or kAudio).
+    void Drop(int stream);
+
+    // Waits for the next frame, or for the end once every frame was taken (an item without
+    // frame); false when `interrupted()` is true first. The predicate is checked again after
+    // every Wake.
+    template <typename Interrupted> bool Next(Item& item, Interrupted interrupted)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_items.empty() || m_finished || interrupted(); });
+        if (m_items.empty())
+        {
+            if (!m_finished)
+                return false;
+            item = Item{};
+            item.end = m_end;
+            return true;
+        }
+        item = std::move(m_items.front());
+        m_items.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+    // Makes a waiting Next look at its interruption again.
+    void Wake();
+
+private:
+    enum class Flow
+    {
+        Continue,
+        Stop,
+        Failed,
+    };
+
+    void Main();
+    End Read();
+    Flow Decode(int stream, const AVPacket* packet);
+    Flow ReceiveFrames(int stream);
+    // Waits for room; false when asked to stop.
+    bool Post(Item item);
+    bool Stopping();
+    // The picture in one pooled buffer, packed; the decoder's frame is kept when that fails.
+    void PackPicture(FramePtr& frame);
+
+    std::mutex m_startMutex; // serialises Start and Stop
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    bool m_stop = false;
+    bool m_finished = false; // the thread has ended with m_end
+    End m_end = End::None;
+
+    // Reader thread only, set before it starts.
+    AVFormatContext* m_format = nullptr;
+    Stream m_streams[2];
+    int m_failedPackets[2] = {0, 0};
+    PacketPtr m_packet;
+    FramePtr m_frame;
+    struct PoolFreer
+    {
+        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+    };
+    std::unique_ptr<AVBufferPool, PoolFreer> m_picturePool;
+    int m_pictureBytes = 0;
+    std::atomic<bool> m_wanted[2] = {false, false};
+};

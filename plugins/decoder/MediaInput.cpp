@@ -1,0 +1,155 @@
+#include "plugins/decoder/MediaInput.h"
+
+#include <algorithm>
+
+namespace
+{
+bool IsUsable(const AVStream* stream, AVMediaType kind)
+{
+    const AVCodecParameters* par = stream->codecpar;
+    if (par->codec_type != kind || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return false;
+    if (!avcodec_find_decoder(par->codec_id))
+        return false;
+    if (kind == AVMEDIA_TYPE_VIDEO)
+        return par->width > 0 && par->height > 0 && par->width <= kMaxPictureSide &&
+               par->height <= kMaxPictureSide;
+    return par->sample_rate > 0 && par->sample_rate <= kMaxSampleRate &&
+           par->ch_layout.nb_channels > 0;
+}
+
+int PickStream(AVFormatContext* format, AVMediaType kind)
+{
+    int chosen = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+    {
+        const AVStream* stream = format->streams[i];
+        if (!IsUsable(stream, kind))
+            continue;
+        if (chosen < 0 || ((stream->disposition & AV_DISPOSITION_DEFAULT) &&
+                           !(format->streams[chosen]->disposition & AV_DISPOSITION_DEFAULT)))
+            chosen = int(i);
+    }
+    return chosen;
+}
+
+std::wstring CodecName(AVCodecID id)
+{
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+    return Utf8ToWide(descriptor ? descriptor->name : avcodec_get_name(id));
+}
+
+// The system's own text for an FFmpeg error that is a system error about the file itself;
+// empty for FFmpeg's own codes and for errors that describe the content, not the file.
+std::wstring SystemCause(int error)
+{
+    if (error >= 0 || error <= -4096 || error == AVERROR(EINVAL) || error == AVERROR(EAGAIN) ||
+        error == AVERROR(ENOSYS))
+        return std::wstring();
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return Utf8ToWide(text);
+}
+
+int32_t ClampBitRate(int64_t bitRate)
+{
+    return int32_t(std::clamp<int64_t>(bitRate, 0, INT32_MAX));
+}
+} // namespace
+
+int CMediaInput::Open(const wchar_t* path)
+{
+    Close();
+    failureCause.clear();
+    if (!path || !*path)
+        return -1;
+    const std::string name = WideToUtf8(path);
+    AVFormatContext* raw = nullptr;
+    if (const int opened = avformat_open_input(&raw, name.c_str(), nullptr, nullptr); opened < 0)
+    {
+        failureCause = SystemCause(opened);
+        return -1;
+    }
+    format.reset(raw);
+    if (const int found = avformat_find_stream_info(format.get(), nullptr); found < 0)
+    {
+        failureCause = SystemCause(found);
+        Close();
+        return -1;
+    }
+    videoIndex = PickStream(format.get(), AVMEDIA_TYPE_VIDEO);
+    audioIndex = PickStream(format.get(), AVMEDIA_TYPE_AUDIO);
+    if (videoIndex < 0 && audioIndex < 0)
+    {
+        Close();
+        return MM_E_CODEC_NOT_FOUND;
+    }
+    return 0;
+}
+
+void CMediaInput::Close()
+{
+    format.reset();
+    videoIndex = -1;
+    audioIndex = -1;
+}
+
+AVRational CMediaInput::VideoFrameRate() const
+{
+    AVStream* stream = VideoStream();
+    if (!stream)
+        return AVRational{0, 1};
+    AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 1000)
+        return AVRational{0, 1};
+    return rate;
+}
+
+int64_t CMediaInput::StartOffset() const
+{
+    return format && format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+}
+
+void CMediaInput::Describe(MediaFileInfo& info) const
+{
+    int64_t duration = MM_TIME_NONE;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        duration = format->duration;
+    else
+    {
+        for (const AVStream* stream : {VideoStream(), AudioStream()})
+        {
+            if (stream && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+                duration = std::max(duration, av_rescale_q(stream->duration, stream->time_base,
+                                                           AVRational{1, 1000000}));
+        }
+    }
+    info.duration = duration;
+    info.rangeStart = 0;
+    info.rangeEnd = MM_TIME_NONE;
+    info.reserved = 0;
+
+    const AVStream* audio = AudioStream();
+    info.hasAudio = audio ? 1 : 0;
+    info.SetAudioFormat(audio ? CodecName(audio->codecpar->codec_id).c_str() : L"");
+    info.audioChannels = audio ? audio->codecpar->ch_layout.nb_channels : 0;
+    info.audioSampleRate = audio ? audio->codecpar->sample_rate : 0;
+    info.audioBitRate = audio ? ClampBitRate(audio->codecpar->bit_rate) : 0;
+
+    const AVStream* video = VideoStream();
+    info.hasVideo = video ? 1 : 0;
+    info.SetVideoFormat(video ? CodecName(video->codecpar->codec_id).c_str() : L"");
+    info.videoWidth = video ? video->codecpar->width : 0;
+    info.videoHeight = video ? video->codecpar->height : 0;
+    const AVRational rate = VideoFrameRate();
+    info.frameRateNum = video && rate.num > 0 ? rate.num : 0;
+    info.frameRateDen = video && rate.num > 0 ? rate.den : 0;
+    int64_t videoBitRate = video ? video->codecpar->bit_rate : 0;
+    // Containers such as AVI do not record a video bit rate; the file's overall rate less
+    // the audio is the best estimate left.
+    if (video && videoBitRate <= 0 && format->bit_rate > 0)
+        videoBitRate = format->bit_rate - info.audioBitRate;
+    info.videoBitRate = video ? ClampBitRate(videoBitRate) : 0;
+
+    info.infoValid = 1;
+}

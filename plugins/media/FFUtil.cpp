@@ -1,0 +1,146 @@
+#include "plugins/media/FFUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+bool IsI420VideoType(const MMMediaType* type)
+{
+    if (!type || type->majorType != MM_MAJOR_VIDEO || !type->format)
+        return false;
+    MMBitmapInfoHeader header;
+    std::memcpy(&header, type->format, sizeof(header));
+    return header.compression == MM_FOURCC_I420 && header.width > 0 && header.height > 0 &&
+           header.width <= kMaxPictureSide && header.height <= kMaxPictureSide;
+}
+
+bool IsPcm16AudioType(const MMMediaType* type)
+{
+    if (!type || type->majorType != MM_MAJOR_AUDIO || !type->format)
+        return false;
+    MMWaveFormat format;
+    std::memcpy(&format, type->format, sizeof(format));
+    return format.formatTag == MM_WAVE_FORMAT_PCM && format.bitsPerSample == 16 &&
+           format.channels >= 1 && format.channels <= kMaxAudioChannels &&
+           format.samplesPerSec >= 1 && format.samplesPerSec <= kMaxSampleRate;
+}
+
+std::string WideToUtf8(const wchar_t* text)
+{
+    std::string out;
+    if (!text)
+        return out;
+    for (; *text; ++text)
+    {
+        uint32_t c = uint32_t(*text);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+        {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const char* text)
+{
+    std::wstring out;
+    if (!text)
+        return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p)
+    {
+        uint32_t c = *p++;
+        int extra = 0;
+        if (c >= 0xF0)
+            extra = 3, c &= 0x07;
+        else if (c >= 0xE0)
+            extra = 2, c &= 0x0F;
+        else if (c >= 0xC0)
+            extra = 1, c &= 0x1F;
+        else if (c >= 0x80)
+            c = 0xFFFD;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
+            c = (c << 6) | (*p++ & 0x3F);
+        out += wchar_t(extra ? 0xFFFD : c);
+    }
+    return out;
+}
+
+bool ParseFrameRate(const wchar_t* text, AVRational& rate)
+{
+    rate = AVRational{0, 1};
+    if (!text)
+        return true;
+    std::string s;
+    for (; *text; ++text)
+    {
+        if (std::iswspace(wint_t(*text)))
+            continue;
+        if (*text > 0x7F)
+            return false;
+        s += char(*text);
+    }
+    if (s.empty())
+        return true;
+
+    const size_t slash = s.find('/');
+    if (slash != std::string::npos)
+    {
+        char* end = nullptr;
+        const long num = std::strtol(s.c_str(), &end, 10);
+        if (end != s.c_str() + slash)
+            return false;
+        const char* denText = s.c_str() + slash + 1;
+        const long den = std::strtol(denText, &end, 10);
+        if (end == denText || *end || num < 0 || den <= 0 || num > 1000000 || den > 1000000)
+            return false;
+        rate = AVRational{int(num), int(den)};
+        if (num == 0)
+            rate = AVRational{0, 1};
+        else
+            av_reduce(&rate.num, &rate.den, num, den, 1000000);
+        return true;
+    }
+
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end || !std::isfinite(value) || value < 0 || value > 1000)
+        return false;
+    if (value == 0)
+        return true;
+    // 29.97, 23.976, 59.94 and the like are the 1000/1001 rates of NTSC video.
+    const double base = std::round(value * 1.001);
+    if (base >= 1 && std::fabs(value - base * 1000.0 / 1001.0) < 0.006 &&
+        std::fabs(value - base) > 0.006)
+    {
+        rate = AVRational{int(base) * 1000, 1001};
+        return true;
+    }
+    rate = av_d2q(value, 100000);
+    return rate.num > 0 && rate.den > 0;
+}
+
+void QuietFFmpegLog()
+{
+    if (av_log_get_level() == AV_LOG_INFO)
+        av_log_set_level(AV_LOG_ERROR);
+}

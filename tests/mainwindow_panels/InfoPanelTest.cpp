@@ -1,0 +1,93 @@
+// The information pane on the screen: the text it shows for a file and for the guide, in the
+// colours the text decides, scrolled to the top.
+
+#include "mainwindow/InfoPanel.h"
+#include "engine/PluginEntry.h"
+#include "tests/mainwindow_panels/PanelsTestSupport.h"
+
+#include <cstring>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+class InfoPanelTest : public qvtest::WxWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WxWindowTest::SetUp();
+        m_panel = new CInfoPanel(FrameWindow(), wxSize(500, 300));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_panel, 1, wxEXPAND);
+        FrameWindow()->SetSizer(sizer);
+        FrameWindow()->Layout();
+        std::memset(&m_file, 0, sizeof m_file);
+        m_file.SetSourcePath(L"/media/holiday.mkv");
+        m_file.infoValid = 1;
+        m_file.duration = 5'000'000;
+        m_file.decoder = &m_decoder;
+        m_decoder.m_name = "FFmpeg Decoder";
+        m_file.hasVideo = 1;
+        m_file.SetVideoFormat(L"libx264");
+        m_file.videoWidth = 320;
+        m_file.videoHeight = 240;
+        m_file.frameRateNum = 25;
+        m_file.frameRateDen = 1;
+    }
+
+    wxTextCtrl* Text() const { return m_panel->GetTextCtrl(); }
+
+    wxColour ColourAt(const wxString& piece) const
+    {
+        const int at = Text()->GetValue().Find(piece);
+        wxTextAttr style;
+        if (at == wxNOT_FOUND || !Text()->GetStyle(at, style))
+            return wxColour();
+        return style.GetTextColour();
+    }
+
+    CInfoPanel* m_panel = nullptr;
+    CPluginEntry m_decoder{"/plugins/Decoder/plugin.config"};
+    MediaFileInfo m_file;
+};
+
+TEST_F(InfoPanelTest, ShowsTheFileInItsColoursFromTheTop)
+{
+    m_file.failed = 1;
+    m_file.SetErrorText(L"Open video codec failed, please check your output settings.");
+    m_panel->ShowMediaInfo(&m_file);
+    ASSERT_TRUE(qvtest::RedrawNow(m_panel));
+    qvtest::KeepScreenshot(m_panel, "information-file");
+
+    EXPECT_EQ(Text()->GetValue(), JoinPieces(MediaInfoPieces(m_file)));
+    EXPECT_TRUE(Text()->GetValue().StartsWith("File:\n /media/holiday.mkv\n Decoder:\tFFmpeg"));
+    EXPECT_EQ(ColourAt("File:"), *wxBLUE);
+    EXPECT_EQ(ColourAt("Video Stream"), *wxBLUE);
+    EXPECT_EQ(ColourAt("/media/holiday"), *wxBLACK);
+    EXPECT_EQ(ColourAt("Error Info"), *wxRED);
+    EXPECT_EQ(ColourAt("Open video codec"), *wxBLACK);
+    EXPECT_EQ(Text()->GetInsertionPoint(), 0);
+    EXPECT_FALSE(Text()->IsEditable());
+}
+
+TEST_F(InfoPanelTest, TheGuideReplacesAFileAndAFileReplacesTheGuide)
+{
+    m_panel->ShowMediaInfo(&m_file);
+    m_panel->ShowQuickStart();
+    ASSERT_TRUE(qvtest::RedrawNow(m_panel));
+    qvtest::KeepScreenshot(m_panel, "information-guide");
+    EXPECT_EQ(Text()->GetValue(), JoinPieces(QuickStartPieces()));
+    EXPECT_TRUE(Text()->GetValue().StartsWith("  Quick Start Guide\n"));
+    EXPECT_EQ(ColourAt("Quick Start"), wxColour(10, 20, 100));
+    EXPECT_EQ(ColourAt("Start button"), wxColour(10, 20, 80));
+    wxTextAttr title;
+    ASSERT_TRUE(Text()->GetStyle(Text()->GetValue().Find("Quick"), title));
+    EXPECT_EQ(title.GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+
+    m_file.hasVideo = 0;
+    m_panel->ShowMediaInfo(&m_file);
+    EXPECT_EQ(Text()->GetValue(),
+              "File:\n /media/holiday.mkv\n Decoder:\tFFmpeg Decoder\n Duration:\t00:00:05\n");
+}
+} // namespace
