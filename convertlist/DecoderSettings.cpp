@@ -4,6 +4,8 @@
 #include "engine/MediaProbe.h"
 #include "engine/PluginManager.h"
 
+#include <cwchar>
+
 namespace
 {
 int64_t WholeSeconds(int64_t microseconds)
@@ -112,11 +114,15 @@ ReprobeResult ReprobeRecord(MediaFileInfo& record, bool keepChosen, const MediaR
     if (result != 0)
     {
         // Whatever a refusing decoder left (a valid flag, say) must not make the row look
-        // convertible.
+        // convertible; only its reason for refusing, where it gave one, is kept.
+        const wxString reason =
+            wxString(record.errorText, ::wcsnlen(record.errorText, MM_PATH_CHARS))
+                .Strip(wxString::both);
         record.Reset();
         record.decoder = decoder;
         record.SetSourcePath(path.wc_str());
-        record.SetErrorText(kUnknownFormatText);
+        record.SetErrorText(reason.empty() ? kUnknownFormatText
+                                           : static_cast<const wchar_t*>(reason.wc_str()));
         record.failed = 1;
         return ReprobeResult::Failed;
     }

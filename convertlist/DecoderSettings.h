@@ -52,5 +52,6 @@ enum class ReprobeResult
 // Probes the record again under its (new) decoder entry: the record is cleared but for its
 // path and entry. On success the range becomes the chosen one where it lies inside what the
 // probe found (keepChosen: the record was valid before, so the user's range stands; otherwise
-// the probe's own range); on failure the record is marked failed with "Unknown Format".
+// the probe's own range); on failure the record is marked failed with the decoder's reason
+// (its error text), or "Unknown Format" where it gave none.
 ReprobeResult ReprobeRecord(MediaFileInfo& record, bool keepChosen, const MediaRange& chosen);

@@ -304,6 +304,9 @@ struct RmWriter::Impl
     int64_t audioGroupFirst = 0;     // the first of them
     bool audioEnded = false;
 
+    // Packets written per stream (by stream index).
+    std::array<int64_t, 2> packetsWritten{};
+
     HRESULT OpenVideo();
     HRESULT OpenAudio();
     // pts and duration in the encoder's time base.
@@ -322,7 +325,9 @@ struct RmWriter::Impl
     HRESULT WriteAudioGroup();
     HRESULT DrainAudio();
 
-    HRESULT PatchRa144Timing();
+    // Puts right the lengths the rm muxer writes into the header where it cannot know them,
+    // and RealAudio 1.0's packet times; the file is complete and closed.
+    HRESULT PatchTiming();
 };
 
 RmWriter::RmWriter() : impl_(std::make_unique<Impl>()) {}
@@ -538,6 +543,8 @@ HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, i
     packet->pts = packet->dts = pts;
     packet->duration = duration;
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    if (stream->index >= 0 && size_t(stream->index) < packetsWritten.size())
+        ++packetsWritten[size_t(stream->index)];
     if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0)
     {
         // A full disk or a lost device: nothing more can go into this file.
@@ -927,9 +934,8 @@ HRESULT RmWriter::Finish()
         impl.format->pb = nullptr;
         if (HRESULT closed = impl.output.Close(); EncFailed(closed) && EncSucceeded(hr))
             hr = closed;
-        if (impl.audioEncoder && impl.settings.audioCodec == AudioCodec::Ra144)
-            if (HRESULT patched = impl.PatchRa144Timing(); EncFailed(patched) && EncSucceeded(hr))
-                hr = patched;
+        if (HRESULT patched = impl.PatchTiming(); EncFailed(patched) && EncSucceeded(hr))
+            hr = patched;
     }
     impl.finished = true;
     impl.finishResult = hr;
@@ -967,20 +973,27 @@ struct FileCloser
 
 } // namespace
 
-// The rm muxer finds no frame duration for RealAudio 1.0 and stamps every audio packet, and
-// the stream's length, with 0, which players read as a stream of no duration. Every packet
-// but the last holds kRa144FramesPerPacket frames of 20 ms, so the times are put right in
-// place once the file is complete.
-HRESULT RmWriter::Impl::PatchRa144Timing()
+// The rm muxer gives a stream it never got a packet for (a sound track without a single
+// sample, say) a length of an hour, and the file the longest of its streams' lengths: such a
+// stream's length is 0. It also finds no frame duration for RealAudio 1.0 and stamps every
+// audio packet, and the stream's length, with 0, which players read as a stream of no
+// duration; every packet but the last holds kRa144FramesPerPacket frames of 20 ms. Both are
+// put right in place once the file is complete.
+HRESULT RmWriter::Impl::PatchTiming()
 {
+    const bool ra144 = audioEncoder && settings.audioCodec == AudioCodec::Ra144;
+    const bool emptyStream = (videoStream && packetsWritten[size_t(videoStream->index)] == 0) ||
+                             (audioStream && packetsWritten[size_t(audioStream->index)] == 0);
+    if (!ra144 && !emptyStream)
+        return S_OK;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
     if (!file)
         return EncResultFromErrno(errno);
     std::FILE* f = file.get();
-    const uint32_t audioIndex = static_cast<uint32_t>(audioStream->index);
+    const uint32_t audioIndex = audioStream ? static_cast<uint32_t>(audioStream->index) : ~0u;
     const uint32_t audioMs = static_cast<uint32_t>(audioFramesCoded * kRa144FrameMs);
     long propDuration = -1;
-    uint32_t longest = audioMs;
+    uint32_t longest = 0;
     long at = 0;
     long dataStart = -1;
     for (int chunks = 0; chunks < 64 && dataStart < 0; ++chunks)
@@ -998,11 +1011,13 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
             std::fseek(f, at + 10, SEEK_SET);
             const uint32_t number = ReadBe(f, 2);
             std::fseek(f, at + 36, SEEK_SET);
-            const uint32_t duration = ReadBe(f, 4);
-            if (number == audioIndex)
-                WriteBe32(f, at + 36, audioMs);
-            else
-                longest = std::max(longest, duration);
+            uint32_t duration = ReadBe(f, 4);
+            if (number < packetsWritten.size() && packetsWritten[number] == 0)
+                duration = 0;
+            else if (ra144 && number == audioIndex)
+                duration = audioMs;
+            WriteBe32(f, at + 36, duration);
+            longest = std::max(longest, duration);
         }
         else if (id == MKBETAG('D', 'A', 'T', 'A'))
             dataStart = at + 18;
@@ -1011,6 +1026,8 @@ HRESULT RmWriter::Impl::PatchRa144Timing()
     if (propDuration < 0 || dataStart < 0)
         return E_FAIL;
     WriteBe32(f, propDuration, longest);
+    if (!ra144)
+        return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
 
     uint32_t audioPacket = 0;
     for (at = dataStart;;)

@@ -193,8 +193,21 @@ std::vector<wxString> CConvertQueue::RemoveIncompleteOutput(int result)
     if (result != MM_CONVERT_DONE && !keep && m_outputs.IsActive())
     {
         // The converter was stopped before this notice, so the output is closed.
-        removed = m_outputs.RemoveCreated();
+        removed = m_outputs.RemoveCreated(WrittenPaths());
     }
     m_outputs.Clear();
     return removed;
+}
+
+std::vector<wxString> CConvertQueue::CreatedOutputs() const
+{
+    return m_outputs.Created(WrittenPaths());
+}
+
+std::vector<wxString> CConvertQueue::WrittenPaths() const
+{
+    const CMMConverter* converter = m_converter;
+    if (!converter)
+        return {};
+    return {converter->GetOutputPath(), converter->GetThumbnailPath()};
 }

@@ -115,7 +115,7 @@ public:
     int StopConvert();
     // The files the converter created for the current file (in merge mode, for the run) so
     // far, outputs first; empty unless the queue removes incomplete output. GUI thread.
-    std::vector<wxString> CreatedOutputs() const { return m_outputs.Created(); }
+    std::vector<wxString> CreatedOutputs() const;
 
     // IMMConverterListener, from any thread.
     void OnConvertStarted() override;
@@ -135,6 +135,8 @@ private:
     void OnFinishedEvent(int result, MediaFileInfo* record);
     int ConvertNext(MediaFileInfo* record);
     std::vector<wxString> RemoveIncompleteOutput(int result);
+    // The output and thumbnail paths the converter gave its muxer for the current job.
+    std::vector<wxString> WrittenPaths() const;
 
     IConvertQueueRows& m_rows;
     std::atomic<CMMConverter*> m_converter{nullptr};

@@ -462,8 +462,17 @@ int CMMFilterGraphManager::FailStop(Lock&)
     return -1;
 }
 
+void CMMFilterGraphManager::WaitForReports()
+{
+    if (m_controlThread.load() == kernel::CurrentThreadId())
+        return;
+    Lock lock(m_lock);
+    m_sequenceEnded.wait(lock, [this] { return m_reportsPending == 0; });
+}
+
 int CMMFilterGraphManager::Execute()
 {
+    m_controlThread.store(kernel::CurrentThreadId());
     for (;;)
     {
         m_controlEvent.Wait();
@@ -491,6 +500,36 @@ int CMMFilterGraphManager::Execute()
 
 void CMMFilterGraphManager::HandleNotice(const Notice& notice)
 {
+    // Counts the report from before the job shows as stopped until it has been made.
+    class CPendingReport
+    {
+    public:
+        explicit CPendingReport(CMMFilterGraphManager& graph) : m_graph(graph) {}
+        ~CPendingReport()
+        {
+            if (!m_counted)
+                return;
+            {
+                std::lock_guard guard(m_graph.m_lock);
+                --m_graph.m_reportsPending;
+            }
+            m_graph.m_sequenceEnded.notify_all();
+        }
+        CPendingReport(const CPendingReport&) = delete;
+        CPendingReport& operator=(const CPendingReport&) = delete;
+        // Under m_lock.
+        void Count()
+        {
+            ++m_graph.m_reportsPending;
+            m_counted = true;
+        }
+
+    private:
+        CMMFilterGraphManager& m_graph;
+        bool m_counted = false;
+    };
+
+    CPendingReport pending(*this);
     bool reportedError = false;
     {
         Lock lock(m_lock);
@@ -498,6 +537,7 @@ void CMMFilterGraphManager::HandleNotice(const Notice& notice)
         WaitForOtherSequence(lock);
         if (!m_jobOpen || notice.job != m_job.load())
             return; // left over from a job that has already ended
+        pending.Count();
         if (notice.command == MM_GRAPH_COMPLETE_KEEP_SINK)
             m_sink.store(nullptr); // still running, for the next file
         const Sequence previous = BeginSequence(Sequence::Stop);

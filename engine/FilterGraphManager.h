@@ -76,6 +76,11 @@ public:
     IMMFilter* GetTransform() const;
     IMMFilter* GetSink() const;
 
+    // Waits until the control task has no report of an ended job (OnComplete, OnError) on its
+    // way to the listener or in it; at once on the control task's own thread. The job may
+    // already show as stopped while its report is still to come.
+    void WaitForReports();
+
     // CTask: the control loop, run on the graph's own thread for the graph's whole life.
     int Execute() override;
 
@@ -134,6 +139,10 @@ private:
     // Each Run or Pause from stopped starts a job; a notice counts only for a job still open.
     std::atomic<uint64_t> m_job{0};
     bool m_jobOpen = false;
+    // Reports of ended jobs the control task has taken on and not finished; under m_lock,
+    // signalled through m_sequenceEnded.
+    int m_reportsPending = 0;
+    std::atomic<kernel::ThreadId> m_controlThread{0};
 
     // Notify's slot; guarded by its own lock, which is held for nothing but the slot.
     mutable std::mutex m_noticeLock;

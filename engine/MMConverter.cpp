@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cwchar>
@@ -204,6 +205,32 @@ private:
 };
 } // namespace
 
+// Marks a listener call, or a graph report that leads to one, as running on this thread for
+// as long as the object lives.
+class CMMConverter::CListenerCall
+{
+public:
+    explicit CListenerCall(CMMConverter& converter) : m_converter(converter)
+    {
+        std::lock_guard lock(m_converter.m_callsMutex);
+        m_converter.m_callThreads.push_back(kernel::CurrentThreadId());
+    }
+    ~CListenerCall()
+    {
+        {
+            std::lock_guard lock(m_converter.m_callsMutex);
+            auto& threads = m_converter.m_callThreads;
+            threads.erase(std::find(threads.begin(), threads.end(), kernel::CurrentThreadId()));
+        }
+        m_converter.m_callsEnded.notify_all();
+    }
+    CListenerCall(const CListenerCall&) = delete;
+    CListenerCall& operator=(const CListenerCall&) = delete;
+
+private:
+    CMMConverter& m_converter;
+};
+
 CMMConverter::CMMConverter()
 {
     m_graph.SetListener(this);
@@ -218,6 +245,7 @@ CMMConverter::~CMMConverter()
         CMutexLockUnlessOwned wait(m_mutex);
         m_graph.SetListener(nullptr);
     }
+    WaitForListenerCalls();
 }
 
 void CMMConverter::SetListener(IMMConverterListener* listener)
@@ -234,6 +262,7 @@ void CMMConverter::ResetRun()
     m_muxer = nullptr;
     m_file = nullptr;
     m_counter = 0;
+    SetJobPaths(wxString(), wxString());
 }
 
 int CMMConverter::SetParameter(IMMAVParameter* params)
@@ -291,7 +320,10 @@ int CMMConverter::Convert(MediaFileInfo* file)
     if (result == 0)
         return 0;
     if (IMMConverterListener* listener = m_listener)
+    {
+        CListenerCall call(*this);
         listener->OnConvertFinished(MM_CONVERT_FAILED);
+    }
     return -1;
 }
 
@@ -310,6 +342,7 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
         // A new attempt: a text left from an earlier one must not pass for this one's.
         file->SetErrorText(L"");
         m_replacedOutput.clear();
+        SetJobPaths(wxString(), wxString());
         const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
         if (outputPath.empty())
             return -1;
@@ -386,6 +419,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     }
     if (!RemoveReplacedOutput(outputPath))
         return -1;
+    // Noted before the muxer is called: a muxer that fails may still have created the file.
+    SetJobPaths(outputPath, wxString());
     if (muxer->SetOutputFile(outputPath.wc_str()) < 0)
     {
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
@@ -405,6 +440,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
             MarkFailed(kCatchAllText);
             return -1;
         }
+        SetJobPaths(outputPath, thumbnail);
         if (muxer->SetThumbnailFile(thumbnail.wc_str()) < 0)
         {
             ErrorBox(
@@ -497,6 +533,15 @@ int CMMConverter::AppendNext()
 }
 
 int CMMConverter::Stop()
+{
+    const int result = StopLocked();
+    // Only once the mutex is released: the listener call waited for may itself need it.
+    if (m_mutex.GetOwner() != kernel::CurrentThreadId())
+        WaitForListenerCalls();
+    return result;
+}
+
+int CMMConverter::StopLocked()
 {
     // Waits for a Convert on another thread and keeps the next one out until the job is
     // stopped; a call from inside Convert or Stop on this thread already holds the mutex.
@@ -758,14 +803,50 @@ const wchar_t* CMMConverter::ErrorText(int code)
     }
 }
 
+wxString CMMConverter::GetOutputPath() const
+{
+    std::lock_guard lock(m_pathsMutex);
+    return m_outputPath;
+}
+
+wxString CMMConverter::GetThumbnailPath() const
+{
+    std::lock_guard lock(m_pathsMutex);
+    return m_thumbnailPath;
+}
+
+void CMMConverter::SetJobPaths(const wxString& output, const wxString& thumbnail)
+{
+    std::lock_guard lock(m_pathsMutex);
+    m_outputPath = output;
+    m_thumbnailPath = thumbnail;
+}
+
+void CMMConverter::WaitForListenerCalls()
+{
+    std::unique_lock lock(m_callsMutex);
+    // From inside a listener call nothing is waited for: a call on another thread could be
+    // waiting for this one to return.
+    const kernel::ThreadId self = kernel::CurrentThreadId();
+    if (std::find(m_callThreads.begin(), m_callThreads.end(), self) != m_callThreads.end())
+        return;
+    lock.unlock();
+    // A job that ended by itself shows as stopped before its report reaches this converter.
+    m_graph.WaitForReports();
+    lock.lock();
+    m_callsEnded.wait(lock, [&] { return m_callThreads.empty(); });
+}
+
 void CMMConverter::OnStart()
 {
+    CListenerCall call(*this);
     if (IMMConverterListener* listener = m_listener)
         listener->OnConvertStarted();
 }
 
 void CMMConverter::OnError(int code)
 {
+    CListenerCall call(*this);
     const wchar_t* text = ErrorText(code);
     // The table's texts stay for the codes they describe; where it has none but the catch-all
     // and a filter said what went wrong (a full disk), that is what the file keeps.
@@ -785,6 +866,7 @@ void CMMConverter::OnError(int code)
 
 void CMMConverter::OnComplete()
 {
+    CListenerCall call(*this);
     if (IMMConverterListener* listener = m_listener)
         listener->OnConvertFinished(MM_CONVERT_DONE);
 }

@@ -14,6 +14,8 @@
 #include "engine/interfaces/MMContract.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 #include <wx/string.h>
 
@@ -45,12 +47,21 @@ public:
     // then had OnConvertFinished(-1) exactly once).
     int Convert(MediaFileInfo* file);
     // Stops the current job and closes a held muxer, which finishes a merged output; waits
-    // for a Convert running on another thread. 0, or -1 when stopping failed or the merged
-    // output could not be finished (the current file is then marked failed).
+    // for a Convert running on another thread, and for listener calls still running on other
+    // threads (the graph's report of a job that ended by itself), so the owner may destroy
+    // the listener once Stop returns. A Stop made from inside a listener call waits for no
+    // listener call. 0, or -1 when stopping failed or the merged output could not be
+    // finished (the current file is then marked failed).
     int Stop();
     // Percent of the current file done (not capped), MM_PROGRESS_UNKNOWN when it cannot be
     // known, MM_PROGRESS_IDLE while no chain runs.
     double GetProgress();
+
+    // The paths the current job handed its muxer: the output file (in merge mode, the run's
+    // merged output) and the thumbnail; empty where none was handed over yet. Kept after the
+    // job ends, until the next file's output is named or ResetRun.
+    wxString GetOutputPath() const;
+    wxString GetThumbnailPath() const;
 
     // The output file for a source file, or empty when the file is to be skipped (a box has
     // then been shown, and the current file marked failed where the failure has a text).
@@ -68,6 +79,8 @@ public:
     void OnComplete() override;
 
 private:
+    class CListenerCall;
+
     struct Filters
     {
         IMMFilter* source = nullptr;
@@ -76,6 +89,7 @@ private:
     };
 
     int ConvertLocked(MediaFileInfo* file);
+    int StopLocked();
     int FindFilters(Filters& found) const;
     int BuildGraph(const wxString& outputPath);
     int AppendNext();
@@ -94,6 +108,8 @@ private:
     void SameNameFailure();
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
+    void SetJobPaths(const wxString& output, const wxString& thumbnail);
+    void WaitForListenerCalls();
 
     CMMFilterGraphManager m_graph;
     std::atomic<IMMAVParameter*> m_params{nullptr};
@@ -114,4 +130,14 @@ private:
     std::vector<UserMessage> m_pending;
     // Whether the current Convert has marked its file failed yet.
     std::atomic<bool> m_marked{false};
+
+    // The current job's paths; read from any thread while a job runs.
+    mutable std::mutex m_pathsMutex;
+    wxString m_outputPath;
+    wxString m_thumbnailPath;
+
+    // The threads inside a listener call (or a graph report leading to one).
+    std::mutex m_callsMutex;
+    std::condition_variable m_callsEnded;
+    std::vector<kernel::ThreadId> m_callThreads;
 };

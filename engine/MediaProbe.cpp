@@ -2,17 +2,27 @@
 
 #include "engine/PluginManager.h"
 
+#include <cwchar>
 #include <vector>
 
 namespace
 {
-void MarkUnreadable(MediaFileInfo& record, const wxString& path, const wchar_t* text)
+// What a refusing decoder left in the error text, read within the field (a plug-in may
+// leave it unterminated).
+wxString DecoderReason(const MediaFileInfo& record)
+{
+    return wxString(record.errorText, ::wcsnlen(record.errorText, MM_PATH_CHARS))
+        .Strip(wxString::both);
+}
+
+void MarkUnreadable(MediaFileInfo& record, const wxString& path, const wxString& reason)
 {
     // A decoder may have written over the path while it probed, or marked the record valid
     // before it refused; a failed row must never be converted.
     record.infoValid = 0;
     record.SetSourcePath(path.wc_str());
-    record.SetErrorText(text);
+    record.SetErrorText(reason.empty() ? kUnknownFormatText
+                                       : static_cast<const wchar_t*>(reason.wc_str()));
     record.failed = 1;
 }
 
@@ -57,6 +67,8 @@ MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& 
     const wxString path(record.srcPath);
     std::vector<CPluginEntry*> tried;
     IMMFilter* probing = nullptr;
+    // The first reason a decoder gave for refusing the file.
+    wxString reason;
     try
     {
         while (CPluginEntry* entry = plugins.FindDecoder(path, tried))
@@ -67,20 +79,24 @@ MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& 
                 continue;
             record.decoder = entry;
             probing = entry->m_sourceFilter;
+            // So that a text found after a refusal is this decoder's.
+            record.SetErrorText(L"");
             const int result = source->Open(&record, MM_OPEN_PROBE);
             entry->m_sourceFilter->Close();
             entry->m_sourceFilter->Reset();
             probing = nullptr;
             if (result == 0)
                 return MediaProbeResult::Ready;
+            if (reason.empty())
+                reason = DecoderReason(record);
         }
     }
     catch (...)
     {
         CloseQuietly(probing);
-        MarkUnreadable(record, path, kUnknownFormatText);
+        MarkUnreadable(record, path, reason);
         return MediaProbeResult::Threw;
     }
-    MarkUnreadable(record, path, kUnknownFormatText);
+    MarkUnreadable(record, path, reason);
     return MediaProbeResult::UnknownFormat;
 }

@@ -15,12 +15,12 @@ class CPluginManager;
 enum class MediaProbeResult
 {
     Ready,         // a decoder accepted the file; the record describes it
-    UnknownFormat, // no decoder accepted it: failed, "Unknown Format"
-    Threw,         // a decoder threw while probing: failed, "Unknown Format"
+    UnknownFormat, // no decoder accepted it: failed, with a decoder's reason or "Unknown Format"
+    Threw,         // a decoder threw while probing: failed, likewise
     PathTooLong,   // the path does not fit the record: failed without a probe
 };
 
-// The error text stored when no decoder reads the file.
+// The error text stored when no decoder reads the file and none said why.
 inline constexpr const wchar_t* kUnknownFormatText = L"Unknown Format";
 // The error text stored for a path the record cannot hold.
 inline constexpr const wchar_t* kPathTooLongText =
@@ -29,12 +29,14 @@ inline constexpr const wchar_t* kPathTooLongText =
 // Clears the record, gives it the file's path and lets the decoders probe it. On Ready the
 // record's decoder is the plug-in that accepted it; on a failure the record is marked failed
 // with its text, its source path written again, and its decoder left at the last plug-in
-// tried (null when none was). Every decoder that probed is closed and reset afterwards.
+// tried (null when none was). The text is the error text the first refusing decoder left
+// (a decoder that knows why it cannot read the file, "Permission denied" say), else
+// kUnknownFormatText. Every decoder that probed is closed and reset afterwards.
 MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& path,
                                 MediaFileInfo& record);
 
 // Probes a record that already holds its path (and maybe what an earlier probe left in it;
-// nothing is cleared between two decoders either).
+// nothing but the error text is cleared between two decoders either).
 MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record);
 
 // True for the results that make a failed row.

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -184,6 +185,24 @@ COutputWatch::NameKind COutputWatch::Classify(const wxString& fileName) const
     return NameKind::None;
 }
 
+bool COutputWatch::IdentityOf(int folder, const char* path, Identity& identity)
+{
+    struct statx info = {};
+    if (::statx(folder, path, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &info) !=
+            0 ||
+        !S_ISREG(info.stx_mode))
+        return false;
+    identity = Identity{};
+    identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    identity.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME)
+    {
+        identity.birthSeconds = info.stx_btime.tv_sec;
+        identity.birthNanoseconds = info.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
 std::map<wxString, COutputWatch::Identity> COutputWatch::Scan() const
 {
     std::map<wxString, Identity> files;
@@ -196,20 +215,9 @@ std::map<wxString, COutputWatch::Identity> COutputWatch::Scan() const
         const wxString name = wxString(entry->d_name, *wxConvFileName);
         if (name.empty() || name == "." || name == ".." || Classify(name) == NameKind::None)
             continue;
-        struct statx info = {};
-        if (::statx(::dirfd(dir.get()), entry->d_name, AT_SYMLINK_NOFOLLOW,
-                    STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0 ||
-            !S_ISREG(info.stx_mode))
-            continue;
         Identity identity;
-        identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-        identity.inode = info.stx_ino;
-        if (info.stx_mask & STATX_BTIME)
-        {
-            identity.birthSeconds = info.stx_btime.tv_sec;
-            identity.birthNanoseconds = info.stx_btime.tv_nsec;
-        }
-        files[name] = identity;
+        if (IdentityOf(::dirfd(dir.get()), entry->d_name, identity))
+            files[name] = identity;
     }
     return files;
 }
@@ -232,10 +240,44 @@ std::vector<wxString> COutputWatch::Created() const
     return outputs;
 }
 
+std::vector<wxString> COutputWatch::Created(const std::vector<wxString>& written) const
+{
+    std::vector<Identity> identities;
+    for (const wxString& path : written)
+    {
+        Identity identity;
+        const std::string native = Native(path);
+        if (!native.empty() && IdentityOf(AT_FDCWD, native.c_str(), identity))
+            identities.push_back(identity);
+    }
+    std::vector<wxString> created;
+    for (const wxString& path : Created())
+    {
+        Identity identity;
+        const std::string native = Native(path);
+        if (IdentityOf(AT_FDCWD, native.c_str(), identity) &&
+            std::find(identities.begin(), identities.end(), identity) != identities.end())
+            created.push_back(path);
+    }
+    return created;
+}
+
+std::vector<wxString> COutputWatch::RemoveCreated(const std::vector<wxString>& written,
+                                                  std::vector<wxString>* failed) const
+{
+    return Remove(Created(written), failed);
+}
+
 std::vector<wxString> COutputWatch::RemoveCreated(std::vector<wxString>* failed) const
 {
+    return Remove(Created(), failed);
+}
+
+std::vector<wxString> COutputWatch::Remove(const std::vector<wxString>& paths,
+                                           std::vector<wxString>* failed)
+{
     std::vector<wxString> removed;
-    for (const wxString& path : Created())
+    for (const wxString& path : paths)
     {
         const std::string native = Native(path);
         if (::unlink(native.c_str()) == 0 || errno == ENOENT)

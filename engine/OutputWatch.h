@@ -10,6 +10,11 @@
 // converter replaced under overwrite was already removed by the converter itself; the file
 // now in its place is the new, incomplete one.
 //
+// The converter knows the output's path only once Convert has run, so Begin notes every file
+// the naming rules could give; given the paths the converter handed its muxer (its output and
+// thumbnail), Created keeps exactly those, so another program's file that only looks like an
+// output is left alone.
+//
 // Begin is called before Convert (in merge mode before the run's first file, since all files
 // go into the output the first one created); Created and RemoveCreated once the converter has
 // stopped and closed the output.
@@ -35,8 +40,14 @@ public:
     // The files created since Begin under the source's output names, in name order, outputs
     // before thumbnails.
     std::vector<wxString> Created() const;
-    // Removes what Created lists; returns the paths removed. A file that cannot be removed is
-    // listed in failed (when given).
+    // Of those, only the files that written names (the same files, whatever the spelling of
+    // the path); empty paths are ignored.
+    std::vector<wxString> Created(const std::vector<wxString>& written) const;
+    // Removes what Created(written) lists; returns the paths removed. A file that cannot be
+    // removed is listed in failed (when given).
+    std::vector<wxString> RemoveCreated(const std::vector<wxString>& written,
+                                        std::vector<wxString>* failed = nullptr) const;
+    // Removes what Created() lists, by the naming rules alone.
     std::vector<wxString> RemoveCreated(std::vector<wxString>* failed = nullptr) const;
 
 private:
@@ -58,8 +69,13 @@ private:
     bool SetNameRule(IMMAVParameter& params, const wxString& sourcePath);
     NameKind Classify(const wxString& fileName) const;
     bool IsOutputName(const wxString& fileName) const;
+    // The identity of a regular file (not a link) at path, relative to the folder descriptor;
+    // false for anything else.
+    static bool IdentityOf(int folder, const char* path, Identity& identity);
     // The regular files of the folder whose names the converter may give this source.
     std::map<wxString, Identity> Scan() const;
+    static std::vector<wxString> Remove(const std::vector<wxString>& paths,
+                                        std::vector<wxString>* failed);
 
     bool m_active = false;
     wxString m_folder;

@@ -223,6 +223,15 @@ ProfileValue ProfileValue::FromText(const std::wstring& text)
     return value;
 }
 
+bool IsTextReadProfileKey(const std::wstring& key)
+{
+    if (TextMembers().count(key))
+        return true;
+    if (const auto number = TextNumberMembers().find(key); number != TextNumberMembers().end())
+        return !number->second.fromValueText;
+    return key == L"G_RecDur" || key == L"V_CodecFourCC" || key == L"A_CodecFourCC";
+}
+
 bool StoreProfileValue(CParameterManager& params, const std::wstring& key,
                        const ProfileValue& value, std::wstring* error)
 {

@@ -49,3 +49,7 @@ struct ProfileValue
 // value cannot be read as its key needs; the set is then left unchanged.
 bool StoreProfileValue(CParameterManager& params, const std::wstring& key,
                        const ProfileValue& value, std::wstring* error = nullptr);
+
+// Whether the set takes the key's member from the value's full text, so a choice must hand
+// over the caption it shows (a sample rate listed as "48000" is 48000, not the item's number).
+bool IsTextReadProfileKey(const std::wstring& key);

@@ -271,21 +271,8 @@ inline ProfileValue ProfileColourValue(const wxString& element, uint32_t rgb)
     return value;
 }
 
-// Keys whose member the set takes from the text a row shows, so a choice gives its caption
-// there (a sample rate listed as "48000" is 48000, not the item's number).
+// Keys whose member the set takes from the text a row shows (the set's own table decides).
 inline bool IsTextReadProfileKey(const wxString& key)
 {
-    static const char* const kKeys[] = {
-        "G_Filename",        "G_Ext",         "G_OutFolder",
-        "G_FileTitle",       "G_FileAuthor",  "G_FileCopyright",
-        "G_FileKeywords",    "G_FileComment", "G_FileAlbum",
-        "G_FileYear",        "G_FileLyrics",  "G_FileGenre",
-        "G_FileTrackNumber", "G_FileBitrate", "G_FileMaxBitrate",
-        "G_PostCommand",     "G_RecDur",      "G_FileRecThreads",
-        "V_Codec",           "V_CodecFourCC", "V_FrameRate",
-        "V_Bitrate",         "A_Codec",       "A_CodecFourCC",
-        "A_SampleRate",      "A_Bitrate",
-    };
-    return std::any_of(std::begin(kKeys), std::end(kKeys),
-                       [&key](const char* known) { return key == known; });
+    return IsTextReadProfileKey(key.ToStdWstring());
 }

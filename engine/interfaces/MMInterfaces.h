@@ -127,8 +127,10 @@ class IMMGraphListener;
 class IMMGraphManager : public IMMUnknown
 {
 public:
-    // From any thread: only records the command and wakes the graph.
-    virtual int Notify(int senderKind, int code, int unused1, int unused2) = 0;
+    // From any thread: only records the command and wakes the graph. With
+    // MM_NOTIFY_STREAM_ERROR, error may carry the system error number (errno) behind the
+    // failure, or 0 when there is none.
+    virtual int Notify(int senderKind, int code, int error, int unused) = 0;
     virtual int GetFilterCount() = 0;
     virtual int SetListener(IMMGraphListener* listener) = 0;
     virtual int SetParameter(IMMAVParameter* params) = 0;

@@ -181,7 +181,13 @@ int CFFDecoderFilter::OpenForRun(MediaFileInfo* file)
     std::memcpy(&m_info, file, sizeof(m_info));
     m_input.Describe(m_info);
     m_info.rangeStart = std::max<int64_t>(file->rangeStart, 0);
-    m_info.rangeEnd = file->rangeEnd;
+    // An end at or past the file's length (the probe's own end) asks for the whole rest of
+    // the file. The length is the container's figure, which may be rounded or leave out the
+    // last frames of the longer stream, so such a run streams to the real end of the input;
+    // the record keeps the length, against which the host measures progress.
+    const bool toTheEnd = file->rangeEnd == MM_TIME_NONE ||
+                          (m_info.duration != MM_TIME_NONE && file->rangeEnd >= m_info.duration);
+    m_info.rangeEnd = toTheEnd ? m_info.duration : file->rangeEnd;
 
     int code = OpenDecoder(m_video, m_input.videoIndex, MM_E_VIDEO_CODEC_OPEN1);
     if (code == 0)
@@ -213,7 +219,8 @@ int CFFDecoderFilter::OpenForRun(MediaFileInfo* file)
     }
 
     m_open = true;
-    m_streamer.Opened(m_info.rangeStart, m_info.rangeEnd, m_info.duration);
+    m_streamer.Opened(m_info.rangeStart, toTheEnd ? MM_TIME_NONE : m_info.rangeEnd,
+                      m_info.duration);
     return 0;
 }
 

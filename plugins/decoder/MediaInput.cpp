@@ -125,8 +125,10 @@ void CMediaInput::Describe(MediaFileInfo& info) const
         }
     }
     info.duration = duration;
+    // The whole file: the host shows its length and measures progress against the range,
+    // which an open end would leave unknown.
     info.rangeStart = 0;
-    info.rangeEnd = MM_TIME_NONE;
+    info.rangeEnd = duration;
     info.reserved = 0;
 
     const AVStream* audio = AudioStream();

@@ -38,7 +38,8 @@ struct CMediaInput
     int64_t StartOffset() const;
 
     // Writes every field of the media description (flags, duration, range, both parts),
-    // so nothing another decoder wrote survives. The path, failure fields and the
-    // decoder entry are the host's and stay untouched.
+    // so nothing another decoder wrote survives. The range is the whole file: from 0 to the
+    // duration, or open (MM_TIME_NONE) when the length is unknown. The path, failure fields
+    // and the decoder entry are the host's and stay untouched.
     void Describe(MediaFileInfo& info) const;
 };

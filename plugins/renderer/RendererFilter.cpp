@@ -349,10 +349,12 @@ int CRendererFilter::ReceiveVideo(CRendererInPin& pin, const MMMediaSample& samp
         height = type.Video().height;
         if (sample.size < I420FrameSize(width, height))
             return -1;
-        if (DropAfterSeek(pin, sample.startTime))
-            return 0;
         if (type.Type().frameRateNum > 0 && type.Type().frameRateDen > 0)
             frameDuration = int64_t(1000000) * type.Type().frameRateDen / type.Type().frameRateNum;
+        if (DropAfterSeek(pin, sample.startTime,
+                          SaturatingAdd(sample.startTime,
+                                        sample.duration > 0 ? sample.duration : frameDuration)))
+            return 0;
         AnchorClock(sample.startTime);
         frame = TakeFreeFrame();
         seekGeneration = m_seekGeneration;
@@ -407,12 +409,12 @@ int CRendererFilter::ReceiveAudio(CRendererInPin& pin, const MMMediaSample& samp
     const int64_t rate = pin.m_mediaType.Audio().samplesPerSec;
     if (sample.size < bytesPerFrame)
         return -1;
-    if (DropAfterSeek(pin, sample.startTime))
-        return 0;
-    AnchorClock(sample.startTime);
     const int64_t duration =
         sample.duration > 0 ? sample.duration : sample.size / bytesPerFrame * 1000000 / rate;
     const int64_t end = SaturatingAdd(sample.startTime, duration);
+    if (DropAfterSeek(pin, sample.startTime, end))
+        return 0;
+    AnchorClock(sample.startTime);
     const int64_t due = SaturatingAdd(sample.startTime, -kAudioLead);
     const uint64_t seekGeneration = m_seekGeneration;
     const uint64_t runCount = m_runCount;
@@ -488,10 +490,17 @@ int CRendererFilter::PinEndFlush(CRendererInPin& pin)
     return 0;
 }
 
-bool CRendererFilter::DropAfterSeek(CRendererInPin& pin, int64_t start)
+bool CRendererFilter::DropAfterSeek(CRendererInPin& pin, int64_t start, int64_t end)
 {
     if (!pin.m_seekPending)
         return false;
+    // The upstream filters hear of a seek after the renderer and go on delivering from the
+    // old position until they do. A sample that ends before the new position is such a
+    // leftover: shown or played, it would take the picture, the sound and (through the
+    // sound) the clock back to before the seek. The source's first sample from the new
+    // position covers it.
+    if (end <= m_seekTarget)
+        return true;
     // Leftovers from before a seek backwards lie far beyond the new position; waiting for
     // their time would hold the upstream thread for the whole distance. Once the clock has
     // moved on past the window, everything counts again.

@@ -87,7 +87,8 @@ private:
     // Under the lock.
     int StartStreaming(std::unique_lock<std::mutex>& lock);
     void JoinThread(std::unique_lock<std::mutex>& lock);
-    bool DropAfterSeek(CRendererInPin& pin, int64_t start);
+    // Whether a sample [start, end) that comes after a seek is a leftover from before it.
+    bool DropAfterSeek(CRendererInPin& pin, int64_t start, int64_t end);
     void AnchorClock(int64_t start);
     bool AllInputsEnded() const;
     bool CompletionDue() const;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
@@ -20,6 +21,49 @@ void QuietAlsa()
     static const bool quiet = [] { return snd_lib_error_set_handler(&IgnoreAlsaError) == 0; }();
     (void)quiet;
 }
+// ALSA reads its configuration into a global cache on the first open and keeps it until told
+// to free it. The renderer is a plug-in the host may unload, taking ALSA with it and leaving
+// the cache behind unreachable, so the cache is freed whenever no device of this plug-in is
+// open. Opens and the freeing go under one lock, so the cache is never freed while one of our
+// opens reads it.
+class CAlsaUsers
+{
+public:
+    static CAlsaUsers& Get()
+    {
+        static CAlsaUsers users;
+        return users;
+    }
+
+    int Open(snd_pcm_t** pcm, const std::string& device)
+    {
+        std::lock_guard lock(m_mutex);
+        const int result = snd_pcm_open(pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        if (result >= 0)
+            ++m_open;
+        else
+            FreeCacheIfUnused();
+        return result;
+    }
+
+    void Close(snd_pcm_t* pcm)
+    {
+        std::lock_guard lock(m_mutex);
+        snd_pcm_close(pcm);
+        --m_open;
+        FreeCacheIfUnused();
+    }
+
+private:
+    void FreeCacheIfUnused()
+    {
+        if (m_open == 0)
+            snd_config_update_free_global();
+    }
+
+    std::mutex m_mutex;
+    int m_open = 0;
+};
 } // namespace
 
 struct CSoundOutput::State
@@ -50,7 +94,7 @@ bool CSoundOutput::Open(const std::string& device, int channels, int rate)
         return false;
     QuietAlsa();
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+    if (CAlsaUsers::Get().Open(&pcm, device) < 0)
         return false;
     snd_pcm_uframes_t buffer = 0;
     snd_pcm_uframes_t period = 0;
@@ -58,7 +102,7 @@ bool CSoundOutput::Open(const std::string& device, int channels, int rate)
                            unsigned(channels), unsigned(rate), 1, kLatencyMicroseconds) < 0 ||
         snd_pcm_get_params(pcm, &buffer, &period) < 0)
     {
-        snd_pcm_close(pcm);
+        CAlsaUsers::Get().Close(pcm);
         return false;
     }
     m_state->pcm = pcm;
@@ -73,7 +117,7 @@ void CSoundOutput::Close()
     if (m_state->pcm)
     {
         snd_pcm_drop(m_state->pcm);
-        snd_pcm_close(m_state->pcm);
+        CAlsaUsers::Get().Close(m_state->pcm);
     }
     *m_state = State{};
 }

@@ -360,6 +360,45 @@ TEST_F(ConverterFixture, OverwriteReplacesTheOldOutputOnlyWhenTheSourceOpens)
     EXPECT_TRUE(output.ended);
 }
 
+// What the converter says it handed the muxer is the file it wrote: the numbered name taken
+// beside an older output, its thumbnail, the merged output for every later file, and nothing
+// for a file whose source did not open.
+TEST_F(ConverterFixture, JobPathsAreThePathsTheMuxerWrote)
+{
+    m_params.m_G_Overwrite = 0;
+    m_params.m_G_FileCreateThumb = 1;
+    m_params.m_G_Merge = 1;
+    qvtest::WriteBytes(m_out / "a.qvs", "older output");
+    auto unreadable = MakeFile("x.syn", "fail=open\n");
+    auto first = MakeFile("a.syn", "duration_ms=200\n");
+    auto second = MakeFile("b.syn", "duration_ms=200\n");
+    Start();
+    EXPECT_TRUE(m_converter.GetOutputPath().empty());
+
+    EXPECT_EQ(m_converter.Convert(unreadable.get()), -1);
+    EXPECT_TRUE(m_converter.GetOutputPath().empty());
+    EXPECT_TRUE(m_converter.GetThumbnailPath().empty());
+
+    Start();
+    const wxString output = wxString((m_out / "a[1].qvs").wstring());
+    const wxString thumbnail = wxString((m_out / "a[1].THM").wstring());
+    for (MediaFileInfo* file : {first.get(), second.get()})
+    {
+        ASSERT_EQ(m_converter.Convert(file), 0);
+        EXPECT_EQ(m_converter.GetOutputPath(), output);
+        EXPECT_EQ(m_converter.GetThumbnailPath(), thumbnail);
+        ASSERT_TRUE(m_listener.WaitFinished(m_listener.Finished().size() + 1));
+    }
+    EXPECT_EQ(m_converter.Stop(), 0);
+    EXPECT_EQ(m_converter.GetOutputPath(), output) << "kept once the job has ended";
+    EXPECT_TRUE(ReadOutput(m_out / "a[1].qvs").ended);
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "a.qvs"), "older output");
+
+    m_converter.ResetRun();
+    EXPECT_TRUE(m_converter.GetOutputPath().empty());
+    EXPECT_TRUE(m_converter.GetThumbnailPath().empty());
+}
+
 TEST_F(ConverterFixture, MergedRunWritesOneFile)
 {
     m_params.m_G_Merge = 1;

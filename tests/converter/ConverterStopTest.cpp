@@ -184,4 +184,61 @@ TEST_F(ConverterStopTest, StopFromTheStreamingFailureReport)
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
     EXPECT_TRUE(ReadOutput(m_out / "clip.qvs").ended);
 }
+// A job that ended by itself has a stopped graph while its report may still be running on the
+// graph's thread; a Stop elsewhere waits for that report, so the owner may then destroy the
+// listener. The report calling Stop itself (as the conversion list does) is not held up by
+// the Stop that waits for it.
+TEST_F(ConverterStopTest, StopWaitsForTheReportOfAJobThatEndedByItself)
+{
+    auto file = MakeFile("clip.syn", "duration_ms=200\n");
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool entered = false;
+    bool released = false;
+    std::atomic<bool> stopReturned{false};
+    std::atomic<int> innerStop{-2};
+    std::atomic<bool> returnedBeforeReportEnded{true};
+    m_listener.onFinished = [&](int)
+    {
+        {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            entered = true;
+            gate.notify_all();
+            gate.wait(lock, [&] { return released; });
+        }
+        innerStop = m_converter.Stop();
+        returnedBeforeReportEnded = stopReturned.load();
+    };
+    Start();
+
+    ASSERT_EQ(m_converter.Convert(file.get()), 0);
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gate.wait(lock, [&] { return entered; });
+    }
+    EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE) << "the graph has stopped";
+    std::atomic<pid_t> stopper{0};
+    std::thread stopping(
+        [&]
+        {
+            stopper = static_cast<pid_t>(::syscall(SYS_gettid));
+            m_converter.Stop();
+            stopReturned = true;
+        });
+    while (stopper.load() == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(WaitUntilSleeping(stopper.load()));
+    EXPECT_FALSE(stopReturned.load());
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        released = true;
+    }
+    gate.notify_all();
+    stopping.join();
+
+    EXPECT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(innerStop.load(), 0);
+    EXPECT_FALSE(returnedBeforeReportEnded.load());
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_DONE});
+}
 } // namespace

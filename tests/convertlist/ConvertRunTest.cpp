@@ -134,13 +134,15 @@ protected:
         m_listener.Clear();
     }
 
-    // The decoder leaves a probed file's end open, and for an open end the converter cannot
-    // tell how far it is (the list shows "N/A"); a range up to the file's length, as the
-    // decoder settings give it, lets the list show the percentage.
-    void RangeToTheEnd(long row)
+    // The decoder describes a probed file as the range from 0 to its length, against which
+    // the converter measures progress; an open end would leave the list showing "N/A".
+    void ExpectWholeFileRange(long row)
     {
-        MediaFileInfo* record = m_panel->GetRecord(row);
-        record->rangeEnd = record->duration;
+        const MediaFileInfo* record = m_panel->GetRecord(row);
+        ASSERT_NE(record, nullptr);
+        EXPECT_GT(record->duration, 0);
+        EXPECT_EQ(record->rangeStart, 0);
+        EXPECT_EQ(record->rangeEnd, record->duration);
     }
 
     // As the main window's start/stop thread: the converter gets a fresh run and the set.
@@ -224,7 +226,7 @@ TEST_F(ConvertRunTest, ThreeGoodClipsTurnOverInTurn)
 {
     Add({"a.mp4", "long.mp4", "b.mkv"});
     for (long row = 0; row < 3; ++row)
-        RangeToTheEnd(row);
+        ExpectWholeFileRange(row);
     EXPECT_EQ(Start(), 0);
     ASSERT_TRUE(WaitForStop());
 
@@ -295,7 +297,7 @@ TEST_F(ConvertRunTest, ATruncatedSecondFileEndsTheRunAndLeavesNothingBehind)
 TEST_F(ConvertRunTest, AStopInTheMiddleCancelsTheRowAndKeepsIt)
 {
     Add({"long.mp4", "a.mp4"});
-    RangeToTheEnd(0);
+    ExpectWholeFileRange(0);
     EXPECT_EQ(Start(), 0);
     // Once the list shows some progress, the user stops.
     ASSERT_TRUE(YieldUntil(

@@ -21,6 +21,8 @@ enum class Answer
     Refuse,
     // Refuses, but leaves the record marked valid and scribbles over it.
     RefuseMarkedValid,
+    // Refuses and says why in the record's error text: "<name> cannot read it".
+    RefuseWithReason,
     Throw,
 };
 
@@ -81,6 +83,10 @@ public:
             file->infoValid = 1;
             file->duration = 42;
             file->SetSourcePath(L"scribbled");
+            return -1;
+        case Answer::RefuseWithReason:
+            file->infoValid = 1;
+            file->SetErrorText(wxString::FromUTF8(m_name + " cannot read it").wc_str());
             return -1;
         case Answer::Throw:
             throw std::runtime_error("decoder broke");

@@ -200,6 +200,15 @@ TEST_F(ReprobeTest, ADecoderThatCannotReadTheFileLeavesAFailedRecord)
         EXPECT_EQ(record.decoder, entry);
         EXPECT_EQ(record.duration, 0);
     }
+    // A decoder that says why it refused leaves that reason in place of "Unknown Format".
+    m_plugins.AddDecoder("says why", "avi=1", Answer::RefuseWithReason);
+    MediaFileInfo record = Record(m_plugins.Entry("says why"));
+    record.SetErrorText(L"left from before");
+    ASSERT_EQ(ReprobeRecord(record, true, {}), ReprobeResult::Failed);
+    EXPECT_EQ(record.infoValid, 0);
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(wxString(record.errorText), "says why cannot read it");
+    EXPECT_EQ(wxString(record.srcPath), "/media/clip.avi");
     // Every decoder asked was closed and reset again, the thrower too.
     const std::vector<std::string> log = m_plugins.log.Lines();
     for (const char* name : {"refuses", "refuses but marks", "throws"})

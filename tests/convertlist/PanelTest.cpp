@@ -100,13 +100,17 @@ TEST_F(PanelTest, ADecoderThatThrowsOrOnlyPretendsLeavesAFailedRow)
     plugins.clear();
     m_plugins.AddDecoder("Pretends", "flv=9", Answer::RefuseMarkedValid);
     EXPECT_EQ(m_panel->AddFile(File("b.flv")), 0);
-    for (long row : {0, 1})
+    plugins.clear();
+    m_plugins.AddDecoder("Says why", "mov=9", Answer::RefuseWithReason);
+    EXPECT_EQ(m_panel->AddFile(File("c.mov")), 0);
+    const char* const texts[] = {"Unknown Format", "Unknown Format", "Says why cannot read it"};
+    for (long row : {0, 1, 2})
     {
         EXPECT_EQ(Status(row), "Failed");
         EXPECT_TRUE(IsRed(row));
         EXPECT_FALSE(m_panel->m_list->IsChecked(row));
         EXPECT_EQ(m_panel->GetRecord(row)->infoValid, 0);
-        EXPECT_EQ(wxString(m_panel->GetRecord(row)->errorText), "Unknown Format");
+        EXPECT_EQ(wxString(m_panel->GetRecord(row)->errorText), texts[row]);
     }
     EXPECT_EQ(wxString(m_panel->GetRecord(1)->srcPath), Wx(m_dir / "b.flv"));
     // Ticked by hand, a failed row is still never converted.

@@ -505,8 +505,9 @@ class IncompleteOutputTest : public ConvertQueueTest,
 };
 
 // A failed file next to a log the tool's output is redirected to, another program's growing
-// file, a file another program creates meanwhile and an older output of the same name: only
-// what the converter created for the file goes.
+// file, files another program creates meanwhile (one named like a numbered output, with its
+// thumbnail) and an older output of the same name: only what the converter created for the
+// file goes.
 TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
 {
     const RemovalCase& c = GetParam();
@@ -525,6 +526,8 @@ TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
         std::ofstream(m_out / "run.log", std::ios::app) << "more log\n";
         std::ofstream(m_out / "other.dat", std::ios::app) << "more data\n";
         qvtest::WriteBytes(m_out / "fresh.txt", "new elsewhere\n");
+        qvtest::WriteBytes(m_out / "clip[7].qvs", "looks like an output\n");
+        qvtest::WriteBytes(m_out / "clip[7].THM", "looks like a thumbnail\n");
     };
 
     StartOnAnotherThread();
@@ -538,6 +541,8 @@ TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
     EXPECT_EQ(IdentityOf(m_out / "other.dat").inode, other.inode);
     EXPECT_EQ(IdentityOf(m_out / "other.dat").bytes, other.bytes + (started ? "more data\n" : ""));
     EXPECT_EQ(fs::exists(m_out / "fresh.txt"), started);
+    for (const char* lookalike : {"clip[7].qvs", "clip[7].THM"})
+        EXPECT_EQ(fs::exists(m_out / lookalike), started) << lookalike;
     for (const std::string& name : c.gone)
         EXPECT_FALSE(fs::exists(m_out / name)) << name;
     // The older output stays unless overwriting had already replaced it.

@@ -21,6 +21,8 @@ enum class Answer
 {
     Accept,
     Refuse,
+    // Refuses and says why in the record's error text: "<name> cannot read it".
+    RefuseWithReason,
     Throw,
 };
 
@@ -47,6 +49,9 @@ public:
             // A refusing decoder may leave anything behind, even over the path.
             file->duration = 42;
             file->SetSourcePath(L"scribbled");
+            return -1;
+        case Answer::RefuseWithReason:
+            file->SetErrorText(wxString::FromUTF8(m_name + " cannot read it").wc_str());
             return -1;
         case Answer::Throw:
             throw std::runtime_error("decoder broke");
@@ -187,6 +192,60 @@ TEST_F(FakeDecodersTest, AllRefusingMarksTheRecordAndKeepsTheLastDecoder)
     EXPECT_EQ(wxString(m_record.errorText), "Unknown Format");
     EXPECT_EQ(wxString(m_record.srcPath), "/media/clip.mkv");
 }
+
+struct ReasonCase
+{
+    const char* label;
+    std::vector<Answer> answers; // of decoders a, b, c in probing order
+    MediaProbeResult result;
+    const char* text;
+};
+
+class ProbeReasonTest : public FakeDecodersTest, public testing::WithParamInterface<ReasonCase>
+{
+};
+
+// A failed file keeps the first reason a refusing decoder gave, so the list can say why; a
+// reason one decoder left is not taken for the next one's, and "Unknown Format" stays for a
+// file no decoder gave a reason for.
+TEST_P(ProbeReasonTest, AFailedFileKeepsTheFirstReasonADecoderGave)
+{
+    const ReasonCase& c = GetParam();
+    const char* const names[] = {"a", "b", "c"};
+    for (size_t i = 0; i < c.answers.size(); ++i)
+        Add(names[i], "mkv=" + std::to_string(9 - i), Decoder(names[i], c.answers[i]));
+    m_record.SetErrorText(L"left from an earlier file");
+
+    EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record), c.result);
+    EXPECT_EQ(m_record.failed, 1);
+    EXPECT_EQ(m_record.infoValid, 0);
+    EXPECT_EQ(wxString(m_record.errorText), c.text);
+    EXPECT_EQ(wxString(m_record.srcPath), "/media/clip.mkv");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probe, ProbeReasonTest,
+    testing::Values(ReasonCase{"OnlyReason",
+                               {Answer::RefuseWithReason},
+                               MediaProbeResult::UnknownFormat,
+                               "a cannot read it"},
+                    ReasonCase{"ReasonAfterAPlainRefusal",
+                               {Answer::Refuse, Answer::RefuseWithReason, Answer::Refuse},
+                               MediaProbeResult::UnknownFormat,
+                               "b cannot read it"},
+                    ReasonCase{"FirstOfTwoReasons",
+                               {Answer::RefuseWithReason, Answer::Refuse, Answer::RefuseWithReason},
+                               MediaProbeResult::UnknownFormat,
+                               "a cannot read it"},
+                    ReasonCase{"ReasonBeforeAThrow",
+                               {Answer::RefuseWithReason, Answer::Throw},
+                               MediaProbeResult::Threw,
+                               "a cannot read it"},
+                    ReasonCase{"NoReason",
+                               {Answer::Refuse, Answer::Refuse},
+                               MediaProbeResult::UnknownFormat,
+                               "Unknown Format"}),
+    [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.label; });
 
 TEST_F(FakeDecodersTest, ThrowingDecoderEndsTheProbeClosedAndReset)
 {

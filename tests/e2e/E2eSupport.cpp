@@ -222,11 +222,11 @@ double ProbeResult::Duration() const
 ProbeResult Probe(const fs::path& path)
 {
     ProbeResult probe;
-    const ChildResult result =
-        RunChild({"ffprobe", "-v", "error", "-show_entries",
-                  "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels:"
-                  "format=duration,format_name:format_tags",
-                  "-of", "flat", path.string()});
+    const ChildResult result = RunChild(
+        {"ffprobe", "-v", "error", "-show_entries",
+         "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration:"
+         "format=duration,format_name:format_tags",
+         "-of", "flat", path.string()});
     probe.error = result.err;
     if (result.status != 0)
         return probe;

@@ -212,6 +212,24 @@ private:
                                 "-ar", "1", "-c:a", "pcm_s16le"},
                                p);
              }},
+            // Two seconds of pictures beside a sound track that holds not one sample.
+            {"silent_track.avi",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+                                "-filter_complex", "[1:a]atrim=end_sample=0[a]", "-map", "0:v",
+                                "-map", "[a]", "-c:v", "mpeg4", "-c:a", "mp2"},
+                               p);
+             }},
+            // A sound file without a single sample.
+            {"no_samples.wav",
+             [](Media&, const fs::path& p)
+             {
+                 return Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0",
+                                "-c:a", "pcm_s16le"},
+                               p);
+             }},
             // Sound in a format and at a rate that both the decoder and the transform convert.
             {"tiny_7x5_sound.mkv",
              [](Media&, const fs::path& p)
@@ -591,6 +609,40 @@ TEST_F(QConvertTest, SoundOfOneSampleASecondConverts)
     EXPECT_EQ(probe.Count("audio"), 1);
     EXPECT_NEAR(probe.Duration(), 5.0, 0.25);
 }
+
+struct EmptyTrackCase
+{
+    const char* name;
+    const char* media;
+    double seconds; // the input's real length
+};
+
+class QConvertEmptyTrackTest : public QConvertTest,
+                               public testing::WithParamInterface<EmptyTrackCase>
+{
+};
+
+// A sound track without samples gives an output whose sound stream, and the file, report the
+// real length rather than the hour the muxer puts down for a stream it never got a packet for.
+TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
+{
+    const EmptyTrackCase& c = GetParam();
+    const fs::path input = Files()[c.media];
+    const QConvertRun run = Run({input.string()});
+    ASSERT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+    EXPECT_EQ(Results(run), std::vector<std::string>{"done"});
+
+    const ProbeResult probe = CleanOutput(m_out / (input.stem().string() + ".rm"));
+    EXPECT_NEAR(probe.Duration(), c.seconds, 0.25);
+    ASSERT_NE(probe.Stream("audio"), nullptr);
+    EXPECT_NEAR(std::stod(probe.Stream("audio")->at("duration")), 0.0, 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertEmptyTrackTest,
+                         testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0},
+                                         EmptyTrackCase{"Alone", "no_samples.wav", 0.0}),
+                         [](const testing::TestParamInfo<EmptyTrackCase>& info)
+                         { return std::string(info.param.name); });
 
 // Pictures of a few pixels (and a little sound to resample) through the decoder's and the
 // transform's scalers and resamplers, the encoder and the muxer, under valgrind: FFmpeg's vector

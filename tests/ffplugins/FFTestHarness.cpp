@@ -111,6 +111,20 @@ bool Media::Make(const std::string& name) const
         return RunFfmpeg("-f lavfi -i testsrc=size=322x242:rate=25 -t 2 " + kH264 + out);
     if (name == "ntsc.mp4")
         return RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 2 " + kH264 + out);
+    // No container: nothing records how long it lasts.
+    if (name == "raw.h264")
+        return RunFfmpeg(kPicture + "-t 1 " + kH264 + "-f h264 " + out);
+    // Sound a little longer than the pictures, so the streams end apart and the container's
+    // length need not reach the end of the last sound frame.
+    if (name.rfind("uneven.", 0) == 0)
+    {
+        const std::string codecs = name == "uneven.flv"  ? "-c:v flv1 -c:a libmp3lame "
+                                   : name == "uneven.ts" ? "-c:v mpeg2video -c:a mp2 "
+                                                         : kH264 + "-c:a aac ";
+        return RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2.07 " +
+                         codecs + "-ac 2 " + out);
+    }
     if (name == "odd_321x241.mkv")
         return RunFfmpeg("-f lavfi -i testsrc=size=321x241:rate=25 -t 1 -c:v ffv1 " + out);
     // "solid_<w>x<h>_<pixel format>.avi": five pictures of kSolidColour, lossless.

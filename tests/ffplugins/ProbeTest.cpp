@@ -69,7 +69,7 @@ TEST_P(ProbeTest, FillsEveryDescriptionField)
     EXPECT_EQ(info.infoValid, 1);
     EXPECT_NEAR(double(info.duration), c.seconds * 1e6, c.seconds * 1e6 * 0.05);
     EXPECT_EQ(info.rangeStart, 0);
-    EXPECT_EQ(info.rangeEnd, MM_TIME_NONE);
+    EXPECT_EQ(info.rangeEnd, info.duration) << "the whole file, so the host can show progress";
     EXPECT_EQ(info.decoder, entry) << "the decoder entry is the host's";
     EXPECT_EQ(info.failed, 0);
 
@@ -269,3 +269,64 @@ TEST(DecoderOpenTest, OpenForRunDescribesTheFileAndKeepsTheRange)
     EXPECT_EQ(Decoder()->Reset(), 0);
     EXPECT_LT(DecoderRole()->GetMediaFileInfo(&open), 0);
 }
+
+// A stream whose container records no length has no end to give: the range stays open.
+TEST(DecoderOpenTest, AFileOfUnknownLengthKeepsTheOpenEnd)
+{
+    ASSERT_TRUE(Media::Get().Ready());
+    MediaFileInfo info = MakeInfo(Media::Get() / "raw.h264");
+    ASSERT_EQ(DecoderRole()->Open(&info, MM_OPEN_PROBE), 0);
+    EXPECT_EQ(info.infoValid, 1);
+    EXPECT_EQ(info.duration, MM_TIME_NONE);
+    EXPECT_EQ(info.rangeStart, 0);
+    EXPECT_EQ(info.rangeEnd, MM_TIME_NONE);
+
+    ASSERT_EQ(DecoderRole()->Open(&info, MM_OPEN_RUN), 0);
+    MediaFileInfo* open = nullptr;
+    ASSERT_EQ(DecoderRole()->GetMediaFileInfo(&open), 0);
+    EXPECT_EQ(open->rangeEnd, MM_TIME_NONE);
+    EXPECT_EQ(Decoder()->Close(), 0);
+    EXPECT_EQ(Decoder()->Reset(), 0);
+}
+
+struct RunRangeCase
+{
+    const char* label;
+    int64_t end;      // the record's end; kLength stands for the probed length
+    int64_t reported; // what the open file reports; kLength likewise
+};
+
+constexpr int64_t kLength = -1;
+
+class RunRangeTest : public testing::TestWithParam<RunRangeCase>
+{
+};
+
+// What the host measures progress against while the file runs: the chosen end, or the file's
+// length where the range runs to (or past) the end of the file.
+TEST_P(RunRangeTest, TheOpenFileReportsTheEndItStreamsTo)
+{
+    const RunRangeCase& c = GetParam();
+    ASSERT_TRUE(Media::Get().Ready());
+    MediaFileInfo info = MakeInfo(Media::Get() / "h264_aac.mp4");
+    ASSERT_EQ(DecoderRole()->Open(&info, MM_OPEN_PROBE), 0);
+    const int64_t length = info.duration;
+    ASSERT_GT(length, 0);
+    info.rangeEnd = c.end == kLength ? length : c.end;
+
+    ASSERT_EQ(DecoderRole()->Open(&info, MM_OPEN_RUN), 0);
+    MediaFileInfo* open = nullptr;
+    ASSERT_EQ(DecoderRole()->GetMediaFileInfo(&open), 0);
+    EXPECT_EQ(open->rangeStart, 0);
+    EXPECT_EQ(open->rangeEnd, c.reported == kLength ? length : c.reported);
+    EXPECT_EQ(Decoder()->Close(), 0);
+    EXPECT_EQ(Decoder()->Reset(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decoder, RunRangeTest,
+    testing::Values(RunRangeCase{"WithinTheFile", 1500000, 1500000},
+                    RunRangeCase{"AtTheLength", kLength, kLength},
+                    RunRangeCase{"PastTheLength", 3600000000, kLength},
+                    RunRangeCase{"Open", MM_TIME_NONE, kLength}),
+    [](const testing::TestParamInfo<RunRangeCase>& info) { return info.param.label; });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -634,6 +635,86 @@ TEST_F(DecoderOutputTest, ReceiverThatThrowsIsReportedByTheSource)
     EXPECT_EQ(Decoder()->Stop(), 0);
     EXPECT_EQ(m_sink.EndCount(MM_MAJOR_VIDEO), 0);
 }
+
+// How far each stream of one run went.
+struct StreamEnds
+{
+    size_t pictures = 0;
+    int64_t pictureEnd = 0;
+    int64_t soundFrames = 0;
+    int64_t soundEnd = 0;
+};
+
+// Runs the decoder alone over the record into a sink of its own, to the end.
+StreamEnds RunDecoder(MediaFileInfo info)
+{
+    Signal signal;
+    CFakeGraph graph{signal};
+    CRecordingSink sink{signal};
+    StreamEnds ends;
+    EXPECT_EQ(DecoderRole()->Open(&info, MM_OPEN_RUN), 0);
+    EXPECT_EQ(ConnectFilters(Decoder(), &sink), 0);
+    Decoder()->SetGraph(&graph);
+    sink.Run();
+    EXPECT_EQ(Decoder()->Run(), 0);
+    EXPECT_TRUE(signal.WaitUntil([&] { return sink.Ended(); })) << "the stream did not end";
+    EXPECT_TRUE(graph.Calls().empty()) << "no failure";
+    sink.Stop();
+    Decoder()->Stop();
+    Decoder()->Close();
+    Decoder()->Reset();
+    sink.Close();
+
+    std::lock_guard lock(sink.m_mutex);
+    ends.pictures = sink.m_videoSamples.size();
+    for (const ReceivedSample& s : sink.m_videoSamples)
+        ends.pictureEnd = std::max(ends.pictureEnd, s.start + s.duration);
+    for (const ReceivedSample& s : sink.m_audioSamples)
+        ends.soundEnd = std::max(ends.soundEnd, s.start + s.duration);
+    const int block = sink.m_audioPin.m_audio.channels * 2;
+    ends.soundFrames = block ? sink.m_audioBytes / block : 0;
+    return ends;
+}
+
+class WholeFileTest : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Media::Get().Ready()); }
+};
+
+// A probed record ends at the container's length, which some containers round or stop short
+// of the longer stream's last frames; a run over that range must still get every frame.
+TEST_P(WholeFileTest, AnEndAtTheProbedLengthStreamsToTheRealEnd)
+{
+    MediaFileInfo info = MakeInfo(Media::Get() / GetParam());
+    ASSERT_EQ(DecoderRole()->Open(&info, MM_OPEN_PROBE), 0);
+    Decoder()->Close();
+    Decoder()->Reset();
+    ASSERT_NE(info.duration, MM_TIME_NONE);
+    ASSERT_EQ(info.rangeEnd, info.duration);
+
+    const StreamEnds probed = RunDecoder(info);
+    info.rangeEnd = MM_TIME_NONE;
+    const StreamEnds open = RunDecoder(info);
+
+    EXPECT_EQ(probed.pictures, open.pictures);
+    EXPECT_EQ(probed.pictureEnd, open.pictureEnd);
+    EXPECT_EQ(probed.soundFrames, open.soundFrames);
+    EXPECT_EQ(probed.soundEnd, open.soundEnd)
+        << "the container's length is " << info.duration << " us";
+    // The sound (2.07 s) outlasts the pictures (2 s) to the end.
+    EXPECT_NEAR(double(probed.pictures), 50, 1);
+    EXPECT_GE(probed.soundEnd, 2050000);
+    EXPECT_GT(probed.soundEnd, probed.pictureEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, WholeFileTest,
+                         testing::Values("uneven.mp4", "uneven.mkv", "uneven.ts", "uneven.flv"),
+                         [](const testing::TestParamInfo<const char*>& info)
+                         {
+                             std::string name = info.param;
+                             return name.substr(name.find('.') + 1);
+                         });
 
 TEST(PluginConfigTest, TheManagerLoadsBothPluginsFromTheirFolders)
 {

@@ -18,8 +18,9 @@
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
+#include <utility>
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
@@ -67,9 +68,9 @@ public:
 private:
     PlayerWorld()
     {
-        // No sound device: the renderer keeps time by its clock alone, so these tests of the
-        // pane neither make a sound nor depend on how a device paces playback.
-        setenv("QV_RENDERER_SOUND_DEVICE", "none", 0);
+        // ALSA's null device: the renderer plays its sound path and keeps time by it, without
+        // a sound being heard or a sound server being needed.
+        setenv("QV_RENDERER_SOUND_DEVICE", "null", 0);
         for (const char* folder : {"Decoder", "Transform", "Renderer"})
             fs::copy(fs::path(QV_PLUGINS_DIR) / folder, m_plugins / folder,
                      fs::copy_options::recursive);
@@ -239,12 +240,24 @@ TEST_F(PlayerPanelTest, ShowsTheClipAtTheProfileSizeWhileTheSeekBarMoves)
     const int bandTop = int(35 * scale);
     const int bandBottom = int(125 * scale);
     const int x = size.x / 2;
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(x, bandTop - 6)), kPad));
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(x, bandTop + 6)), kRed));
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(x, bandBottom - 6)), kRed));
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(x, bandBottom + 6)), kPad));
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(4, 4)), kPad));
-    EXPECT_TRUE(Near(qvtest::PixelAt(area, wxPoint(size.x - 4, size.y / 2)), kRed));
+    const std::pair<wxPoint, wxColour> expected[] = {{wxPoint(x, bandTop - 6), kPad},
+                                                     {wxPoint(x, bandTop + 6), kRed},
+                                                     {wxPoint(x, bandBottom - 6), kRed},
+                                                     {wxPoint(x, bandBottom + 6), kPad},
+                                                     {wxPoint(4, 4), kPad},
+                                                     {wxPoint(size.x - 4, size.y / 2), kRed}};
+    // The first frames may still be on their way at another size when the centre turns red;
+    // the layout must settle to this within a few frames.
+    const auto layoutShows = [&]
+    {
+        for (const auto& [point, colour] : expected)
+            if (!Near(qvtest::PixelAt(area, point), colour))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(YieldUntil(layoutShows, 5000));
+    for (const auto& [point, colour] : expected)
+        EXPECT_TRUE(Near(qvtest::PixelAt(area, point), colour)) << point.x << "," << point.y;
 
     EXPECT_EQ(m_profile.params.m_converting, 0) << "the set drives the preview";
     EXPECT_EQ(m_panel->GetPlayingItem(), &m_red);
@@ -354,9 +367,10 @@ TEST_F(PlayerPanelTest, ASnapshotIsAJpegOfTheFrameSize)
     EXPECT_EQ(request.message, "Please give the output filename");
     EXPECT_EQ(request.wildcard, "Jpeg files (*.jpg)|*.jpg");
     EXPECT_EQ(request.parent, FrameWindow());
-    EXPECT_TRUE(std::regex_match(request.defaultFile.utf8_string(),
-                                 std::regex("Quorvex_00h00m0[0-9]s\\.jpg")))
-        << request.defaultFile;
+    const std::string name = request.defaultFile.utf8_string();
+    EXPECT_TRUE(name.size() == 21 && name.starts_with("Quorvex_00h00m0") &&
+                std::isdigit(static_cast<unsigned char>(name[15])) && name.ends_with("s.jpg"))
+        << name;
 
     const auto messages = m_messages.Messages();
     ASSERT_EQ(messages.size(), 1u);

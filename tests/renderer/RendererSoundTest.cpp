@@ -140,4 +140,43 @@ TEST_F(RendererSoundTest, TheDeviceGetsTheSoundWithTheVolumeApplied)
         wrong += sample != 2500 ? 1 : 0;
     EXPECT_EQ(wrong, 0u) << "10000 at volume 64 of 256 is 2500, first sample " << samples[0];
 }
+// The source hears of a seek after the renderer and still delivers a little sound from the
+// old position; none of it reaches the device, and the clock, which keeps time by the sound
+// played, stays at the new position.
+TEST_F(RendererSoundTest, SoundFromBeforeASeekIsNeitherPlayedNorMovesTheClock)
+{
+    auto* seek = dynamic_cast<IMMSeek*>(m_filter);
+    ASSERT_NE(seek, nullptr);
+    ::setenv("QV_RENDERER_SOUND_DEVICE", "null", 1);
+    ASSERT_EQ(m_filter->Run(), 0);
+    std::vector<uint8_t> pcm = ConstantPcm(1000);
+    constexpr int kPlayed = 10;
+    constexpr int kLeftovers = 5;
+    for (int i = 0; i < kPlayed; ++i)
+        ASSERT_EQ(Push(m_audioPin, pcm, i * kBuffer, kBuffer), 0);
+    ASSERT_TRUE(m_probe->WaitForProbe([](const RendererProbeState& state)
+                                      { return state.soundFrames >= kPlayed * kFramesPerBuffer; },
+                                      kWaitMs));
+    ASSERT_TRUE(m_probe->GetProbeState().soundOpen);
+
+    constexpr int64_t kTarget = 30'000'000;
+    ASSERT_EQ(seek->Seek(kTarget), 0);
+    for (int i = kPlayed; i < kPlayed + kLeftovers; ++i)
+        EXPECT_EQ(Push(m_audioPin, pcm, i * kBuffer, kBuffer), 0) << "dropped, not refused";
+    EXPECT_EQ(m_probe->GetProbeState().samplesTaken, int64_t(kPlayed));
+    for (int i = 0; i < kLeftovers; ++i)
+        ASSERT_EQ(Push(m_audioPin, pcm, kTarget + i * kBuffer, kBuffer), 0);
+    ASSERT_TRUE(m_probe->WaitForProbe(
+        [](const RendererProbeState& state)
+        { return state.soundFrames >= (kPlayed + kLeftovers) * kFramesPerBuffer; },
+        kWaitMs));
+
+    const RendererProbeState state = m_probe->GetProbeState();
+    EXPECT_EQ(state.samplesTaken, int64_t(kPlayed + kLeftovers));
+    EXPECT_EQ(state.soundFrames, (kPlayed + kLeftovers) * kFramesPerBuffer)
+        << "only the sound from the new position was played after the seek";
+    // The clock shows what has been heard: the new position, less at most what the device
+    // holds (100 ms) and a buffer.
+    EXPECT_GE(m_render->GetCurrentTime(), kTarget - 100'000 - kBuffer);
+}
 } // namespace
