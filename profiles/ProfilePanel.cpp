@@ -293,7 +293,10 @@ void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)
             return;
         }
     }
-    ProfileDialogs().ExploreFolder(folder);
+    if (m_exploreFolder)
+        m_exploreFolder(folder);
+    else
+        ProfileDialogs().ExploreFolder(folder);
 }
 
 void CProfilePanel::OnSaveAs(wxCommandEvent&)

@@ -6,6 +6,7 @@
 
 #include "profiles/IProfileSetting.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 #include <wx/panel.h>
@@ -56,6 +57,13 @@ public:
     bool Enable(bool enable = true) override;
 
     void OnOpenOutputFolder(wxCommandEvent& event);
+    // Who opens the output folder in the desktop's file manager: the window's own desktop port
+    // when it has one, so a program asks the desktop through one place; the panel's dialog
+    // port while none is set.
+    void SetFolderExplorer(std::function<bool(const wxString&)> explore)
+    {
+        m_exploreFolder = std::move(explore);
+    }
 
     exChoiceCtrl* GetChooser() const { return m_chooser; }
     wxToolBar* GetToolBar() const { return m_toolBar; }
@@ -80,6 +88,7 @@ private:
     std::unique_ptr<CProfileSheet> m_sheet;
     std::unique_ptr<CParameterManager> m_params;
     wxString m_profileName;
+    std::function<bool(const wxString&)> m_exploreFolder;
     // Deleted profiles: a queued selection may still name one, so they are freed with the panel.
     std::vector<std::unique_ptr<CProfileEntry>> m_deletedProfiles;
 };

@@ -395,7 +395,10 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libgio-2.0.so\n"
            "race:libgobject-2.0.so\n"
            "race:libpango\n"
-           "race:libfontconfig.so\n";
+           "race:libfontconfig.so\n"
+           // GObject registers a type's interfaces under its class lock, which ThreadSanitizer
+           // takes for a lock-order inversion on the one GUI thread.
+           "deadlock:libgobject-2.0.so\n";
 }
 
 int main(int argc, char** argv)

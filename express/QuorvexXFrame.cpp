@@ -1,0 +1,576 @@
+#include "express/QuorvexXFrame.h"
+
+#include "controls/exChoiceCtrl.h"
+#include "controls/exListCtrl.h"
+#include "controls/exTbButton.h"
+#include "controls/exTreeCtrlPopup.h"
+#include "controls/exTreeItemData.h"
+#include "convertlist/ConvertListPanel.h"
+#include "engine/AppUtils.h"
+#include "engine/Config.h"
+#include "engine/PluginManager.h"
+#include "engine/ProfileEntry.h"
+#include "engine/ResourceBitmap.h"
+#include "engine/Resources.h"
+#include "engine/UserMessages.h"
+#include "express/FolderDialogPort.h"
+#include "express/ProfileReader.h"
+#include "express/exBitmapButton.h"
+#include "mainwindow/DesktopShell.h"
+#include "mainwindow/ProgramIcon.h"
+#include "mainwindow/StartStopLook.h"
+#include "mainwindow/WindowGeometry.h"
+
+#include <algorithm>
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/filefn.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/translation.h>
+#include <wx/wupdlock.h>
+
+const wxWindowID CQuorvexXFrame::ID_PROFILE_CHOOSER = wxNewId();
+
+namespace
+{
+const wxColour kCategoryTextColour(10, 10, 100);
+
+struct MenuRow
+{
+    int id; // -1: a separator
+    const char* label;
+    const char* help;
+};
+constexpr int kSeparator = -1;
+
+void AppendRows(wxMenu* menu, std::initializer_list<MenuRow> rows, bool translate = false)
+{
+    for (const MenuRow& row : rows)
+    {
+        if (row.id == kSeparator)
+        {
+            menu->AppendSeparator();
+            continue;
+        }
+        const wxString label = translate ? wxGetTranslation(row.label) : wxString(row.label);
+        const wxString help = translate ? wxGetTranslation(row.help) : wxString(row.help);
+        menu->Append(row.id, label, help);
+    }
+}
+
+wxStaticText* EmptyText(wxWindow* parent)
+{
+    return new wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+}
+
+wxStaticText* Label(wxWindow* parent, const char* text)
+{
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0);
+}
+
+// At least 22 x 20, and wide enough for the picture with the theme's padding on both sides.
+wxSize FolderButtonSize(const wxSize& best, const wxSize& picture)
+{
+    constexpr int kPadding = 8;
+    return wxSize(std::max({22, best.x, picture.x + 2 * kPadding}),
+                  std::max({20, best.y, picture.y + kPadding}));
+}
+
+wxBitmapButton* FolderButton(wxWindow* parent, const char* picture, const char* tip)
+{
+    const wxBitmap bitmap = LoadResBitmap(GetResPrefix(), picture);
+    auto* button = new wxBitmapButton(parent, wxID_ANY, bitmap, wxDefaultPosition, wxSize(22, 20),
+                                      wxBU_AUTODRAW, wxDefaultValidator, "button");
+    // GTK pads the picture with the theme's button padding: 22 x 20 would show a sliver of it.
+    button->SetMinSize(FolderButtonSize(button->GetBestSize(), bitmap.GetSize()));
+    button->SetToolTip(tip);
+    return button;
+}
+
+exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    return item.IsOk() ? dynamic_cast<exTreeItemData*>(tree.GetItemData(item)) : nullptr;
+}
+} // namespace
+
+CQuorvexXFrame::CQuorvexXFrame()
+{
+    m_params.Reset();
+    Create(nullptr, wxID_ANY, kExpressTitle, wxDefaultPosition, wxSize(1000, 740),
+           wxDEFAULT_FRAME_STYLE, "frame");
+    SetIcons(LoadProgramIcons(kExpressIconName));
+    m_commands = std::make_unique<CSharedCommands>(*this, ExpressCommandIds(), kExpressHelpBook,
+                                                   ExpressAboutEdition());
+    m_commands->SetWindowStarting(&m_control.StartingFlag());
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    m_panel =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+    m_panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE));
+    m_panel->SetMinSize(wxSize(320, 240));
+
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    BuildControls(panelSizer);
+    m_panel->SetSizer(panelSizer, true);
+    m_panel->Layout();
+    panelSizer->Fit(m_panel);
+    frameSizer->Add(m_panel, 1, wxEXPAND, 5);
+    SetSizer(frameSizer);
+    m_panel->SetMinSize(wxSize(300, 200));
+    Layout();
+
+    m_browseButton->Bind(wxEVT_BUTTON, &CQuorvexXFrame::OnBrowseOutputFolder, this);
+    m_openFolderButton->Bind(wxEVT_BUTTON, &CQuorvexXFrame::OnOpenOutputFolder, this);
+    m_exitButton->Bind(wxEVT_BUTTON, &CQuorvexXFrame::OnExitButton, this);
+    // Queued by the chooser's drop-down; it reaches the window through the panel.
+    Bind(EVT_PROFILE_SELECTED, &CQuorvexXFrame::OnProfileSelected, this, ID_PROFILE_CHOOSER);
+
+    m_convertList->m_list->m_popupMenu = &m_listPopup;
+    LoadSettings();
+}
+
+void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
+{
+    // The list row: the tool bar above the list, in the "Converting List" box.
+    auto* listRow = new wxBoxSizer(wxVERTICAL);
+    auto* listBox =
+        new wxStaticBoxSizer(new wxStaticBox(m_panel, wxID_ANY, "Converting List"), wxVERTICAL);
+    auto* listInner = new wxBoxSizer(wxVERTICAL);
+    CreateMenusAndToolBar();
+    listInner->Add(m_toolBar, 0, wxEXPAND, 5);
+    m_convertList = new CConvertListPanel(m_panel, *wxBLACK, wxSize(500, 300), wxLC_REPORT);
+    m_convertList->m_listener = this;
+    m_convertList->SetConverter(&m_converter);
+    m_commands->SetList(m_convertList);
+    listInner->Add(m_convertList, 1, wxEXPAND | wxALL, 0);
+    listBox->Add(listInner, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    listRow->Add(listBox, 1, wxEXPAND | wxALL, 8);
+    panelSizer->Add(listRow, 2, wxEXPAND, 5);
+
+    // The settings row: profile, output folder and the two boxes in the "Output Settings" box.
+    auto* settingsRow = new wxBoxSizer(wxVERTICAL);
+    auto* settingsBox =
+        new wxStaticBoxSizer(new wxStaticBox(m_panel, wxID_ANY, "Output Settings"), wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
+    grid->AddGrowableCol(1);
+    grid->SetFlexibleDirection(wxBOTH);
+    grid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+
+    grid->Add(Label(m_panel, "Encoding Profile"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    m_profileChooser = new exChoiceCtrl(m_panel, ID_PROFILE_CHOOSER, wxString(), "comboBox");
+    m_profileChooser->SetToolTip("Select an encoding profile");
+    grid->Add(m_profileChooser, 1, wxEXPAND | wxALL, 6);
+    grid->Add(EmptyText(m_panel), 0, wxALL, 5);
+
+    grid->Add(Label(m_panel, "Output Folder"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    m_outFolderText = new wxTextCtrl(m_panel, wxID_ANY, wxString(), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxDefaultValidator, "text");
+    folderRow->Add(m_outFolderText, 1, wxEXPAND | wxALL, 0);
+    m_browseButton = FolderButton(m_panel, "openfolder1.png", "Select an output folder");
+    folderRow->Add(m_browseButton, 0, wxEXPAND | wxALL, 0);
+    m_openFolderButton = FolderButton(m_panel, "jump2out2.png", "Open output folder");
+    folderRow->Add(m_openFolderButton, 0, wxEXPAND | wxALL, 0);
+    grid->Add(folderRow, 1, wxEXPAND | wxALL, 6);
+    grid->Add(EmptyText(m_panel), 0, wxALL, 5);
+
+    grid->Add(EmptyText(m_panel), 0, wxALL, 5);
+    auto* boxesRow = new wxBoxSizer(wxHORIZONTAL);
+    m_overwriteCheck =
+        new wxCheckBox(m_panel, wxID_ANY, "Overwrite existing files", wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_overwriteCheck->SetValue(true);
+    boxesRow->Add(m_overwriteCheck, 0, wxALL, 0);
+    m_mergeCheck = new wxCheckBox(m_panel, wxID_ANY, "Merge converted files", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_mergeCheck->SetValue(false);
+    boxesRow->Add(m_mergeCheck, 0, wxLEFT, 30);
+    grid->Add(boxesRow, 0, wxEXPAND | wxALL, 6);
+
+    settingsBox->Add(grid, 0, wxEXPAND | wxALL, 10);
+    settingsRow->Add(settingsBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    panelSizer->Add(settingsRow, 0, wxEXPAND, 5);
+
+    // The button row: Start/Stop on the left, Exit on the right.
+    auto* buttonRow = new wxBoxSizer(wxVERTICAL);
+    auto* buttons = new wxFlexGridSizer(2, 7, 0, 0);
+    buttons->AddGrowableCol(1);
+    buttons->SetFlexibleDirection(wxBOTH);
+    buttons->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+    const wxString& prefix = GetResPrefix();
+    m_startButton = new exBitmapButton(m_panel, IDX_START_STOP, wxSize(76, 30), "button");
+    const StartStopLook& start = StartStopLookFor(false);
+    m_startButton->SetLabelBold(true);
+    m_startButton->SetLabelColour(start.labelColour);
+    m_startButton->SetLabel(start.label);
+    m_startButton->SetBitmapLabel(LoadResBitmap(prefix, start.normalPicture));
+    m_startButton->SetBitmapDisabled(LoadResBitmap(prefix, start.disabledPicture));
+    buttons->Add(m_startButton, 0, wxALL, 5);
+    buttons->Add(EmptyText(m_panel), 0, wxALL, 5);
+    m_exitButton = new exBitmapButton(m_panel, wxID_ANY, wxSize(76, 30), "button");
+    m_exitButton->SetLabelColour(*wxBLACK);
+    m_exitButton->SetLabelBold(false);
+    m_exitButton->SetBitmapLabel(LoadResBitmap(prefix, "exit1.png"));
+    m_exitButton->SetLabel("Exit");
+    buttons->Add(m_exitButton, 0, wxALIGN_RIGHT | wxALL, 5);
+    buttonRow->Add(buttons, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    panelSizer->Add(buttonRow, 0, wxEXPAND | wxALL, 5);
+}
+
+CQuorvexXFrame::~CQuorvexXFrame()
+{
+    ShutDownRun();
+    // The list's own teardown must not reach the converter, which goes first.
+    if (m_convertList)
+    {
+        m_convertList->SetConverter(nullptr);
+        m_convertList->m_converter = nullptr;
+        m_convertList->m_listener = nullptr;
+        m_convertList->m_list->m_popupMenu = nullptr;
+    }
+    m_commands->SetList(nullptr);
+    for (wxWindow* child : GetChildren())
+        child->Hide();
+    m_browseButton->Unbind(wxEVT_BUTTON, &CQuorvexXFrame::OnBrowseOutputFolder, this);
+    m_openFolderButton->Unbind(wxEVT_BUTTON, &CQuorvexXFrame::OnOpenOutputFolder, this);
+    m_exitButton->Unbind(wxEVT_BUTTON, &CQuorvexXFrame::OnExitButton, this);
+}
+
+void CQuorvexXFrame::CreateMenusAndToolBar()
+{
+    auto* bar = new wxMenuBar;
+    auto* file = new wxMenu;
+    AppendRows(file,
+               {
+                   {IDX_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
+                   {IDX_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
+                   {IDX_REMOVE_UNCHECKED, "Remove UnChecked Files\tCtrl+Del",
+                    "Remove unchecked media files"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_OPEN_LIST, "Open List File...\tCtrl+O", "Open a media list file"},
+                   {IDX_SAVE_LIST, "Save List File...\tCtrl+S", "Save media files list to file"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_EXIT, "Exit\tAlt+F4", "Exit system"},
+               });
+    bar->Append(file, "&File");
+
+    // GTK cannot take "SpaceBar" as an accelerator: the entries show none, and the list's own
+    // key handler ticks and unticks on the space bar.
+    auto* edit = new wxMenu;
+    AppendRows(
+        edit, {
+                  {IDX_MOVE_UP, "Move Up\tCtrl+Up", "Move selected media files up"},
+                  {IDX_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected media files to top"},
+                  {IDX_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected media files down"},
+                  {IDX_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected media files to bottom"},
+                  {kSeparator, nullptr, nullptr},
+                  {IDX_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
+                  {IDX_CHECK_ALL, "Check All Files\t", "Check all media files"},
+                  {IDX_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
+                  {IDX_UNCHECK_ALL, "UnCheck All Files\t", "Uncheck all media files"},
+                  {kSeparator, nullptr, nullptr},
+                  {IDX_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
+                   "Display the decoder settings of the selected media file"},
+              });
+    bar->Append(edit, "&Edit");
+
+    // Coloured, bold entries are owner-drawn, which GTK menus do not offer: plain entries.
+    auto* convert = new wxMenu;
+    AppendRows(convert, {
+                            {IDX_START, "Start Converting", "Start converting"},
+                            {IDX_STOP, "Stop Converting", "Stop converting"},
+                            {kSeparator, nullptr, nullptr},
+                            {IDX_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
+                        });
+    bar->Append(convert, "&Convert");
+
+    if (wxMenu* download = m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix())))
+        bar->Append(download, "&Download");
+
+    auto* help = new wxMenu;
+    AppendRows(help, {
+                         {IDX_HELP, "Help...\tF1", "Show Quorvex help"},
+                         {kSeparator, nullptr, nullptr},
+                         {IDX_ABOUT, "About...", "About..."},
+                     });
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+
+    AppendRows(&m_listPopup,
+               {
+                   {IDX_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
+                   {IDX_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
+                   {IDX_REMOVE_UNCHECKED, "Remove UnChecked Files    \tCtrl+Del",
+                    "Remove unchecked media files"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_MOVE_UP, "Move Up\tCtrl+Up", "Move selected files up"},
+                   {IDX_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected files to top"},
+                   {IDX_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected files down"},
+                   {IDX_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected files to bottom"},
+                   {kSeparator, nullptr, nullptr},
+                   {IDX_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
+                   {IDX_CHECK_ALL, "Check All Files", "Check all media files"},
+                   {IDX_UNCHECK, "UnCheck Files\tSpaceBar", "UnCheck selected media files"},
+                   {IDX_UNCHECK_ALL, "UnCheck All Files", "UnCheck all media files"},
+                   {kSeparator, nullptr, nullptr},
+               },
+               true);
+    m_listPopup.Append(IDX_DECODER_SETTINGS, "Decoder Settings\tCtrl+E", wxString());
+
+    m_toolBar = new wxToolBar(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTB_FLAT | wxTB_NODIVIDER | wxCLIP_CHILDREN, "toolbar");
+    m_toolBar->SetToolBitmapSize(wxSize(24, 20));
+    m_toolBar->SetBackgroundColour(m_panel->GetBackgroundColour());
+    struct ToolRow
+    {
+        int id;
+        const char* normal;
+        const char* disabled;
+        const char* tip;
+        const char* caption;
+    };
+    const ToolRow tools[] = {
+        {IDX_ADD_FILES, "add1.png", "add2.png", "Add media files for converting", "Add"},
+        {IDX_REMOVE_FILES, "remove1.png", "remove2.png", "Remove selected media files", "Remove"},
+    };
+    const wxString& prefix = GetResPrefix();
+    for (const ToolRow& tool : tools)
+    {
+        auto* button = new exTbButton(m_toolBar, tool.id, LoadResBitmap(prefix, tool.normal),
+                                      LoadResBitmap(prefix, tool.disabled));
+        button->SetBackgroundColour(m_toolBar->GetBackgroundColour());
+        button->SetToolTip(tool.tip);
+        button->SetLabel(tool.caption, false);
+        m_toolBar->AddControl(button);
+    }
+    m_toolBar->Realize();
+}
+
+void CQuorvexXFrame::LoadSettings()
+{
+    CConfig* config = CConfig::Instance();
+    if (!config)
+    {
+        Centre(wxBOTH);
+        return;
+    }
+    RestoreWindowGeometry(*this, *config);
+    m_convertList->SetColumnWidths(config->GetValue("listcols"));
+    wxString folder = config->GetValue("outfolder");
+    if (folder.empty())
+        folder = DefaultOutputFolder(wxGetCwd());
+    m_outFolderText->ChangeValue(folder);
+    FillProfileTree(config->GetValue("profile"));
+}
+
+void CQuorvexXFrame::FillProfileTree(const wxString& nameToSelect)
+{
+    exTreeCtrlPopup* tree = m_profileChooser->GetTreePopup();
+    if (!tree)
+        return;
+    const wxTreeItemId root = tree->AddRoot(_("Encoding profiles"), 0, -1, nullptr);
+    wxString firstProfile;
+    if (CPluginManager* manager = CPluginManager::Instance())
+    {
+        const std::vector<wxString> names = manager->m_categoryNames;
+        for (const wxString& name : names)
+        {
+            const wxTreeItemId node = tree->AppendItem(
+                root, name, 0, -1, new exTreeItemData(exTreeItemData::Category, nullptr));
+            tree->SetItemTextColour(node, kCategoryTextColour);
+            const auto found = manager->m_categories.find(name);
+            if (found == manager->m_categories.end())
+                continue;
+            const CProfileCategory& category = *found->second;
+            for (const CProfileEntry* listed : category.m_profiles)
+            {
+                if (!listed)
+                    continue;
+                tree->AppendItem(node, listed->m_name, 0, -1,
+                                 new exTreeItemData(exTreeItemData::Profile,
+                                                    category.FindProfile(listed->m_name)));
+                if (firstProfile.empty())
+                    firstProfile = listed->m_name;
+            }
+        }
+    }
+
+    // Only a profile counts: a stored name that now names a category, or nothing, selects the
+    // first profile instead.
+    const auto select = [&](const wxString& name)
+    {
+        const exTreeItemData* data = DataOf(*tree, tree->FindItemByText(root, name));
+        if (!data || data->m_kind != exTreeItemData::Profile)
+            return false;
+        m_profileChooser->SetValue(name);
+        return tree->SelectByText(name) == 0;
+    };
+    if (nameToSelect.empty() || !select(nameToSelect))
+    {
+        if (!firstProfile.empty())
+            select(firstProfile);
+    }
+}
+
+void CQuorvexXFrame::SaveSettings()
+{
+    CConfig* config = CConfig::Instance();
+    if (!config)
+        return;
+    StoreWindowGeometry(*this, *config);
+    config->SetValue("listcols", m_convertList->GetColumnWidths());
+    config->SetValue("profile", m_profileChooser->GetValue());
+    config->SetValue("outfolder", m_outFolderText->GetValue());
+}
+
+void CQuorvexXFrame::OnEraseBackground(wxEraseEvent&)
+{
+    // The panel covers the whole client area: nothing of the frame's own background shows.
+}
+
+void CQuorvexXFrame::OnClose(wxCloseEvent& event)
+{
+    // No new request from here on; one still under way uses the list and the converter, so
+    // it ends before anything is stopped or freed (it never waits for this thread).
+    m_control.BeginClosing();
+    m_control.WaitIdle();
+
+    if (event.CanVeto() && m_convertList->m_busy)
+    {
+        const int answer =
+            ShowUserMessage("Would you like to stop converting and exit this program?",
+                            kMessageCaption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        if (answer != wxYES)
+        {
+            m_control.CancelClosing();
+            event.Veto();
+            return;
+        }
+    }
+    {
+        wxWindowUpdateLocker frozen(this);
+        ShutDownRun();
+        SaveSettings();
+    }
+    Destroy();
+}
+
+void CQuorvexXFrame::ShutDownRun()
+{
+    m_control.BeginClosing();
+    m_control.WaitIdle();
+    // A run in progress ends as cancelled, as a user's stop would end it.
+    if (m_convertList && m_convertList->m_busy)
+        m_convertList->StopConvert();
+    m_converter.Stop();
+}
+
+void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
+{
+    m_chosenProfile = static_cast<CProfileEntry*>(event.GetClientData());
+    m_profileChooser->SetClientData(m_chosenProfile);
+    if (LoadFromProfileFile(m_chosenProfile, &m_params) != 0)
+        return;
+    ApplyOptionBoxes();
+}
+
+void CQuorvexXFrame::ApplyOptionBoxes()
+{
+    // During a run the boxes stay locked; the run's end applies the profile's rule.
+    if (m_running)
+        return;
+    const OptionBoxes boxes = OptionBoxesFor(m_params);
+    m_overwriteCheck->Enable(boxes.overwriteEnabled);
+    m_mergeCheck->Enable(boxes.mergeEnabled);
+}
+
+void CQuorvexXFrame::EnableOutputControls(bool enable)
+{
+    m_profileChooser->Enable(enable);
+    m_profileChooser->Refresh(true);
+    m_outFolderText->Enable(enable);
+    m_browseButton->Enable(enable);
+    m_openFolderButton->Enable(enable);
+    if (!enable)
+    {
+        m_mergeCheck->Enable(false);
+        m_overwriteCheck->Enable(false);
+        return;
+    }
+    ApplyOptionBoxes();
+}
+
+void CQuorvexXFrame::OnBrowseOutputFolder(wxCommandEvent&)
+{
+    wxString path = m_outFolderText->GetValue();
+    if (FolderDialogs().ChooseFolder(_("Select a folder for saving converted media files:"), path))
+        m_outFolderText->SetValue(path);
+}
+
+void CQuorvexXFrame::OnOpenOutputFolder(wxCommandEvent&)
+{
+    const wxString folder = m_outFolderText->GetValue();
+    switch (OutputFolderStepFor(folder, wxDirExists(folder)))
+    {
+    case OutputFolderStep::AskForFolder:
+        ShowUserMessage(_("Please enter an output folder."), _(kMessageCaption),
+                        wxOK | wxICON_ERROR, this);
+        m_outFolderText->SetFocus();
+        return;
+    case OutputFolderStep::OfferCreate:
+    {
+        const int answer = ShowUserMessage(
+            wxString::Format(_("The output folder '%s' does not exist, create it now?"), folder),
+            _(kMessageCaption), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES)
+            return;
+        if (MakeDir(folder) != 0)
+        {
+            ShowUserMessage(wxString::Format(_("Create output folder '%s' failed."), folder),
+                            _(kMessageCaption), wxOK | wxICON_ERROR, this);
+            m_outFolderText->SetFocus();
+            return;
+        }
+        break;
+    }
+    case OutputFolderStep::Open:
+        break;
+    }
+    DesktopShell().ExploreFolder(folder);
+}
+
+void CQuorvexXFrame::OnMenuOpenOutputFolder(wxCommandEvent&)
+{
+    wxCommandEvent open(wxEVT_BUTTON, 0);
+    OnOpenOutputFolder(open);
+}
+
+void CQuorvexXFrame::OnExitButton(wxCommandEvent&)
+{
+    // The Exit command of the menu: a close the user may still refuse.
+    wxCommandEvent exit(wxEVT_MENU, IDX_EXIT);
+    exit.SetEventObject(this);
+    ProcessWindowEvent(exit);
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CQuorvexXFrame, wxFrame)
+    EVT_MENU(IDX_OPEN_OUTPUT_FOLDER, CQuorvexXFrame::OnMenuOpenOutputFolder)
+    EVT_BUTTON(IDX_START_STOP, CQuorvexXFrame::OnStartStop)
+    EVT_MENU_RANGE(IDX_START_STOP, IDX_STOP, CQuorvexXFrame::OnStartStop)
+    EVT_ERASE_BACKGROUND(CQuorvexXFrame::OnEraseBackground)
+    EVT_CLOSE(CQuorvexXFrame::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on

@@ -1,0 +1,11 @@
+#pragma once
+// The full edition's application object: the shared start-up with the full edition's texts
+// and its main window, CQuorvexFrame; the shut-down is the shared one.
+
+#include "mainwindow/QuorvexAppBase.h"
+
+class CQuorvexApp : public CQuorvexAppBase
+{
+public:
+    bool OnInit() override;
+};

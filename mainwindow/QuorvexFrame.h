@@ -1,0 +1,180 @@
+#pragma once
+// The full edition's main window: the docking manager with five panes (the conversion list in
+// the centre, the quick file explorer and the information pane on the left, the media player
+// and the output settings on the right), the menu bar, the two popup menus, the tool bar of
+// flat buttons and the status bar. It owns the converter, wires the panes to it and to each
+// other, restores and stores its geometry, pane layout and panel values, starts and stops runs
+// through StartStopThread, and guards closing while a run goes on.
+//
+// Decisions live in window-free code: ListCommandRules (what is enabled), DownloadMenu,
+// WindowGeometry, FrameLayout, StartStopControl; the shared commands are CSharedCommands.
+
+#include "convertlist/IConvertListListner.h"
+#include "engine/GuiCallGroup.h"
+#include "engine/MMConverter.h"
+#include "mainwindow/IFileReciever.h"
+#include "mainwindow/SharedCommands.h"
+#include "mainwindow/StartStopControl.h"
+#include "mainwindow/StartStopThread.h"
+
+#include <memory>
+#include <vector>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+class CConvertListPanel;
+class CExplorerPanel;
+class CInfoPanel;
+class CPreviewWin;
+class CProfilePanel;
+class IProfileSetting;
+class exTbButton;
+class wxToolBar;
+
+class CQuorvexFrame : public wxFrame,
+                      public IConvertListListner,
+                      public IFileReciever,
+                      private IStartStopRoutines
+{
+public:
+    enum CommandId
+    {
+        ID_ADD_FILES = 0,
+        ID_ADD_TO_LIST = 1,
+        ID_PROPERTIES = 2,
+        ID_REMOVE_FILES = 3,
+        ID_REMOVE_ALL = 4,
+        ID_REMOVE_UNCHECKED = 5,
+        ID_OPEN_LIST = 6,
+        ID_SAVE_LIST = 7,
+        ID_EXIT = 8,
+        ID_MOVE_UP = 9,
+        ID_MOVE_TOP = 10,
+        ID_MOVE_DOWN = 11,
+        ID_MOVE_BOTTOM = 12,
+        ID_CHECK = 13,
+        ID_UNCHECK = 14,
+        ID_CHECK_ALL = 15,
+        ID_UNCHECK_ALL = 16,
+        ID_DECODER_SETTINGS = 18,
+        ID_OPEN_OUTPUT_FOLDER = 19,
+        ID_VIEW_TOOLBAR = 20,
+        ID_VIEW_STATUSBAR = 21,
+        ID_VIEW_EXPLORER = 22,
+        ID_VIEW_INFO = 23,
+        ID_VIEW_PLAYER = 24,
+        ID_VIEW_SETTINGS = 25,
+        ID_START_STOP = 26,
+        ID_START = 27,
+        ID_STOP = 28,
+        ID_DOWNLOAD_FIRST = 29,
+        ID_HELP = 39,
+        ID_ABOUT = 41,
+    };
+    // The status bar's identifier, taken once per process.
+    static const wxWindowID ID_STATUS_BAR;
+
+    CQuorvexFrame();
+    ~CQuorvexFrame() override;
+    CQuorvexFrame(const CQuorvexFrame&) = delete;
+    CQuorvexFrame& operator=(const CQuorvexFrame&) = delete;
+
+    int CreatePreviewPanel();
+    int CreateProfilePanel();
+    int CreateConvertListPanel();
+    int CreateExplorerPanel();
+    int CreateInfoPanel();
+    int BuildMenus();
+    int BuildToolBar();
+    void UpdatePlayerProportion();
+    void LoadSettings();
+    void SaveSettings();
+
+    // The start routine and the stop routine (on a start/stop thread): 0 or the list's start
+    // result, -1 when nothing was started; the stop routine always 0.
+    int StartConvert(IMMAVParameter* params);
+    int StopConvert();
+
+    // IFileReciever
+    int AddMediaFile(const wchar_t* path) override;
+    int OpenMediaList(const wchar_t* path) override;
+
+    // IConvertListListner: called on the GUI thread (a call from another thread is handed
+    // there).
+    int OnFileAdding(const wchar_t* path) override;
+    int OnItemEditing(MediaFileInfo* item) override;
+    int SelectItem(MediaFileInfo* item) override;
+    int ShowItemInfo(MediaFileInfo* item) override;
+    int OnConvertStarting() override;
+    int OnConvertStarted() override;
+    int OnConvertStopping() override;
+    int OnConvertStopped(int result, MediaFileInfo* item) override;
+
+    // What the windows and tests reach.
+    wxAuiManager& GetAuiManager() { return m_auiManager; }
+    CConvertListPanel* GetConvertList() const { return m_convertList; }
+    CInfoPanel* GetInfoPanel() const { return m_infoPanel; }
+    CExplorerPanel* GetExplorerPanel() const { return m_explorerPanel; }
+    CPreviewWin* GetPreviewPanel() const { return m_previewPanel; }
+    CProfilePanel* GetProfilePanel() const { return m_profilePanel; }
+    wxMenu& GetListPopup() { return m_listPopup; }
+    wxMenu& GetExplorerPopup() { return m_explorerPopup; }
+    // The Start/Stop tool, null when the tool bar has none.
+    exTbButton* GetStartStopTool() const;
+    CSharedCommands& GetCommands() { return *m_commands; }
+    CStartStopControl& GetStartStopControl() { return m_control; }
+    CMMConverter& GetConverter() { return m_converter; }
+    // Where a start takes its parameter set from: the output-settings panel unless replaced.
+    void SetParameterSource(IProfileSetting* source) { m_parameterSource = source; }
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnStartStop(wxCommandEvent& event);
+    void OnAddToList(wxCommandEvent& event);
+    void OnProperties(wxCommandEvent& event);
+    void OnOpenOutputFolder(wxCommandEvent& event);
+    void OnViewBar(wxCommandEvent& event);
+    void OnViewPane(wxCommandEvent& event);
+    void OnViewBarUpdate(wxUpdateUIEvent& event);
+    void OnViewPaneUpdate(wxUpdateUIEvent& event);
+    void OnStatusBarUpdate(wxUpdateUIEvent& event);
+
+    // IStartStopRoutines, on a start/stop thread.
+    int RunStart(IMMAVParameter* params) override;
+    int RunStop() override;
+    void OnRequestFailed(bool start) override;
+
+    // A request for a start, read and prepared on the GUI thread; false when it is refused.
+    bool RequestStart();
+    void ShowStartStopLook(bool running);
+    void AddPane(wxWindow* panel, const wxAuiPaneInfo& info);
+    static const char* PaneForViewId(int id);
+    // Stops the run and the engine for good; the window is about to go.
+    void ShutDownRun();
+    // Runs the call now on the GUI thread, or hands it there from any other.
+    template <typename Call> void OnGuiThread(Call call);
+
+    wxAuiManager m_auiManager;
+    wxMenu m_listPopup;
+    wxMenu m_explorerPopup;
+    wxToolBar* m_toolBar = nullptr;
+    CConvertListPanel* m_convertList = nullptr;
+    CInfoPanel* m_infoPanel = nullptr;
+    CExplorerPanel* m_explorerPanel = nullptr;
+    CPreviewWin* m_previewPanel = nullptr;
+    CProfilePanel* m_profilePanel = nullptr;
+    IProfileSetting* m_parameterSource = nullptr;
+    CStartStopControl m_control;
+    std::unique_ptr<CSharedCommands> m_commands;
+    wxString m_statusShown;
+    // Declared after the panels' users above and before the calls: the converter goes before
+    // the panes (its graph's thread may still report to the list while it stops).
+    CMMConverter m_converter;
+    // Declared last: calls handed to the GUI thread for this window are dropped once it goes.
+    CGuiCallGroup m_calls;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,283 @@
+#include "mainwindow/SharedCommands.h"
+
+#include "convertlist/ConvertListPanel.h"
+#include "convertlist/ModalDialogPort.h"
+#include "engine/AppUtils.h"
+#include "mainwindow/DesktopShell.h"
+#include "mainwindow/DownloadMenu.h"
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+CSharedCommands::CSharedCommands(wxFrame& frame, const SharedCommandIds& ids,
+                                 const wxString& helpBookFile, const AboutEdition& about)
+    : m_frame(frame), m_ids(ids), m_about(about), m_help(helpBookFile)
+{
+    for (const int id : RunIds())
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnListCommand, this, id);
+    for (const int id : UpdateIds())
+        m_frame.Bind(wxEVT_UPDATE_UI, &CSharedCommands::OnListUpdate, this, id);
+    if (m_ids.exit >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnExit, this, m_ids.exit);
+    if (m_ids.downloadFirst >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnDownload, this, m_ids.downloadFirst,
+                     m_ids.downloadFirst + kMaxDownloadEntries - 1);
+    if (m_ids.help >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnHelp, this, m_ids.help);
+    if (m_ids.about >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnAbout, this, m_ids.about);
+}
+
+CSharedCommands::~CSharedCommands()
+{
+    for (const int id : RunIds())
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnListCommand, this, id);
+    for (const int id : UpdateIds())
+        m_frame.Unbind(wxEVT_UPDATE_UI, &CSharedCommands::OnListUpdate, this, id);
+    if (m_ids.exit >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnExit, this, m_ids.exit);
+    if (m_ids.downloadFirst >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnDownload, this, m_ids.downloadFirst,
+                       m_ids.downloadFirst + kMaxDownloadEntries - 1);
+    if (m_ids.help >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnHelp, this, m_ids.help);
+    if (m_ids.about >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnAbout, this, m_ids.about);
+}
+
+std::vector<int> CSharedCommands::RunIds() const
+{
+    std::vector<int> ids;
+    for (const ListCommand command :
+         {ListCommand::AddFiles, ListCommand::RemoveFiles, ListCommand::RemoveAll,
+          ListCommand::RemoveUnchecked, ListCommand::OpenList, ListCommand::SaveList,
+          ListCommand::MoveUp, ListCommand::MoveTop, ListCommand::MoveDown, ListCommand::MoveBottom,
+          ListCommand::Check, ListCommand::Uncheck, ListCommand::CheckAll, ListCommand::UncheckAll,
+          ListCommand::DecoderSettings})
+    {
+        const int id = IdForCommand(m_ids.list, command);
+        if (id >= 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<int> CSharedCommands::UpdateIds() const
+{
+    std::vector<int> ids = RunIds();
+    for (const ListCommand command :
+         {ListCommand::AddToList, ListCommand::StartStop, ListCommand::Start, ListCommand::Stop})
+    {
+        const int id = IdForCommand(m_ids.list, command);
+        if (id >= 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+wxMenu* CSharedCommands::CreateDownloadMenu(const wxString& codecsText)
+{
+    const std::vector<CodecMenuItem> items = DownloadMenuItems(codecsText);
+    m_downloadUrls = DownloadAddresses(items);
+    if (items.empty())
+        return nullptr;
+    auto* menu = new wxMenu;
+    int id = m_ids.downloadFirst;
+    for (const CodecMenuItem& item : items)
+    {
+        if (item.separator)
+            menu->AppendSeparator();
+        else
+            menu->Append(id++, item.name, "Download " + item.name);
+    }
+    return menu;
+}
+
+ListCommandState CSharedCommands::ReadListState() const
+{
+    ListCommandState state;
+    state.windowStarting = m_windowStarting && m_windowStarting->load();
+    if (!m_list)
+        return state;
+    const exListCtrl* list = m_list->m_list;
+    state.busy = m_list->m_busy;
+    state.listStarting = m_list->m_starting;
+    state.stopping = m_list->m_stopping;
+    state.rows = list->GetItemCount();
+    state.firstSelected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    state.firstSelectedHasRecord =
+        state.firstSelected >= 0 && m_list->GetRecord(state.firstSelected) != nullptr;
+    state.canRemoveSelected = m_list->CanRemoveSelected();
+    state.canRemoveUnchecked = m_list->CanRemoveUnchecked();
+    state.canMoveDown = m_list->CanMoveDown();
+    state.canCheckSelected = m_list->CanCheckSelected();
+    state.canUncheckSelected = m_list->CanUncheckSelected();
+    state.canCheckAll = m_list->CanCheckAll();
+    state.canUncheckAll = m_list->CanUncheckAll();
+    return state;
+}
+
+bool CSharedCommands::IsEnabled(ListCommand command) const
+{
+    // Without a list there is nothing its commands could act on.
+    return m_list && IsListCommandEnabled(command, ReadListState());
+}
+
+std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(ListCommand command) const
+{
+    std::vector<MediaFileInfo*> records;
+    if (!m_list || m_list->m_busy)
+        return records;
+    const exListCtrl* list = m_list->m_list;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+    {
+        if (row == list->m_curRow)
+            continue;
+        bool goes = false;
+        switch (command)
+        {
+        case ListCommand::RemoveFiles:
+            goes = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
+            break;
+        case ListCommand::RemoveUnchecked:
+            goes = !list->IsChecked(row);
+            break;
+        case ListCommand::RemoveAll:
+            goes = true;
+            break;
+        default:
+            break;
+        }
+        if (MediaFileInfo* record = goes ? m_list->GetRecord(row) : nullptr)
+            records.push_back(record);
+    }
+    return records;
+}
+
+void CSharedCommands::RunListCommand(ListCommand command)
+{
+    if (!m_list)
+        return;
+    switch (command)
+    {
+    case ListCommand::RemoveFiles:
+    case ListCommand::RemoveAll:
+    case ListCommand::RemoveUnchecked:
+        if (m_beforeRemove)
+        {
+            const std::vector<MediaFileInfo*> records = RecordsRemovedBy(command);
+            if (!records.empty())
+                m_beforeRemove(records);
+        }
+        break;
+    default:
+        break;
+    }
+    switch (command)
+    {
+    case ListCommand::AddFiles:
+        m_list->AddFilesDialog();
+        break;
+    case ListCommand::RemoveFiles:
+        m_list->RemoveSelected();
+        break;
+    case ListCommand::RemoveAll:
+        m_list->RemoveAll();
+        break;
+    case ListCommand::RemoveUnchecked:
+        m_list->RemoveUnchecked();
+        break;
+    case ListCommand::OpenList:
+        m_list->OpenListFileDialog();
+        break;
+    case ListCommand::SaveList:
+        m_list->SaveListFile();
+        break;
+    case ListCommand::MoveUp:
+        m_list->MoveUp();
+        break;
+    case ListCommand::MoveTop:
+        m_list->MoveTop();
+        break;
+    case ListCommand::MoveDown:
+        m_list->MoveDown();
+        break;
+    case ListCommand::MoveBottom:
+        m_list->MoveBottom();
+        break;
+    case ListCommand::Check:
+        m_list->CheckSelected();
+        break;
+    case ListCommand::Uncheck:
+        m_list->UncheckSelected();
+        break;
+    case ListCommand::CheckAll:
+        m_list->CheckAll();
+        break;
+    case ListCommand::UncheckAll:
+        m_list->UncheckAll();
+        break;
+    case ListCommand::DecoderSettings:
+        m_list->OnDecoderSettings();
+        break;
+    case ListCommand::AddToList:
+    case ListCommand::StartStop:
+    case ListCommand::Start:
+    case ListCommand::Stop:
+        // The windows' own commands.
+        break;
+    }
+}
+
+void CSharedCommands::OpenDownload(int index)
+{
+    const wxString address = DownloadAddressAt(m_downloadUrls, index);
+    if (address.empty())
+        return;
+    wxBusyCursor busy;
+    DesktopShell().OpenAddress(address);
+}
+
+void CSharedCommands::ShowHelp()
+{
+    m_help.Display(GetAppDir());
+}
+
+void CSharedCommands::ShowAbout()
+{
+    CAboutDlg dialog(&m_frame, m_about.title, wxSize(kAboutWidth, kAboutHeight), m_about);
+    ModalDialogs().ShowModal(dialog);
+}
+
+void CSharedCommands::OnListCommand(wxCommandEvent& event)
+{
+    if (const auto command = CommandForId(m_ids.list, event.GetId()))
+        RunListCommand(*command);
+}
+
+void CSharedCommands::OnListUpdate(wxUpdateUIEvent& event)
+{
+    if (const auto command = CommandForId(m_ids.list, event.GetId()))
+        event.Enable(IsEnabled(*command));
+}
+
+void CSharedCommands::OnExit(wxCommandEvent&)
+{
+    m_frame.Close(false);
+}
+
+void CSharedCommands::OnDownload(wxCommandEvent& event)
+{
+    OpenDownload(event.GetId() - m_ids.downloadFirst);
+}
+
+void CSharedCommands::OnHelp(wxCommandEvent&)
+{
+    ShowHelp();
+}
+
+void CSharedCommands::OnAbout(wxCommandEvent&)
+{
+    ShowAbout();
+}

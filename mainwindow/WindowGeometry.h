@@ -1,0 +1,45 @@
+#pragma once
+// Where a main window reopens: the keys "max", "left", "top", "width" and "height" of the
+// settings store, written when the window closes and read when it is built again. Both
+// editions keep them alike. The rules are plain functions; the last two apply them to a
+// window.
+
+#include <utility>
+#include <vector>
+#include <wx/string.h>
+
+class CConfig;
+class wxTopLevelWindow;
+
+struct FrameGeometry
+{
+    bool maximized = false;
+    bool iconized = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The keys and values to store, in order: "max" always; the position and size only for a
+// window that is neither maximized nor iconized and whose right and bottom edges lie right of
+// and below the screen's origin, so a maximized or lost window keeps its last good geometry.
+std::vector<std::pair<wxString, wxString>> GeometrySettings(const FrameGeometry& geometry);
+
+struct GeometryRestore
+{
+    bool maximize = false;
+    // Whether the stored size (and position) is applied; the window is centred afterwards
+    // either way, on the display it is on.
+    bool resize = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+GeometryRestore GeometryFromSettings(const wxString& max, const wxString& left, const wxString& top,
+                                     const wxString& width, const wxString& height);
+
+void StoreWindowGeometry(const wxTopLevelWindow& window, CConfig& config);
+void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config);

@@ -1,0 +1,43 @@
+#pragma once
+// The programs' message port: on the GUI thread a message box is shown at once and its answer
+// returned; from any other thread the box is handed to the GUI thread through the ordered
+// dispatcher and the call returns at once with the box's default answer, so a worker never
+// waits for the user (and a close that stops the converter never waits for a worker that
+// waits for a box). Error-log lines are dropped, as the programs switch their log off.
+
+#include "engine/GuiCallGroup.h"
+#include "engine/UserMessages.h"
+
+#include <functional>
+
+class CWxUserMessagePort : public IUserMessagePort
+{
+public:
+    using BoxShower = std::function<int(const UserMessage&)>;
+
+    // The toolkit's message box unless another shower is given (tests record instead).
+    explicit CWxUserMessagePort(BoxShower shower = {});
+    ~CWxUserMessagePort() override;
+    CWxUserMessagePort(const CWxUserMessagePort&) = delete;
+    CWxUserMessagePort& operator=(const CWxUserMessagePort&) = delete;
+
+    int ShowMessage(const UserMessage& message) override;
+    void LogError(const wxString& text) override;
+
+    // Runs on the GUI thread before every box (the start-up hides its stay-on-top splash).
+    void SetBeforeBox(std::function<void()> beforeBox) { m_beforeBox = std::move(beforeBox); }
+
+    // The answer a box gives when nobody can be asked: No for a question, Cancel where there
+    // is one, else OK.
+    static int DefaultAnswer(long style);
+    // The toolkit's message box for the message.
+    static int ShowMessageBox(const UserMessage& message);
+
+private:
+    int ShowNow(const UserMessage& message);
+
+    BoxShower m_shower;
+    std::function<void()> m_beforeBox;
+    // Declared last: boxes still queued when the port goes are dropped.
+    CGuiCallGroup m_calls;
+};

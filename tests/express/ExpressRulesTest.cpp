@@ -1,0 +1,213 @@
+// The Express window's decisions without a window: its identifiers under the shared command
+// rules, the folder checks, the run's own parameter set filled from a profile and the
+// controls, the option boxes a profile allows and the failed-file box.
+#include "express/ExpressRules.h"
+#include "engine/ParameterManager.h"
+#include "engine/ProfileEntry.h"
+#include "engine/interfaces/MMTypes.h"
+#include "mainwindow/DownloadMenu.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using qvtest::TempDir;
+using qvtest::Wx;
+namespace fs = std::filesystem;
+
+TEST(ExpressRulesTest, EveryIdentifierNamesOneCommandAndDownloadStopsBeforeHelp)
+{
+    const SharedCommandIds ids = ExpressCommandIds();
+    const struct
+    {
+        int id;
+        ListCommand command;
+    } table[] = {
+        {IDX_ADD_FILES, ListCommand::AddFiles},
+        {IDX_REMOVE_FILES, ListCommand::RemoveFiles},
+        {IDX_REMOVE_ALL, ListCommand::RemoveAll},
+        {IDX_REMOVE_UNCHECKED, ListCommand::RemoveUnchecked},
+        {IDX_OPEN_LIST, ListCommand::OpenList},
+        {IDX_SAVE_LIST, ListCommand::SaveList},
+        {IDX_MOVE_UP, ListCommand::MoveUp},
+        {IDX_MOVE_TOP, ListCommand::MoveTop},
+        {IDX_MOVE_DOWN, ListCommand::MoveDown},
+        {IDX_MOVE_BOTTOM, ListCommand::MoveBottom},
+        {IDX_CHECK, ListCommand::Check},
+        {IDX_UNCHECK, ListCommand::Uncheck},
+        {IDX_CHECK_ALL, ListCommand::CheckAll},
+        {IDX_UNCHECK_ALL, ListCommand::UncheckAll},
+        {IDX_DECODER_SETTINGS, ListCommand::DecoderSettings},
+        {IDX_START_STOP, ListCommand::StartStop},
+        {IDX_START, ListCommand::Start},
+        {IDX_STOP, ListCommand::Stop},
+    };
+    for (const auto& row : table)
+    {
+        const auto command = CommandForId(ids.list, row.id);
+        ASSERT_TRUE(command.has_value()) << row.id;
+        EXPECT_EQ(*command, row.command) << row.id;
+    }
+    // The Express window has no explorer, and Exit, Open Output Folder, Download, Help and
+    // About are no list commands.
+    EXPECT_EQ(IdForCommand(ids.list, ListCommand::AddToList), -1);
+    for (const int other :
+         {IDX_EXIT, IDX_OPEN_OUTPUT_FOLDER, IDX_DOWNLOAD_FIRST, IDX_HELP, IDX_ABOUT})
+        EXPECT_FALSE(CommandForId(ids.list, other).has_value()) << other;
+    EXPECT_EQ(ids.exit, IDX_EXIT);
+    EXPECT_EQ(ids.help, IDX_HELP);
+    EXPECT_EQ(ids.about, IDX_ABOUT);
+    // The last Download entry's identifier is still below Help's.
+    EXPECT_LT(ids.downloadFirst + kMaxDownloadEntries - 1, ids.help);
+}
+
+TEST(ExpressRulesTest, FolderTextCountsWithoutItsTrailingBlanks)
+{
+    const struct
+    {
+        const char* text;
+        bool hasFolder;
+    } table[] = {
+        {"", false},       {"   ", false},   {"\t \n", false}, {"/out", true},
+        {"/out   ", true}, {"  /out", true}, {" x ", true},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(HasOutputFolderText(row.text), row.hasFolder) << "'" << row.text << "'";
+}
+
+TEST(ExpressRulesTest, DefaultFolderIsOutputInTheWorkingFolder)
+{
+    EXPECT_EQ(DefaultOutputFolder("/home/user/work"), "/home/user/work/Output");
+}
+
+TEST(ExpressRulesTest, FailedFileBoxOnlyForAFailedRecord)
+{
+    MediaFileInfo failed{};
+    failed.failed = 1;
+    failed.SetErrorText(L"Can't open the decoder");
+    MediaFileInfo notMarked{};
+    notMarked.SetErrorText(L"stale text");
+
+    const struct
+    {
+        int result;
+        const MediaFileInfo* record;
+        bool box;
+    } table[] = {
+        {-1, &failed, true}, {-1, &notMarked, false}, {-1, nullptr, false},
+        {0, &failed, false}, {1, &failed, false},
+    };
+    for (const auto& row : table)
+    {
+        const std::optional<wxString> text = FailedFileText(row.result, row.record);
+        EXPECT_EQ(text.has_value(), row.box) << row.result;
+        if (text)
+        {
+            EXPECT_EQ(*text, "Can't open the decoder");
+        }
+    }
+}
+
+TEST(ExpressRulesTest, OpenFolderAsksCreatesOrOpens)
+{
+    EXPECT_EQ(OutputFolderStepFor("", false), OutputFolderStep::AskForFolder);
+    EXPECT_EQ(OutputFolderStepFor("", true), OutputFolderStep::AskForFolder);
+    EXPECT_EQ(OutputFolderStepFor("/missing", false), OutputFolderStep::OfferCreate);
+    EXPECT_EQ(OutputFolderStepFor("/there", true), OutputFolderStep::Open);
+}
+
+// A profile of the shipped kind whose preset row may fix overwrite or merge.
+class StartParametersTest : public testing::Test
+{
+protected:
+    CProfileEntry* Profile(const std::string& presetAttributes)
+    {
+        std::string text = qvtest::ReadBytes(fs::path(QV_SHIPPED_PLUGINS) /
+                                             "RealMedia/RealVideo/RealVideo_176x144_64K.profile");
+        const std::string preset = "<preset type=\"1\"/>";
+        const size_t at = text.find(preset);
+        EXPECT_NE(at, std::string::npos);
+        text.replace(at, preset.size(), "<preset type=\"1\" " + presetAttributes + "/>");
+        const fs::path path = m_dir.Path() / ("p" + std::to_string(m_entries.size()) + ".profile");
+        qvtest::WriteBytes(path, text);
+        m_entries.push_back(
+            std::make_unique<CProfileEntry>(nullptr, nullptr, "P", wxString(), Wx(path)));
+        return m_entries.back().get();
+    }
+
+    TempDir m_dir{"qv-express-rules"};
+    std::vector<std::unique_ptr<CProfileEntry>> m_entries;
+};
+
+TEST_F(StartParametersTest, RunSetTakesTheProfileAndTheControlsAsTheyStand)
+{
+    StartSnapshot snapshot;
+    snapshot.profile = Profile("");
+    snapshot.outFolder = "/out/with blanks  ";
+    snapshot.overwrite = false;
+    snapshot.merge = true;
+
+    CParameterManager params;
+    params.SetCustomValue(L"left", L"over");
+    ASSERT_EQ(FillStartParameters(snapshot, params), 0);
+    // Filled afresh: nothing of an earlier fill stays.
+    EXPECT_EQ(params.m_customValues.count(L"left"), 0u);
+    EXPECT_EQ(params.m_G_Ext, L".rm");
+    EXPECT_EQ(params.m_V_FrameSize_Width, 176);
+    EXPECT_EQ(params.m_G_OutFolder, L"/out/with blanks  ");
+    EXPECT_EQ(params.GetOverwrite(), 0);
+    EXPECT_EQ(params.GetMerge(), 1);
+    EXPECT_EQ(params.IsConverting(), 1);
+
+    snapshot.overwrite = true;
+    snapshot.merge = false;
+    ASSERT_EQ(FillStartParameters(snapshot, params), 0);
+    EXPECT_EQ(params.GetOverwrite(), 1);
+    EXPECT_EQ(params.GetMerge(), 0);
+}
+
+TEST_F(StartParametersTest, NoProfileOrAnUnreadableOneStartsNothing)
+{
+    CParameterManager params;
+    StartSnapshot snapshot;
+    snapshot.outFolder = "/out";
+    EXPECT_EQ(FillStartParameters(snapshot, params), -1);
+
+    CProfileEntry missing(nullptr, nullptr, "Gone", wxString(), Wx(m_dir.Path() / "gone.profile"));
+    snapshot.profile = &missing;
+    EXPECT_EQ(FillStartParameters(snapshot, params), -1);
+    // Nothing of the controls reaches a set whose profile could not be read.
+    EXPECT_TRUE(params.m_G_OutFolder.empty());
+}
+
+TEST_F(StartParametersTest, OptionBoxesFollowWhatTheProfileFixes)
+{
+    const struct
+    {
+        const char* preset;
+        bool overwrite;
+        bool merge;
+    } table[] = {
+        {"", true, true},
+        {"nooverwrite=\"1\"", false, true},
+        {"nomerge=\"1\"", true, false},
+        {"nooverwrite=\"1\" nomerge=\"1\"", false, false},
+    };
+    for (const auto& row : table)
+    {
+        CParameterManager params;
+        StartSnapshot snapshot;
+        snapshot.profile = Profile(row.preset);
+        // A fixed option still takes the tick the box holds.
+        snapshot.overwrite = true;
+        ASSERT_EQ(FillStartParameters(snapshot, params), 0) << row.preset;
+        const OptionBoxes boxes = OptionBoxesFor(params);
+        EXPECT_EQ(boxes.overwriteEnabled, row.overwrite) << row.preset;
+        EXPECT_EQ(boxes.mergeEnabled, row.merge) << row.preset;
+        EXPECT_EQ(params.GetOverwrite(), 1) << row.preset;
+    }
+}
+} // namespace

@@ -1,0 +1,393 @@
+// QuorvexX as a user meets it: the laid-out program tree of this build (so the sanitizer build
+// runs its own binaries) copied into a program folder of its own, started under its own X
+// server with openbox and driven with xdotool. Judged by what a user can check: the windows
+// and boxes, the files written (read back with ffprobe), the settings file after exit, the
+// exit status, and that no sanitizer reported anything.
+#include "tests/e2e/E2eSupport.h"
+#include "tests/userlevel/UserSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#ifndef QV_APP_DIR
+#error "QV_APP_DIR must name the laid-out program tree"
+#endif
+
+namespace
+{
+using namespace userlevel;
+using Kind = XDisplay::Kind;
+
+const char* const kTitle = "^Quorvex Express$";
+const char* const kBoxTitle = "^Quorvex$";
+const char* const kProfile = "RealVideo 176x144 64K";
+
+// The Start/Stop button's label colours in its two looks; the button sits in the bottom band
+// of the window.
+const Rgb kStartLabel{10, 10, 100};
+const Rgb kStopLabel{100, 10, 10};
+// A ticked check box of the theme; the output settings lie just above the button band.
+const Rgb kTickedBox{53, 132, 228};
+
+std::string SettingsFile(const std::string& outFolder, const std::string& profile)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0\">\n <outfolder>" +
+           outFolder + "</outfolder>\n <profile>" + profile + "</profile>\n</config>\n";
+}
+
+class QuorvexXUserTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"QuorvexX", "Quorvex"})
+        {
+            if (!fs::exists(fs::path(QV_APP_DIR) / program))
+                GTEST_SKIP() << "no " << program << " program in " << QV_APP_DIR;
+        }
+    }
+
+    void NewSession()
+    {
+        UserSession::Options options;
+        options.appDir = QV_APP_DIR;
+        options.folderName = "Quorvex Express 100% #1";
+        m_session = std::make_unique<UserSession>(options);
+        ASSERT_EQ(m_session->Error(), "");
+        m_out = m_session->Work() / "converted files";
+        fs::create_directories(m_out);
+        qvtest::WriteBytes(Settings(), SettingsFile(m_out.string(), kProfile));
+    }
+
+    const XDisplay& X() const { return m_session->Display(); }
+    fs::path Settings() const { return m_session->ProgramFolder() / "QuorvexX.cfg"; }
+
+    // Three clips of a picture and a tone, and a media list naming them.
+    fs::path MakeList(double seconds)
+    {
+        const fs::path folder = m_session->Work() / "media files";
+        fs::create_directories(folder);
+        const std::string length = std::to_string(seconds);
+        std::string list;
+        for (const std::string& name : kClips)
+        {
+            EXPECT_TRUE(e2e::RunFfmpeg(
+                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + length, "-f",
+                 "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + length, "-ac",
+                 "2", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", (folder / name).string()}));
+            list += (folder / name).string() + "\r\n";
+        }
+        const fs::path mlt = folder / "three clips.mlt";
+        qvtest::WriteBytes(mlt, list);
+        return mlt;
+    }
+
+    std::pair<Process*, WindowId> Start(const std::string& program, const char* title)
+    {
+        Process& process = m_session->Start(program);
+        EXPECT_TRUE(process.Started()) << process.StartError();
+        const auto window = X().WaitForWindow(title, process.Pid(), 90s, {}, Kind::Normal);
+        EXPECT_TRUE(window) << "no main window; " << UserSession::Output(process);
+        return {&process, window.value_or(0)};
+    }
+
+    Image Look(WindowId window)
+    {
+        const fs::path shot = m_session->Work() / "look.png";
+        return X().Screenshot(shot, window) ? LoadImage(shot) : Image{};
+    }
+
+    static Rect BottomBand(const Image& image)
+    {
+        return Rect{0, image.height - 80, image.width, 80};
+    }
+
+    static Rect SettingsBand(const Image& image)
+    {
+        return Rect{0, image.height - 200, image.width, 120};
+    }
+
+    // Ticks "Merge converted files" as a user does without a mouse: a click on the ticked
+    // Overwrite box (and another to tick it again) puts the focus there, Tab moves it on to
+    // Merge, the space bar ticks it.
+    void TickMerge(WindowId window)
+    {
+        Image image = Look(window);
+        const std::optional<Rect> overwrite = image.Bounds(kTickedBox, SettingsBand(image));
+        ASSERT_TRUE(overwrite) << "no ticked Overwrite box";
+        const int ticked = image.Count(kTickedBox, SettingsBand(image));
+        ASSERT_TRUE(X().ClickAt(window, overwrite->CenterX(), overwrite->CenterY()));
+        ASSERT_TRUE(
+            WaitFor([&] { return Look(window).Count(kTickedBox, SettingsBand(image)) == 0; }, 10s));
+        ASSERT_TRUE(X().ClickAt(window, overwrite->CenterX(), overwrite->CenterY()));
+        ASSERT_TRUE(X().Keys(window, {"Tab", "space"}));
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                image = Look(window);
+                return image.Count(kTickedBox, SettingsBand(image)) >= 2 * ticked;
+            },
+            10s))
+            << "Merge was not ticked";
+    }
+
+    bool WaitForLabel(WindowId window, const Rgb& colour, std::chrono::milliseconds limit = 90s)
+    {
+        return WaitFor(
+            [&]
+            {
+                const Image image = Look(window);
+                return !image.Empty() && image.Count(colour, BottomBand(image)) > 10;
+            },
+            limit, 100ms);
+    }
+
+    // File > Open List File (Ctrl+O), the path typed into the chooser, and the box that tells
+    // how many files were added answered with OK.
+    void OpenList(Process& process, WindowId window, const fs::path& mlt)
+    {
+        ASSERT_TRUE(X().KeysUntilDialog(window, {"ctrl+o"}, "^Open list file$", process.Pid()))
+            << UserSession::Output(process);
+        ASSERT_TRUE(X().ChooseInFileChooser("^Open list file$", mlt, process.Pid()))
+            << UserSession::Output(process);
+        ASSERT_TRUE(X().AnswerBox(kBoxTitle, process.Pid(), {"Return"}));
+    }
+
+    // Clicks the Start button once it shows its start look (enabled: the list has rows): at
+    // the bottom of the Express window, in the tool bar at the top of the full edition's.
+    void PressStart(WindowId window, bool express = true)
+    {
+        const auto band = [express](const Image& image) {
+            return express ? BottomBand(image) : Rect{0, 0, image.width, 100};
+        };
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                const Image image = Look(window);
+                return !image.Empty() && image.Count(kStartLabel, band(image)) > 10;
+            },
+            90s, 100ms))
+            << "the Start button never became usable";
+        const Image image = Look(window);
+        const std::optional<Rect> label = image.Bounds(kStartLabel, band(image));
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(X().ClickAt(window, label->CenterX(), label->CenterY()));
+    }
+
+    // Waits until the three outputs in the folder read back as whole files of the length.
+    bool WaitForOutputs(const fs::path& folder, double seconds)
+    {
+        return WaitFor(
+            [&]
+            {
+                for (const std::string& name : kOutputs)
+                {
+                    const e2e::ProbeResult probe = e2e::Probe(folder / name);
+                    if (!probe.ok || std::fabs(probe.Duration() - seconds) > 0.25)
+                        return false;
+                }
+                return true;
+            },
+            240s, 200ms);
+    }
+
+    void ExpectCleanExit(Process& process)
+    {
+        const ExitInfo exit = process.WaitExit(90s);
+        EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(process);
+        EXPECT_EQ(SanitizerReports(process.Err()), std::vector<std::string>{})
+            << UserSession::Output(process);
+        EXPECT_EQ(process.Err().find("wx assertion failed"), std::string::npos)
+            << UserSession::Output(process);
+    }
+
+    static inline const std::vector<std::string> kClips = {"first clip.mkv", "second clip.mkv",
+                                                           "third clip.mkv"};
+    static inline const std::vector<std::string> kOutputs = {"first clip.rm", "second clip.rm",
+                                                             "third clip.rm"};
+    std::unique_ptr<UserSession> m_session;
+    fs::path m_out;
+};
+
+TEST_F(QuorvexXUserTest, ConvertsAListAndKeepsItsSettings)
+{
+    NewSession();
+    const fs::path mlt = MakeList(2.0);
+    auto [express, window] = Start("QuorvexX", kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*express, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+
+    ASSERT_TRUE(WaitForOutputs(m_out, 2.0)) << UserSession::Output(*express);
+    for (const std::string& name : kOutputs)
+    {
+        const e2e::ProbeResult probe = e2e::Probe(m_out / name);
+        ASSERT_TRUE(probe.Stream("video"));
+        EXPECT_EQ(probe.Stream("video")->at("codec_name"), "rv20");
+        EXPECT_EQ(probe.Stream("video")->at("width"), "176");
+        EXPECT_EQ(e2e::DecodeErrors(m_out / name), "");
+    }
+    ASSERT_TRUE(WaitForLabel(window, kStartLabel)) << "Start never came back";
+    ASSERT_TRUE(X().Close(window));
+    ExpectCleanExit(*express);
+
+    const auto settings = ReadSettings(Settings());
+    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", m_out.string());
+    EXPECT_EQ(settings.count("profile") ? settings.at("profile") : "", kProfile);
+    EXPECT_EQ(settings.count("max") ? settings.at("max") : "", "0");
+    EXPECT_TRUE(settings.count("listcols"));
+    EXPECT_FALSE(settings.count("layout"));
+}
+
+TEST_F(QuorvexXUserTest, MergedRunMakesOneFileOfTheWholeLength)
+{
+    NewSession();
+    const fs::path mlt = MakeList(2.0);
+    auto [express, window] = Start("QuorvexX", kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*express, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(TickMerge(window));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+    // The run is short: it may be over before a look at the window catches the Stop look.
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            const std::vector<fs::path> files = e2e::FilesIn(m_out);
+            return files.size() == 1 && std::fabs(e2e::Probe(files[0]).Duration() - 6.0) < 0.3;
+        },
+        240s, 200ms))
+        << e2e::FilesIn(m_out).size() << " outputs; " << UserSession::Output(*express);
+    ASSERT_TRUE(WaitForLabel(window, kStartLabel)) << "the run never ended";
+
+    const std::vector<fs::path> outputs = e2e::FilesIn(m_out);
+    ASSERT_EQ(outputs.size(), 1u);
+    const e2e::ProbeResult probe = e2e::Probe(outputs[0]);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.format.at("format_name"), "rm");
+    EXPECT_NEAR(probe.Duration(), 6.0, 0.3);
+    EXPECT_EQ(e2e::DecodeErrors(outputs[0]), "");
+    ASSERT_TRUE(X().Close(window));
+    ExpectCleanExit(*express);
+}
+
+TEST_F(QuorvexXUserTest, BothEditionsMakeTheSameFilesFromTheSameListAndProfile)
+{
+    NewSession();
+    const fs::path mlt = MakeList(2.0);
+    const fs::path fullOut = m_session->Work() / "full edition";
+    fs::create_directories(fullOut);
+    qvtest::WriteBytes(m_session->ProgramFolder() / "Quorvex.cfg",
+                       SettingsFile(fullOut.string(), kProfile));
+
+    const struct
+    {
+        const char* program;
+        const char* title;
+        fs::path out;
+        bool express;
+    } editions[] = {{"QuorvexX", kTitle, m_out, true}, {"Quorvex", "^Quorvex$", fullOut, false}};
+    for (const auto& edition : editions)
+    {
+        SCOPED_TRACE(edition.program);
+        auto [process, window] = Start(edition.program, edition.title);
+        ASSERT_NE(window, 0u);
+        ASSERT_NO_FATAL_FAILURE(OpenList(*process, window, mlt));
+        ASSERT_NO_FATAL_FAILURE(PressStart(window, edition.express));
+        ASSERT_TRUE(WaitForOutputs(edition.out, 2.0)) << UserSession::Output(*process);
+        // Once the run is over the button shows Start again, and closing asks nothing.
+        ASSERT_TRUE(WaitFor(
+            [&]
+            {
+                const Image image = Look(window);
+                const Rect band =
+                    edition.express ? BottomBand(image) : Rect{0, 0, image.width, 100};
+                return !image.Empty() && image.Count(kStartLabel, band) > 10;
+            },
+            90s, 100ms));
+        ASSERT_TRUE(X().Close(window));
+        ExpectCleanExit(*process);
+    }
+    for (const std::string& name : kOutputs)
+    {
+        SCOPED_TRACE(name);
+        const e2e::ProbeResult express = e2e::Probe(m_out / name);
+        const e2e::ProbeResult full = e2e::Probe(fullOut / name);
+        ASSERT_TRUE(express.ok && full.ok);
+        EXPECT_EQ(express.format.at("format_name"), full.format.at("format_name"));
+        for (const char* type : {"video", "audio"})
+        {
+            ASSERT_TRUE(express.Stream(type) && full.Stream(type)) << type;
+            for (const char* field : {"codec_name", "width", "height", "sample_rate", "channels"})
+            {
+                const auto& a = *express.Stream(type);
+                const auto& b = *full.Stream(type);
+                EXPECT_EQ(a.count(field) ? a.at(field) : "", b.count(field) ? b.at(field) : "")
+                    << type << " " << field;
+            }
+        }
+        EXPECT_NEAR(express.Duration(), full.Duration(), 0.05);
+    }
+}
+
+TEST_F(QuorvexXUserTest, EitherEditionRunningKeepsASecondOneOut)
+{
+    NewSession();
+    const struct
+    {
+        const char* first;
+        const char* firstTitle;
+        const char* second;
+        const char* boxTitle;
+    } table[] = {
+        {"QuorvexX", kTitle, "QuorvexX", "^Quorvex Express$"},
+        {"QuorvexX", kTitle, "Quorvex", "^Quorvex$"},
+        {"Quorvex", "^Quorvex$", "QuorvexX", "^Quorvex Express$"},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.second);
+        auto [first, window] = Start(row.first, row.firstTitle);
+        ASSERT_NE(window, 0u);
+        Process& second = m_session->Start(row.second);
+        const auto box = X().WaitForWindow(row.boxTitle, second.Pid(), 90s, {}, Kind::Dialog);
+        ASSERT_TRUE(box) << UserSession::Output(second);
+        EXPECT_TRUE(X().Windows(row.boxTitle, second.Pid(), Kind::Normal).empty());
+        ASSERT_TRUE(X().Keys(*box, {"Return"}));
+        const ExitInfo secondExit = second.WaitExit(60s);
+        EXPECT_TRUE(secondExit.exited && secondExit.signal == 0) << secondExit;
+        EXPECT_EQ(SanitizerReports(second.Err()), std::vector<std::string>{})
+            << UserSession::Output(second);
+        EXPECT_TRUE(first->Running());
+        ASSERT_TRUE(X().Close(window));
+        ExpectCleanExit(*first);
+    }
+}
+
+TEST_F(QuorvexXUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAndSaves)
+{
+    NewSession();
+    const fs::path mlt = MakeList(120.0);
+    auto [express, window] = Start("QuorvexX", kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*express, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+    ASSERT_TRUE(WaitForLabel(window, kStopLabel)) << UserSession::Output(*express);
+
+    // No (the default button): the window stays and the run goes on.
+    ASSERT_TRUE(X().Close(window));
+    ASSERT_TRUE(X().AnswerBox(kBoxTitle, express->Pid(), {"Return"}, {window}));
+    EXPECT_TRUE(express->Running());
+    EXPECT_TRUE(WaitForLabel(window, kStopLabel, 10s));
+
+    // Yes: the run stops, the settings are saved and the program ends with 0.
+    ASSERT_TRUE(X().Close(window));
+    ASSERT_TRUE(X().AnswerBox(kBoxTitle, express->Pid(), {"alt+y"}, {window}));
+    ExpectCleanExit(*express);
+    // The last file was never begun.
+    EXPECT_FALSE(fs::exists(m_out / kOutputs[2]));
+    const auto settings = ReadSettings(Settings());
+    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", m_out.string());
+}
+} // namespace

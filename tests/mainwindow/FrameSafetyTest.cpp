@@ -1,0 +1,629 @@
+// The main window where a careless design goes wrong: starts refused while one is under way,
+// a start that throws, closing while a start is in flight, a close that cannot be refused, the
+// exit question, the Download menu's limits, the keys right after start-up, the space bar, the
+// player's files removed from the list, run notices from other threads, the desktop port, and
+// the help and about commands.
+
+#include "controls/exListCtrl.h"
+#include "controls/exTbButton.h"
+#include "convertlist/ConvertListPanel.h"
+#include "engine/ParameterManager.h"
+#include "mainwindow/PreviewWin.h"
+#include "profiles/IProfileSetting.h"
+#include "profiles/ProfilePanel.h"
+#include "tests/mainwindow/FrameTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+#include <wx/menu.h>
+#include <wx/propgrid/manager.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+namespace
+{
+using namespace qvtest;
+using F = CQuorvexFrame;
+
+const char* const kExitQuestion = "Would you like to stop converting and exit this program?";
+
+// The output settings' parameter set, counted as it is asked for.
+class CountingSource : public IProfileSetting
+{
+public:
+    explicit CountingSource(IProfileSetting* inner) : m_inner(inner) {}
+    IMMAVParameter* GetParameters() override
+    {
+        ++asked;
+        return m_inner->GetParameters();
+    }
+    std::atomic<int> asked{0};
+
+private:
+    IProfileSetting* m_inner;
+};
+
+// A parameter set that forwards to a real one and throws from one operation, as a fault in
+// the middle of the start routine would.
+class ThrowingParameters : public IMMAVParameter
+{
+public:
+    enum class Throw
+    {
+        BeforeTheList, // while the converter takes the set
+        InsideTheList, // once the list has begun its run
+    };
+    ThrowingParameters(IMMAVParameter& inner, Throw where) : m_inner(inner), m_where(where) {}
+
+#define QV_FORWARD(type, name)                                                                     \
+    type name() override                                                                           \
+    {                                                                                              \
+        return m_inner.name();                                                                     \
+    }
+    QV_FORWARD(CPluginEntry*, GetEncoderPlugin)
+    QV_FORWARD(const wchar_t*, GetFilename)
+    QV_FORWARD(const wchar_t*, GetExt)
+    QV_FORWARD(const wchar_t*, GetOutFolder)
+    QV_FORWARD(int, GetOverwrite)
+    QV_FORWARD(const wchar_t*, GetPostCommand)
+    QV_FORWARD(int, IsConverting)
+    QV_FORWARD(int, GetCreateThumb)
+    QV_FORWARD(int64_t, GetRecDur)
+    QV_FORWARD(const wchar_t*, GetFileTitle)
+    QV_FORWARD(const wchar_t*, GetFileAuthor)
+    QV_FORWARD(const wchar_t*, GetFileCopyright)
+    QV_FORWARD(const wchar_t*, GetFileKeywords)
+    QV_FORWARD(const wchar_t*, GetFileComment)
+    QV_FORWARD(const wchar_t*, GetFileAlbum)
+    QV_FORWARD(const wchar_t*, GetFileYear)
+    QV_FORWARD(const wchar_t*, GetFileLyrics)
+    QV_FORWARD(const wchar_t*, GetFileGenre)
+    QV_FORWARD(const wchar_t*, GetFileTrackNumber)
+    QV_FORWARD(const wchar_t*, GetFileBitrate)
+    QV_FORWARD(const wchar_t*, GetFileMaxBitrate)
+    QV_FORWARD(int, GetFileRecThreads)
+    QV_FORWARD(int, GetVideoEnable)
+    QV_FORWARD(const wchar_t*, GetVideoCodec)
+    QV_FORWARD(uint32_t, GetVideoCodecFourCC)
+    QV_FORWARD(int, GetVideoWidth)
+    QV_FORWARD(int, GetVideoHeight)
+    QV_FORWARD(int, GetVideoStretch)
+    QV_FORWARD(uint32_t, GetVideoPadColor)
+    QV_FORWARD(const wchar_t*, GetVideoFrameRate)
+    QV_FORWARD(const wchar_t*, GetVideoBitrate)
+    QV_FORWARD(int, GetAudioEnable)
+    QV_FORWARD(const wchar_t*, GetAudioCodec)
+    QV_FORWARD(uint32_t, GetAudioCodecFourCC)
+    QV_FORWARD(int, GetAudioChannels)
+    QV_FORWARD(int, GetAudioSampleRate)
+    QV_FORWARD(const wchar_t*, GetAudioBitrate)
+    QV_FORWARD(int, GetAudioVolume)
+    QV_FORWARD(int64_t, GetAudioTSOffset)
+#undef QV_FORWARD
+
+    // The list asks for merge mode as it hands its first file over.
+    int GetMerge() override
+    {
+        if (m_where == Throw::InsideTheList)
+            throw std::runtime_error("merge");
+        return m_inner.GetMerge();
+    }
+    // The converter reads the first number when it takes the set.
+    int GetValue(const wchar_t* name, const wchar_t** out) override
+    {
+        if (m_where == Throw::BeforeTheList)
+            throw "value";
+        return m_inner.GetValue(name, out);
+    }
+    int GetValueString(const wchar_t* name, wchar_t* buffer) override
+    {
+        return m_inner.GetValueString(name, buffer);
+    }
+    void SetVideoWidth(int width) override
+    {
+        m_inner.SetVideoWidth(width);
+    }
+    void SetVideoHeight(int height) override
+    {
+        m_inner.SetVideoHeight(height);
+    }
+    void SetVideoFrameRate(const wchar_t* rate) override
+    {
+        m_inner.SetVideoFrameRate(rate);
+    }
+    void SetAudioChannels(int channels) override
+    {
+        m_inner.SetAudioChannels(channels);
+    }
+    void SetAudioSampleRate(int rate) override
+    {
+        m_inner.SetAudioSampleRate(rate);
+    }
+    void SetEncoderPlugin(CPluginEntry* plugin) override
+    {
+        m_inner.SetEncoderPlugin(plugin);
+    }
+    void SetOutFolder(const wchar_t* folder) override
+    {
+        m_inner.SetOutFolder(folder);
+    }
+    void SetOverwrite(bool overwrite) override
+    {
+        m_inner.SetOverwrite(overwrite);
+    }
+    void SetMerge(int merge) override
+    {
+        m_inner.SetMerge(merge);
+    }
+
+private:
+    IMMAVParameter& m_inner;
+    const Throw m_where;
+};
+
+class ThrowingSource : public IProfileSetting
+{
+public:
+    ThrowingSource(IProfileSetting* inner, ThrowingParameters::Throw where)
+        : m_inner(inner), m_where(where)
+    {
+    }
+    IMMAVParameter* GetParameters() override
+    {
+        IMMAVParameter* real = m_inner->GetParameters();
+        if (!real)
+            return nullptr;
+        m_params = std::make_unique<ThrowingParameters>(*real, m_where);
+        return m_params.get();
+    }
+
+private:
+    IProfileSetting* m_inner;
+    ThrowingParameters::Throw m_where;
+    std::unique_ptr<ThrowingParameters> m_params;
+};
+
+class FrameSafetyTest : public FrameTest
+{
+protected:
+    void StartLongRun()
+    {
+        Add({"long.mkv"});
+        Command(F::ID_START);
+        ASSERT_TRUE(WaitForRunning());
+    }
+};
+
+// While a start is under way or a run goes on, another start is refused before the shared
+// parameter set is asked for (and so refilled from the grid).
+TEST_F(FrameSafetyTest, StartRefusedWhileOneIsUnderWayOrRunning)
+{
+    OpenFrame();
+    CountingSource source(m_frame->GetProfilePanel());
+    m_frame->SetParameterSource(&source);
+    Add({"long.mkv"});
+    Command(F::ID_START);
+    // No event handled in between: the first request's thread may still be building the chain.
+    Command(F::ID_START);
+    EXPECT_EQ(source.asked, 1);
+    ASSERT_TRUE(WaitForRunning());
+    Command(F::ID_START);
+    Command(F::ID_START);
+    EXPECT_EQ(source.asked, 1);
+    EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
+    EXPECT_TRUE(List()->m_busy);
+
+    Command(F::ID_STOP);
+    ASSERT_TRUE(WaitForRunEnd());
+    m_frame->SetParameterSource(m_frame->GetProfilePanel());
+}
+
+class ThrowingStartTest : public FrameSafetyTest,
+                          public testing::WithParamInterface<ThrowingParameters::Throw>
+{
+};
+
+// Whether the start routine throws before or after the list began its run, the run is not
+// left half-started and the window can start again.
+TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
+{
+    OpenFrame();
+    ThrowingSource source(m_frame->GetProfilePanel(), GetParam());
+    m_frame->SetParameterSource(&source);
+    Add({"a.mp4"});
+    Command(F::ID_START);
+    ASSERT_TRUE(WaitForRunEnd(30000)) << "the list stayed busy or the window stayed starting";
+    EXPECT_FALSE(List()->m_starting);
+    EXPECT_FALSE(List()->m_stopping);
+    EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
+    UpdateUi();
+    EXPECT_TRUE(m_frame->GetMenuBar()->FindItem(F::ID_START)->IsEnabled());
+
+    m_frame->SetParameterSource(m_frame->GetProfilePanel());
+    Command(F::ID_START);
+    ASSERT_TRUE(YieldUntil([&] { return Status(0) == "Over"; }, 60000));
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(e2e::Probe(Output("a.rm")).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest,
+                         testing::Values(ThrowingParameters::Throw::BeforeTheList,
+                                         ThrowingParameters::Throw::InsideTheList),
+                         [](const testing::TestParamInfo<ThrowingParameters::Throw>& info)
+                         {
+                             return info.param == ThrowingParameters::Throw::BeforeTheList
+                                        ? std::string("BeforeTheList")
+                                        : std::string("InsideTheList");
+                         });
+
+// Closing right after Start, with the start still in flight on its thread: the close waits
+// for it, then asks (the run has begun), stops the run and goes; the output is finished.
+TEST_F(FrameSafetyTest, CloseDuringAnInFlightStartWaitsForIt)
+{
+    OpenFrame();
+    Add({"long.mkv"});
+    m_messages.answers.push_back(wxYES);
+    Command(F::ID_START);
+    m_frame->Close(false);
+    ASSERT_TRUE(YieldUntil([&] { return FrameIsGone(); }, 60000));
+    m_frame = nullptr;
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{kExitQuestion});
+    EXPECT_EQ(CConfig::Instance()->GetValue("profile"), kTestProfile);
+    const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
+    EXPECT_TRUE(probe.ok) << probe.error;
+}
+
+// A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
+// stores the settings and goes.
+TEST_F(FrameSafetyTest, CloseThatCannotBeRefusedStopsTheRun)
+{
+    OpenFrame();
+    StartLongRun();
+    ASSERT_TRUE(CloseFrame(true));
+    EXPECT_TRUE(m_messages.Texts().empty()) << testing::PrintToString(m_messages.Texts());
+    EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
+    const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
+    EXPECT_TRUE(probe.ok) << probe.error;
+}
+
+// Alt+F4 while converting asks; No keeps the window and the run, Yes stops and closes.
+TEST_F(FrameSafetyTest, ExitWhileConvertingAsksFirst)
+{
+    OpenFrame();
+    StartLongRun();
+    m_messages.answers.push_back(wxNO);
+    ASSERT_TRUE(FocusWindow(List()->m_list));
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Char(WXK_F4, wxMOD_ALT));
+    ASSERT_TRUE(YieldUntil([&] { return m_messages.Texts().size() == 1; }));
+    EXPECT_EQ(m_messages.Texts()[0], kExitQuestion);
+    const UserMessage question = m_messages.Messages()[0];
+    EXPECT_EQ(question.caption, "Quorvex");
+    EXPECT_EQ(question.style & (wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION),
+              wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    ProcessPending();
+    ASSERT_FALSE(FrameIsGone());
+    EXPECT_TRUE(List()->m_busy);
+    // The run goes on: the time it has taken still moves.
+    const wxString used = List()->m_list->GetItemText(0, exListCtrl::kTimeUsedColumn);
+    EXPECT_TRUE(YieldUntil(
+        [&] { return List()->m_list->GetItemText(0, exListCtrl::kTimeUsedColumn) != used; },
+        30000));
+    EXPECT_TRUE(List()->m_busy);
+    // And a new start is accepted again once the question was answered No.
+    EXPECT_FALSE(m_frame->GetStartStopControl().IsClosing());
+
+    m_messages.answers.push_back(wxYES);
+    Command(F::ID_EXIT);
+    ASSERT_TRUE(YieldUntil([&] { return FrameIsGone(); }, 60000));
+    m_frame = nullptr;
+    EXPECT_EQ(m_messages.Texts().size(), 2u);
+}
+
+// A Res.dat whose codecs.txt has CR LF line ends and twelve entries.
+class DownloadFrameTest : public FrameSafetyTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameSafetyTest::SetUp();
+        m_previousPrefix = GetResPrefix();
+        wxFFileInputStream original(QV_RESDAT);
+        wxZipInputStream in(original);
+        const fs::path archive = m_settingsDir / "Res.dat";
+        {
+            wxFFileOutputStream file(Wx(archive));
+            wxZipOutputStream out(file);
+            std::unique_ptr<wxZipEntry> entry;
+            while (entry.reset(in.GetNextEntry()), entry)
+            {
+                if (entry->GetName() != "codecs.txt")
+                {
+                    ASSERT_TRUE(out.CopyEntry(entry.release(), in));
+                }
+            }
+            std::string codecs;
+            for (int line = 1; line <= 12; ++line)
+                codecs += "Codec " + std::to_string(line) + "=http://e" + std::to_string(line) +
+                          ".example/get?x=1\r\n" + (line == 3 ? "\r\n" : "");
+            out.PutNextEntry("codecs.txt");
+            out.Write(codecs.data(), codecs.size());
+            ASSERT_TRUE(out.Close());
+        }
+        GetResPrefix() = MakeResPrefix(Wx(archive));
+    }
+    void TearDown() override
+    {
+        FrameSafetyTest::TearDown();
+        GetResPrefix() = m_previousPrefix;
+    }
+
+    wxString m_previousPrefix;
+};
+
+TEST_F(DownloadFrameTest, TenEntriesAtMostAndAddressesWithoutReturns)
+{
+    OpenFrame();
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    wxMenu* download = bar->GetMenu(bar->FindMenu("Download"));
+    ASSERT_NE(download, nullptr);
+    int entries = 0;
+    for (const wxMenuItem* item : download->GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        EXPECT_EQ(item->GetId(), F::ID_DOWNLOAD_FIRST + entries);
+        ++entries;
+    }
+    EXPECT_EQ(entries, 10);
+    EXPECT_EQ(download->FindItem(F::ID_HELP), nullptr);
+    EXPECT_EQ(bar->FindItem(F::ID_HELP)->GetItemLabel(), "Help...\tF1");
+    EXPECT_EQ(download->FindItem(F::ID_DOWNLOAD_FIRST + 1)->GetHelp(), "Download Codec 2");
+
+    Command(F::ID_DOWNLOAD_FIRST + 1);
+    Command(F::ID_DOWNLOAD_FIRST + 9);
+    EXPECT_EQ(m_shell.addresses,
+              (std::vector<wxString>{"http://e2.example/get?x=1", "http://e10.example/get?x=1"}));
+}
+
+// A freshly opened window takes its keyboard commands at once: the keys start in the list, not
+// in a pane's control that keeps them from the menus (the property grid keeps Ctrl+O, say).
+TEST_F(FrameSafetyTest, KeyboardCommandsWorkRightAfterStartUp)
+{
+    OpenFrame();
+    m_frame->Raise();
+    ASSERT_TRUE(YieldUntil([&] { return m_frame->IsActive(); }));
+    ProcessPending();
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus == List()->m_list || (focus && focus->GetParent() == List()->m_list))
+        << "focus in " << (focus ? focus->GetClassInfo()->GetClassName() : L"nothing");
+    m_files.cancel = true;
+    ASSERT_TRUE(wxUIActionSimulator().Char('o', wxMOD_CONTROL));
+    ASSERT_TRUE(YieldUntil([&] { return !m_files.requests.empty(); }, 3000))
+        << "Ctrl+O opened no chooser";
+}
+
+// The space bar ticks and unticks through the list's own key handler: the menu entries' label
+// "SpaceBar" is no accelerator GTK knows, and no menu command comes of the key.
+TEST_F(FrameSafetyTest, SpaceBarTicksSelectedRows)
+{
+    OpenFrame();
+    Add({"a.mp4", "b.mkv"});
+    exListCtrl* list = List()->m_list;
+    list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    EventRecorder menus(m_frame, wxEVT_MENU);
+    ASSERT_TRUE(FocusWindow(list));
+    ASSERT_TRUE(PressKey(WXK_SPACE));
+    EXPECT_FALSE(list->IsChecked(0));
+    EXPECT_TRUE(list->IsChecked(1));
+    ASSERT_TRUE(PressKey(WXK_SPACE));
+    EXPECT_TRUE(list->IsChecked(0));
+    EXPECT_EQ(menus.Count(), 0u);
+}
+
+// The player lets go of a file before its row is freed, also when the row is not the
+// selected one (the address sanitizer would see the player use a freed record otherwise).
+TEST_F(FrameSafetyTest, RemovingThePlayingRowStopsThePlayer)
+{
+    OpenFrame();
+    Add({"a.mp4", "long.mkv"});
+    exListCtrl* list = List()->m_list;
+    CPreviewWin* player = m_frame->GetPreviewPanel();
+    MediaFileInfo* playing = List()->GetRecord(1);
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(YieldUntil([&] { return player->GetSelectedItem() == playing; }));
+    ASSERT_GE(player->PlayPause(), 0);
+    ASSERT_TRUE(YieldUntil([&] { return player->GetPlayerState() == MM_STATE_RUNNING; }));
+
+    // Another row is selected; the playing one is unticked and removed as unchecked.
+    list->SetItemState(1, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(YieldUntil([&] { return player->GetSelectedItem() == List()->GetRecord(0); }));
+    EXPECT_EQ(player->GetPlayingItem(), playing);
+    List()->UncheckSelected();
+    list->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    list->SetChecked(1, false);
+    list->SetChecked(0, true);
+    ProcessPending();
+    Command(F::ID_REMOVE_UNCHECKED);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(player->GetPlayingItem(), nullptr);
+    EXPECT_EQ(player->GetPlayerState(), MM_STATE_STOPPED);
+}
+
+// A removal that frees the player's selected or playing file leaves the player holding
+// neither, whichever command removes it; a file that stays keeps playing.
+struct RemovalCase
+{
+    const char* name;
+    int command;
+    bool play;            // the selected file plays before the removal
+    bool removesSelected; // the command frees the selected row
+};
+
+class PlayerRemovalTest : public FrameSafetyTest, public testing::WithParamInterface<RemovalCase>
+{
+};
+
+TEST_P(PlayerRemovalTest, PlayerLetsGoOfFreedFiles)
+{
+    const RemovalCase& removal = GetParam();
+    OpenFrame();
+    Add({"a.mp4", "long.mkv"});
+    exListCtrl* list = List()->m_list;
+    CPreviewWin* player = m_frame->GetPreviewPanel();
+    MediaFileInfo* selected = List()->GetRecord(1);
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(YieldUntil([&] { return player->GetSelectedItem() == selected; }));
+    if (removal.play)
+    {
+        ASSERT_GE(player->PlayPause(), 0);
+        ASSERT_TRUE(YieldUntil([&] { return player->GetPlayerState() == MM_STATE_RUNNING; }));
+    }
+    if (!removal.removesSelected)
+        list->SetChecked(0, false);
+    ProcessPending();
+
+    Command(removal.command);
+    ProcessPending();
+    if (removal.removesSelected)
+    {
+        // The list may select a row that stays; the player then holds that one.
+        std::vector<MediaFileInfo*> live;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            live.push_back(List()->GetRecord(row));
+        if (player->GetSelectedItem())
+        {
+            EXPECT_NE(std::find(live.begin(), live.end(), player->GetSelectedItem()), live.end());
+        }
+        EXPECT_EQ(player->GetPlayingItem(), nullptr);
+        EXPECT_EQ(player->GetPlayerState(), MM_STATE_STOPPED);
+    }
+    else
+    {
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(player->GetSelectedItem(), selected);
+        EXPECT_EQ(player->GetPlayingItem(), removal.play ? selected : nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, PlayerRemovalTest,
+    testing::Values(RemovalCase{"selected_by_remove_files", F::ID_REMOVE_FILES, false, true},
+                    RemovalCase{"playing_by_remove_files", F::ID_REMOVE_FILES, true, true},
+                    RemovalCase{"playing_by_remove_all", F::ID_REMOVE_ALL, true, true},
+                    RemovalCase{"another_row_while_playing", F::ID_REMOVE_UNCHECKED, true, false}),
+    [](const testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+
+// The list reports a run's start and end from the threads that learn of them; the Start/Stop
+// tool changes its look on the GUI thread only, when the posted change is handled.
+TEST_F(FrameSafetyTest, RunNoticesFromAnotherThreadChangeTheToolOnTheGuiThread)
+{
+    OpenFrame();
+    exTbButton* tool = m_frame->GetStartStopTool();
+    ASSERT_NE(tool, nullptr);
+    IConvertListListner& listener = *m_frame;
+    const struct
+    {
+        std::function<void()> notice;
+        const char* label;
+        const char* tip;
+    } notices[] = {
+        {[&] { listener.OnConvertStarted(); }, "Stop", "Stop converting"},
+        {[&] { listener.OnConvertStopped(0, nullptr); }, "Start", "Start converting"},
+    };
+    for (const auto& notice : notices)
+    {
+        const wxString before = tool->GetLabel();
+        std::thread(notice.notice).join();
+        EXPECT_EQ(tool->GetLabel(), before) << "changed on the reporting thread";
+        ASSERT_TRUE(YieldUntil([&] { return tool->GetLabel() == notice.label; }));
+        EXPECT_EQ(tool->GetToolTipText(), notice.tip);
+    }
+}
+
+// "Open Output Folder..." asks the desktop through the window's desktop port, like the
+// window's other desktop launches (a test's recorder sees it; nothing is launched).
+TEST_F(FrameSafetyTest, OpenOutputFolderGoesThroughTheDesktopPort)
+{
+    OpenFrame();
+    Command(F::ID_OPEN_OUTPUT_FOLDER);
+    EXPECT_EQ(m_shell.explored, (std::vector<wxString>{Wx(m_out.Path())}));
+    EXPECT_TRUE(m_messages.Texts().empty()) << testing::PrintToString(m_messages.Texts());
+}
+
+TEST_F(FrameSafetyTest, HelpOpensTheBookAtItsOverview)
+{
+    OpenFrame();
+    Command(F::ID_HELP);
+    wxHtmlHelpController* help = m_frame->GetCommands().GetHelpBook().GetController();
+    ASSERT_NE(help, nullptr) << "no help book beside the test program";
+    wxHtmlHelpWindow* window = help->GetHelpWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(YieldUntil([&] { return window->IsShownOnScreen(); }));
+    const std::string page = window->GetHtmlWindow()->GetOpenedPage().utf8_string();
+    EXPECT_NE(page.find("#zip:Overview/Overview.htm"), std::string::npos) << page;
+    EXPECT_EQ(window->GetHtmlWindow()->GetOpenedPageTitle(), "Quorvex Help");
+    // The controller stays with the window: a second Help shows the same viewer.
+    Command(F::ID_HELP);
+    EXPECT_EQ(m_frame->GetCommands().GetHelpBook().GetController(), help);
+    wxGetTopLevelParent(window)->Close(true);
+    ProcessPending();
+}
+
+TEST_F(FrameSafetyTest, AboutBoxIsModalWithTheEditionsTitle)
+{
+    OpenFrame();
+    wxString title;
+    m_modal.drive = [&](wxDialog& dialog)
+    {
+        title = dialog.GetTitle();
+        // Escape ends the box on its press; its release reaches no window of ours.
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    };
+    Command(F::ID_ABOUT);
+    EXPECT_EQ(m_modal.shown, 1);
+    EXPECT_EQ(title, "About Quorvex");
+}
+
+// Files sent from the explorer pane reach the list.
+TEST_F(FrameSafetyTest, ExplorerFilesReachTheList)
+{
+    OpenFrame();
+    const fs::path listFile = m_settingsDir / "two.mlt";
+    WriteBytes(listFile, FrameEnvironment::Clip("a.mp4").string() + "\n" +
+                             FrameEnvironment::Clip("b.mkv").string() + "\n");
+    IFileReciever& receiver = *m_frame;
+    EXPECT_EQ(receiver.AddMediaFile(FrameEnvironment::Clip("c.avi").wstring().c_str()), 0);
+    EXPECT_EQ(receiver.OpenMediaList(listFile.wstring().c_str()), 2);
+    EXPECT_EQ(List()->m_list->GetItemCount(), 3);
+}
+// The menu's Del accelerator must not take the key from a text field: typing Delete in the
+// output folder's editor deletes a character, never the selected rows.
+TEST_F(FrameSafetyTest, DeleteInATextFieldKeepsTheRows)
+{
+    OpenFrame();
+    Add({"a.mp4", "b.mkv"});
+    List()->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxPropertyGrid* grid = m_frame->GetProfilePanel()->GetGrid()->GetGrid();
+    grid->SelectProperty("G_OutFolder", true);
+    ASSERT_TRUE(YieldUntil([&] { return grid->GetEditorControl() != nullptr; }));
+    auto* text = dynamic_cast<wxTextCtrl*>(grid->GetEditorControl());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(FocusWindow(text));
+    text->SetInsertionPoint(0);
+    const wxString before = text->GetValue();
+    ASSERT_TRUE(PressKey(WXK_DELETE));
+    EXPECT_EQ(text->GetValue(), before.Mid(1));
+    EXPECT_EQ(List()->m_list->GetItemCount(), 2);
+}
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The desktop port answered by the test: folders, addresses and properties it was asked to
+// open are recorded, and nothing is launched.
+
+#include "mainwindow/DesktopShell.h"
+
+#include <vector>
+#include <wx/string.h>
+
+namespace qvtest
+{
+class ShellRecorder : public IDesktopShellPort
+{
+public:
+    ShellRecorder() : m_previous(SetDesktopShellPort(this)) {}
+    ~ShellRecorder() override { SetDesktopShellPort(m_previous); }
+    ShellRecorder(const ShellRecorder&) = delete;
+    ShellRecorder& operator=(const ShellRecorder&) = delete;
+
+    bool ExploreFolder(const wxString& folder) override
+    {
+        explored.push_back(folder);
+        return true;
+    }
+    bool OpenAddress(const wxString& address) override
+    {
+        addresses.push_back(address);
+        return true;
+    }
+    void ShowProperties(const wxString& path, wxWindow*) override { properties.push_back(path); }
+
+    std::vector<wxString> explored;
+    std::vector<wxString> addresses;
+    std::vector<wxString> properties;
+
+private:
+    IDesktopShellPort* m_previous;
+};
+
+} // namespace qvtest

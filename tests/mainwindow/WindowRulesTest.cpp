@@ -1,0 +1,314 @@
+// The window-free rules around the main windows: stored geometry, the pane layout and the
+// player's share, the single-instance lock's place, and the bookkeeping of start and stop
+// requests across threads.
+
+#include "mainwindow/FrameLayout.h"
+#include "mainwindow/InstanceLock.h"
+#include "mainwindow/StartStopControl.h"
+#include "mainwindow/WindowGeometry.h"
+#include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Keys(const FrameGeometry& geometry)
+{
+    std::map<std::string, std::string> keys;
+    for (const auto& [key, value] : GeometrySettings(geometry))
+        keys[key.utf8_string()] = value.utf8_string();
+    return keys;
+}
+
+TEST(WindowGeometry, StoresPositionAndSizeOfANormalWindow)
+{
+    const std::map<std::string, std::string> expected = {
+        {"max", "0"}, {"left", "-20"}, {"top", "30"}, {"width", "1000"}, {"height", "740"}};
+    EXPECT_EQ(Keys({false, false, -20, 30, 1000, 740}), expected);
+}
+
+// Only "max" is written, so the last good position and size survive.
+TEST(WindowGeometry, KeepsTheLastGoodGeometryOfAnOddWindow)
+{
+    const FrameGeometry cases[] = {
+        {true, false, 0, 0, 1280, 1024},    // maximized
+        {false, true, 10, 10, 800, 600},    // iconized
+        {false, false, -800, 10, 800, 600}, // right edge at the origin
+        {false, false, 10, -600, 800, 600}, // bottom edge at the origin
+        {false, false, -2147483647, 0, 100, 100},
+    };
+    for (const FrameGeometry& geometry : cases)
+    {
+        const auto keys = Keys(geometry);
+        ASSERT_EQ(keys.size(), 1u) << geometry.x << "," << geometry.y;
+        EXPECT_EQ(keys.at("max"), geometry.maximized ? "1" : "0");
+    }
+}
+
+TEST(WindowGeometry, RestoresWhatWasStored)
+{
+    GeometryRestore restore = GeometryFromSettings("1", "5", "6", "700", "500");
+    EXPECT_TRUE(restore.maximize);
+    EXPECT_FALSE(restore.resize);
+
+    restore = GeometryFromSettings("0", "5", "6", "700", "500");
+    EXPECT_FALSE(restore.maximize);
+    EXPECT_TRUE(restore.resize);
+    EXPECT_EQ(restore.x, 5);
+    EXPECT_EQ(restore.y, 6);
+    EXPECT_EQ(restore.width, 700);
+    EXPECT_EQ(restore.height, 500);
+
+    // Missing or unreadable sizes leave the size of construction.
+    for (const auto& [width, height] : std::vector<std::pair<wxString, wxString>>{
+             {"", ""}, {"0", "500"}, {"700", "-1"}, {"wide", "500"}})
+    {
+        restore = GeometryFromSettings("", "5", "6", width, height);
+        EXPECT_FALSE(restore.maximize);
+        EXPECT_FALSE(restore.resize) << width << "x" << height;
+    }
+}
+
+TEST(FrameLayout, PlayerShareShrinksAsTheWindowGrows)
+{
+    const std::pair<int, int> cases[] = {{400, 100000}, {600, 100000}, {601, 58000},
+                                         {768, 58000},  {769, 38000},  {1200, 38000}};
+    for (const auto& [height, proportion] : cases)
+        EXPECT_EQ(PlayerPaneProportion(height), proportion) << height;
+}
+
+TEST(FrameLayout, LoadsOnlyALayoutOfTheWindowsPanes)
+{
+    const std::vector<wxString> panes = {"Media Player", "Content"};
+    const wxString good = "layout2|name=Media Player;caption=Media Player;state=1;dir=2|"
+                          "name=Content;caption=;state=768;dir=5|dock_size(2,0,0)=250|";
+    EXPECT_TRUE(IsLayoutForPanes(good, panes));
+    EXPECT_FALSE(IsLayoutForPanes("", panes));
+    EXPECT_FALSE(IsLayoutForPanes("layout2|", panes));
+    EXPECT_FALSE(IsLayoutForPanes("layout2|garbage|more", panes));
+    EXPECT_FALSE(IsLayoutForPanes("layout1|name=Media Player;|name=Content;", panes));
+    EXPECT_FALSE(IsLayoutForPanes("layout2|name=Media Player;state=1|", panes));
+    EXPECT_EQ(StatusTextFor(true), "Converting...");
+    EXPECT_EQ(StatusTextFor(false), "Ready");
+}
+
+// ---- the single-instance lock
+
+TEST(InstanceLock, RuntimeFolderFirst)
+{
+    qvtest::TempDir runtime("qv-runtime");
+    qvtest::TempDir temp("qv-tmp");
+    const InstanceLockPlace place =
+        FindInstanceLockPlace(runtime.Path().c_str(), temp.Path().string(), "/home/nobody");
+    EXPECT_EQ(place.folder, runtime.Path().string());
+    EXPECT_EQ(place.name, "Quorvex");
+}
+
+// Without a usable runtime folder the lock goes into a private folder of the user's, never
+// into the home folder, where a user's folder named "Quorvex" would break the check.
+TEST(InstanceLock, PrivateFolderWithoutARuntimeFolder)
+{
+    qvtest::TempDir temp("qv-tmp");
+    qvtest::TempDir home("qv-home");
+    fs::create_directory(home / "Quorvex");
+    const std::string expected = (temp / ("quorvex-" + std::to_string(getuid()))).string();
+    for (const char* runtime :
+         {static_cast<const char*>(nullptr), "relative/folder", "/no/such/folder/anywhere"})
+    {
+        const InstanceLockPlace place =
+            FindInstanceLockPlace(runtime, temp.Path().string(), home.Path().string());
+        EXPECT_EQ(place.folder, expected);
+        EXPECT_EQ(place.name, "Quorvex");
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(expected.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A folder of that name that others may enter, or a link planted there, is not used.
+TEST(InstanceLock, ForeignPrivateFolderIsRefused)
+{
+    qvtest::TempDir temp("qv-tmp");
+    qvtest::TempDir home("qv-home");
+    const fs::path folder = temp / ("quorvex-" + std::to_string(getuid()));
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0777);
+    InstanceLockPlace place =
+        FindInstanceLockPlace(nullptr, temp.Path().string(), home.Path().string());
+    EXPECT_EQ(place.folder, home.Path().string());
+    EXPECT_EQ(place.name, ".Quorvex.lock");
+
+    fs::remove(folder);
+    qvtest::TempDir elsewhere("qv-elsewhere");
+    chmod(elsewhere.Path().c_str(), 0700);
+    fs::create_directory_symlink(elsewhere.Path(), folder);
+    place = FindInstanceLockPlace(nullptr, temp.Path().string(), home.Path().string());
+    EXPECT_EQ(place.folder, home.Path().string());
+}
+
+// ---- start and stop requests
+
+class FakeRoutines : public IStartStopRoutines
+{
+public:
+    int RunStart(IMMAVParameter* params) override
+    {
+        startParams = params;
+        ++starts;
+        if (block)
+            block();
+        if (throwOnStart)
+            throw std::runtime_error("start");
+        return startResult;
+    }
+    int RunStop() override
+    {
+        ++stops;
+        if (throwOnStop)
+            throw "stop";
+        return 0;
+    }
+    void OnRequestFailed(bool start) override
+    {
+        failures.push_back(start);
+        if (throwOnRecovery)
+            throw 1;
+    }
+
+    std::function<void()> block;
+    bool throwOnStart = false;
+    bool throwOnStop = false;
+    bool throwOnRecovery = false;
+    int startResult = 0;
+    IMMAVParameter* startParams = nullptr;
+    int starts = 0;
+    int stops = 0;
+    std::vector<bool> failures;
+};
+
+TEST(StartStopControl, OneStartAtATime)
+{
+    CStartStopControl control;
+    EXPECT_TRUE(control.TryBeginStart());
+    EXPECT_TRUE(control.IsStarting());
+    EXPECT_FALSE(control.TryBeginStart());
+    control.EndStart();
+    EXPECT_TRUE(control.TryBeginStart());
+}
+
+struct RunCase
+{
+    const char* name;
+    bool throwOnStart;
+    bool throwOnRecovery;
+    int startResult;
+    bool startingAfter;
+    std::vector<bool> failures;
+};
+
+class StartStopRunTest : public testing::TestWithParam<RunCase>
+{
+};
+
+// A start that threw or did not reach the list gives the flag up, so the window can start
+// again; one the list took keeps it until the list reports.
+TEST_P(StartStopRunTest, StartingFlagAfterTheStart)
+{
+    const RunCase& c = GetParam();
+    CStartStopControl control;
+    FakeRoutines routines;
+    routines.throwOnStart = c.throwOnStart;
+    routines.throwOnRecovery = c.throwOnRecovery;
+    routines.startResult = c.startResult;
+    ASSERT_TRUE(control.TryBeginStart());
+    auto* params = reinterpret_cast<IMMAVParameter*>(&routines);
+    control.Run(true, params, routines);
+    EXPECT_EQ(routines.startParams, params);
+    EXPECT_EQ(control.IsStarting(), c.startingAfter);
+    EXPECT_EQ(routines.failures, c.failures);
+}
+
+const RunCase kRunCases[] = {
+    {"accepted", false, false, 0, true, {}},
+    {"nothing_to_convert", false, false, -1, false, {}},
+    {"threw", true, false, 0, false, {true}},
+    {"threw_and_recovery_threw", true, true, 0, false, {true}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartStopRunTest, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST(StartStopControl, AStopThatThrowsRunsTheRecovery)
+{
+    CStartStopControl control;
+    FakeRoutines routines;
+    routines.throwOnStop = true;
+    EXPECT_EQ(control.Run(false, nullptr, routines), -1);
+    EXPECT_EQ(routines.stops, 1);
+    EXPECT_EQ(routines.failures, std::vector<bool>{false});
+    EXPECT_FALSE(control.IsStarting());
+}
+
+// Closing waits for a request running on another thread, and refuses new ones meanwhile.
+TEST(StartStopControl, ClosingWaitsForTheRequestUnderWay)
+{
+    CStartStopControl control;
+    FakeRoutines routines;
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> waitReturned{false};
+    bool returnedEarly = false;
+    routines.block = [&]
+    {
+        entered.set_value();
+        released.wait();
+        // Still inside the request: the close must not have gone on.
+        returnedEarly = waitReturned.load();
+    };
+
+    ASSERT_TRUE(control.TryBeginStart());
+    ASSERT_TRUE(control.BeginRequest());
+    std::thread request(
+        [&]
+        {
+            control.Run(true, nullptr, routines);
+            control.EndRequest();
+        });
+    entered.get_future().wait();
+    EXPECT_EQ(control.RequestsUnderWay(), 1);
+
+    control.BeginClosing();
+    EXPECT_FALSE(control.BeginRequest());
+    EXPECT_FALSE(control.TryBeginStart());
+    std::thread closer(
+        [&]
+        {
+            control.WaitIdle();
+            waitReturned = true;
+        });
+    release.set_value();
+    closer.join();
+    request.join();
+    EXPECT_FALSE(returnedEarly);
+    EXPECT_TRUE(waitReturned);
+    EXPECT_EQ(control.RequestsUnderWay(), 0);
+
+    control.CancelClosing();
+    EXPECT_TRUE(control.BeginRequest());
+    control.EndRequest();
+}
+} // namespace
