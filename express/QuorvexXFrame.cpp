@@ -1,5 +1,6 @@
 #include "express/QuorvexXFrame.h"
 
+#include "controls/ProfileTree.h"
 #include "controls/exChoiceCtrl.h"
 #include "controls/exListCtrl.h"
 #include "controls/exTbButton.h"
@@ -39,7 +40,6 @@ const wxWindowID CQuorvexXFrame::ID_PROFILE_CHOOSER = wxNewId();
 
 namespace
 {
-const wxColour kCategoryTextColour(10, 10, 100);
 
 struct MenuRow
 {
@@ -380,32 +380,8 @@ void CQuorvexXFrame::FillProfileTree(const wxString& nameToSelect)
     exTreeCtrlPopup* tree = m_profileChooser->GetTreePopup();
     if (!tree)
         return;
-    const wxTreeItemId root = tree->AddRoot(_("Encoding profiles"), 0, -1, nullptr);
-    wxString firstProfile;
-    if (CPluginManager* manager = CPluginManager::Instance())
-    {
-        const std::vector<wxString> names = manager->m_categoryNames;
-        for (const wxString& name : names)
-        {
-            const wxTreeItemId node = tree->AppendItem(
-                root, name, 0, -1, new exTreeItemData(exTreeItemData::Category, nullptr));
-            tree->SetItemTextColour(node, kCategoryTextColour);
-            const auto found = manager->m_categories.find(name);
-            if (found == manager->m_categories.end())
-                continue;
-            const CProfileCategory& category = *found->second;
-            for (const CProfileEntry* listed : category.m_profiles)
-            {
-                if (!listed)
-                    continue;
-                tree->AppendItem(node, listed->m_name, 0, -1,
-                                 new exTreeItemData(exTreeItemData::Profile,
-                                                    category.FindProfile(listed->m_name)));
-                if (firstProfile.empty())
-                    firstProfile = listed->m_name;
-            }
-        }
-    }
+    const ProfileTreeContents contents = ::FillProfileTree(*tree, CPluginManager::Instance());
+    const wxTreeItemId root = contents.root;
 
     // Only a profile counts: a stored name that now names a category, or nothing, selects the
     // first profile instead.
@@ -419,8 +395,8 @@ void CQuorvexXFrame::FillProfileTree(const wxString& nameToSelect)
     };
     if (nameToSelect.empty() || !select(nameToSelect))
     {
-        if (!firstProfile.empty())
-            select(firstProfile);
+        if (contents.hasProfile)
+            select(contents.firstProfile);
     }
 }
 

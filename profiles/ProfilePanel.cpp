@@ -1,5 +1,6 @@
 #include "profiles/ProfilePanel.h"
 
+#include "controls/ProfileTree.h"
 #include "controls/exChoiceCtrl.h"
 #include "controls/exTreeCtrlPopup.h"
 #include "controls/exTreeItemData.h"
@@ -24,7 +25,6 @@
 namespace
 {
 const wxString kCaption = "Quorvex";
-const wxColour kCategoryTextColour(10, 10, 100);
 
 void ShowNotice(const wxString& text)
 {
@@ -125,47 +125,15 @@ int CProfilePanel::LoadProfileTree()
     exTreeCtrlPopup* tree = m_chooser->GetTreePopup();
     if (!tree)
         return -1;
-    const wxTreeItemId root = tree->AddRoot(_("Encoding profiles"), 0, -1, nullptr);
-
-    CPluginManager* manager = CPluginManager::Instance();
-    wxString firstProfile;
-    bool haveFirst = false;
-    if (manager)
-    {
-        const std::vector<wxString> names = manager->m_categoryNames;
-        for (const wxString& name : names)
-        {
-            const wxTreeItemId node = tree->AppendItem(
-                root, name, 0, -1, new exTreeItemData(exTreeItemData::Category, nullptr));
-            tree->SetItemTextColour(node, kCategoryTextColour);
-            const auto found = manager->m_categories.find(name);
-            if (found == manager->m_categories.end())
-                continue;
-            const CProfileCategory& category = *found->second;
-            for (const CProfileEntry* listed : category.m_profiles)
-            {
-                if (!listed)
-                    continue;
-                // With two profiles of one name the leaf shows the first and loads the later.
-                CProfileEntry* entry = category.FindProfile(listed->m_name);
-                tree->AppendItem(node, listed->m_name, 0, -1,
-                                 new exTreeItemData(exTreeItemData::Profile, entry));
-                if (!haveFirst)
-                {
-                    firstProfile = listed->m_name;
-                    haveFirst = true;
-                }
-            }
-        }
-    }
+    const ProfileTreeContents contents = FillProfileTree(*tree, CPluginManager::Instance());
 
     // A stored name that names a category, or nothing, selects the first profile instead.
     if (m_profileName.empty() || !ChooseProfile(m_profileName))
     {
-        if (haveFirst)
-            ChooseProfile(firstProfile);
+        if (contents.hasProfile)
+            ChooseProfile(contents.firstProfile);
         else
-            m_chooser->SetValue(firstProfile);
+            m_chooser->SetValue(wxString());
     }
     return 0;
 }

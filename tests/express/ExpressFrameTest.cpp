@@ -17,8 +17,8 @@
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
-#include "tests/express/ThrowingParameters.h"
 #include "tests/mainwindow/ShellRecorder.h"
+#include "tests/support/ThrowingParameters.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>

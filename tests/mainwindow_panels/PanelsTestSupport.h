@@ -6,6 +6,7 @@
 #include "convertlist/FileDialogPort.h"
 #include "convertlist/ProgressDialogPort.h"
 #include "mainwindow/DesktopShell.h"
+#include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/WxTest.h"
 
 #include <cstdlib>
@@ -17,34 +18,6 @@
 
 namespace qvtest
 {
-class ShellRecorder : public IDesktopShellPort
-{
-public:
-    ShellRecorder() : m_previous(SetDesktopShellPort(this)) {}
-    ~ShellRecorder() override { SetDesktopShellPort(m_previous); }
-    ShellRecorder(const ShellRecorder&) = delete;
-    ShellRecorder& operator=(const ShellRecorder&) = delete;
-
-    bool ExploreFolder(const wxString& folder) override
-    {
-        explored.push_back(folder);
-        return true;
-    }
-    bool OpenAddress(const wxString& address) override
-    {
-        addresses.push_back(address);
-        return true;
-    }
-    void ShowProperties(const wxString& path, wxWindow*) override { properties.push_back(path); }
-
-    std::vector<wxString> explored;
-    std::vector<wxString> addresses;
-    std::vector<wxString> properties;
-
-private:
-    IDesktopShellPort* m_previous;
-};
-
 // Answers every file chooser with the path it was given (or a cancel when empty).
 class FileDialogRecorder : public IFileDialogPort
 {
