@@ -18,14 +18,14 @@ const wxWindowID exListCtrl::ID_ROW_STATE = wxWindow::NewControlId();
 
 namespace
 {
-struct ColumnSpec
+struct ColumnLayout
 {
     const char* heading;
     int format;
     int width;
 };
 
-constexpr ColumnSpec kColumns[exListCtrl::kColumnCount] = {
+constexpr ColumnLayout kColumns[exListCtrl::kColumnCount] = {
     {"", wxLIST_FORMAT_RIGHT, 20},          {"Source File", wxLIST_FORMAT_LEFT, 116},
     {"File Size", wxLIST_FORMAT_RIGHT, 70}, {"File Duration", wxLIST_FORMAT_RIGHT, 80},
     {"Time Used", wxLIST_FORMAT_RIGHT, 70}, {"Time Left", wxLIST_FORMAT_RIGHT, 66},
@@ -66,9 +66,9 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     SetFont(font);
     for (int column = 0; column < kColumnCount; ++column)
     {
-        const ColumnSpec& spec = kColumns[column];
-        const wxString heading = *spec.heading ? wxGetTranslation(spec.heading) : wxString();
-        InsertColumn(column, heading, spec.format, spec.width);
+        const ColumnLayout& layout = kColumns[column];
+        const wxString heading = *layout.heading ? wxGetTranslation(layout.heading) : wxString();
+        InsertColumn(column, heading, layout.format, layout.width);
     }
     CreateImageList(16);
 
