@@ -7,6 +7,15 @@
 // for an inversion. The runtime looks these functions up by name, so this file is compiled into
 // each program rather than archived in a library.
 #if defined(__SANITIZE_ADDRESS__)
+// The runtime's __tls_get_addr interceptor mistakes a dynamic TLS block that malloc placed 16
+// bytes into a page for an old glibc block with a header, reads a bogus range from before it,
+// and the leak check at exit faults on that range now and then; the programs load libraries with
+// TLS (the plug-ins, GTK's modules), so a sanitizer build would fail to quit cleanly.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
