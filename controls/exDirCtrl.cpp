@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <wx/artprov.h>
 #include <wx/dirctrl.h>
 #include <wx/filename.h>
 #include <wx/imaglist.h>
@@ -49,10 +50,34 @@ wxString RootName(shell::RootKind kind)
     return _("File System");
 }
 
+// The tree's own pictures come first in its image list, in this order; file types follow as
+// they are met.
+enum FixedIcon
+{
+    kFolderIcon,
+    kFolderOpenIcon,
+    kComputerIcon,
+    kFileIcon,
+};
+
+constexpr int kIconSide = 16;
+
+// The toolkit's file icon table would give the same folder, computer and file pictures, but
+// making it reads the desktop's whole file-type database at once, a good part of the program's
+// start; the fixed pictures come from the art provider as the table's do, and the table is
+// first asked when a folder with files is listed.
+wxImageList* MakeFixedIcons()
+{
+    auto* images = new wxImageList(kIconSide, kIconSide);
+    const wxSize size(kIconSide, kIconSide);
+    for (const char* id : {wxART_FOLDER, wxART_FOLDER_OPEN, wxART_HARDDISK, wxART_NORMAL_FILE})
+        images->Add(wxArtProvider::GetBitmap(id, wxART_CMN_DIALOG, size));
+    return images;
+}
+
 int RootIcon(shell::RootKind kind)
 {
-    return kind == shell::RootKind::FileSystem ? wxFileIconsTable::computer
-                                               : wxFileIconsTable::folder;
+    return kind == shell::RootKind::FileSystem ? kComputerIcon : kFolderIcon;
 }
 
 // Calls visit(item) for every item below `from`, depth first, children after their parent;
@@ -132,18 +157,20 @@ int exDirCtrl::InitRoot()
 {
     if (GetImageList() == nullptr)
     {
-        if (wxTheFileIconsTable == nullptr || wxTheFileIconsTable->GetSmallImageList() == nullptr)
+        wxImageList* images = MakeFixedIcons();
+        if (images->GetImageCount() != kFileIcon + 1)
         {
+            delete images;
             return -1;
         }
-        // The table owns the list and shares it with every file control of the program.
-        SetImageList(wxTheFileIconsTable->GetSmallImageList());
+        AssignImageList(images);
+        m_extensionIcons.clear();
     }
 
     if (!m_rootItem.IsOk())
     {
         DeleteAllItems();
-        m_rootItem = AddRoot(_("Computer"), wxFileIconsTable::computer);
+        m_rootItem = AddRoot(_("Computer"), kComputerIcon);
     }
     else
     {
@@ -154,8 +181,7 @@ int exDirCtrl::InitRoot()
     {
         const wxString path = FromFileSystem(root.path);
         const int icon = RootIcon(root.kind);
-        const int openIcon =
-            icon == wxFileIconsTable::folder ? wxFileIconsTable::folder_open : icon;
+        const int openIcon = icon == kFolderIcon ? kFolderOpenIcon : icon;
         const wxTreeItemId item = AppendItem(m_rootItem, RootName(root.kind), icon, openIcon,
                                              new CTVITEMDATA(true, RootName(root.kind), path));
         if (shell::HasSubEntries(root.path))
@@ -164,6 +190,40 @@ int exDirCtrl::InitRoot()
         }
     }
     return 0;
+}
+
+int exDirCtrl::FileIcon(const wxString& extension)
+{
+    wxImageList* images = GetImageList();
+    if (extension.empty() || images == nullptr)
+    {
+        return kFileIcon;
+    }
+    const auto known = m_extensionIcons.find(extension);
+    if (known != m_extensionIcons.end())
+    {
+        return known->second;
+    }
+
+    // The file icon table knows the desktop's picture for a file type; its own index is of its
+    // own list, so the picture is copied into the tree's.
+    int icon = kFileIcon;
+    if (wxTheFileIconsTable != nullptr)
+    {
+        const int tableIcon = wxTheFileIconsTable->GetIconID(extension);
+        wxImageList* table = wxTheFileIconsTable->GetSmallImageList();
+        if (table != nullptr && tableIcon != wxFileIconsTable::file)
+        {
+            const wxBitmap picture = table->GetBitmap(tableIcon);
+            const int added = picture.IsOk() ? images->Add(picture) : -1;
+            if (added >= 0)
+            {
+                icon = added;
+            }
+        }
+    }
+    m_extensionIcons.emplace(extension, icon);
+    return icon;
 }
 
 int exDirCtrl::AddChildren(const wxString& folder, const wxTreeItemId& parent)
@@ -185,13 +245,11 @@ int exDirCtrl::AddChildren(const wxString& folder, const wxTreeItemId& parent)
             // A name the file-name encoding cannot show is left out; the rest still appear.
             continue;
         }
-        int icon = wxFileIconsTable::folder;
-        int openIcon = wxFileIconsTable::folder_open;
+        int icon = kFolderIcon;
+        int openIcon = kFolderOpenIcon;
         if (!entry.isFolder)
         {
-            const wxString extension = wxFileName(name).GetExt();
-            icon = extension.empty() ? int(wxFileIconsTable::file)
-                                     : wxTheFileIconsTable->GetIconID(extension);
+            icon = FileIcon(wxFileName(name).GetExt());
             openIcon = icon;
         }
         const wxTreeItemId item =

@@ -10,6 +10,7 @@
 #include "controls/DirWatcher.h"
 #include "engine/Thread.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ protected:
     virtual wxDragResult RunDrag(wxFileDataObject& files);
 
 private:
+    // The picture of a file with this extension, added to the tree's pictures the first time
+    // the extension is seen.
+    int FileIcon(const wxString& extension);
     void OnDirChanged(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
@@ -75,6 +79,8 @@ private:
     void ScrollToTop(const wxTreeItemId& item);
 
     wxTreeItemId m_rootItem;
+    // Picture index by file extension, for those added after the fixed ones.
+    std::map<wxString, int> m_extensionIcons;
     std::unique_ptr<CDirWatcher> m_watcher;
     // Runs the watch loop on m_thread for the control's whole life.
     std::unique_ptr<CDirWatchTask> m_watchTask;

@@ -352,6 +352,47 @@ TEST_F(DirCtrlTest, NamesOutsideAsciiAreShown)
     EXPECT_EQ(m_tree->GetItemText(item), wxString::FromUTF8("Ünïcode folder"));
 }
 
+TEST_F(DirCtrlTest, EachItemShowsThePictureOfItsKind)
+{
+    // Files of one type share a picture; a type no one knows, and a name without an
+    // extension, show the plain file.
+    qvtest::WriteBytes(m_home / "beta" / "notes.txt", "x");
+    qvtest::WriteBytes(m_home / "beta" / "blob.qvnosuchtype", "x");
+    ExpandPath(Path());
+    ExpandPath(Path("beta"));
+    const wxImageList* images = m_tree->GetImageList();
+    ASSERT_NE(images, nullptr);
+
+    auto image = [&](const wxString& path, wxTreeItemIcon which = wxTreeItemIcon_Normal)
+    {
+        const wxTreeItemId item = Find(path);
+        EXPECT_TRUE(item.IsOk()) << path;
+        const int index = item.IsOk() ? m_tree->GetItemImage(item, which) : -1;
+        EXPECT_GE(index, 0) << path;
+        EXPECT_LT(index, images->GetImageCount()) << path;
+        return index;
+    };
+    const int folder = image(Path());
+    EXPECT_EQ(image(Path("Desktop")), folder);
+    EXPECT_EQ(image(Path("Alpha")), folder);
+    EXPECT_NE(image(Path("Alpha"), wxTreeItemIcon_Selected), folder) << "the open folder";
+    EXPECT_NE(image("/"), folder) << "the computer";
+
+    const int text = image(Path("Apple.txt"));
+    EXPECT_NE(text, folder);
+    EXPECT_EQ(image(Path("zeta.txt")), text);
+    EXPECT_EQ(image(Path("beta/notes.txt")), text);
+    const int plain = image(Path("beta/file"));
+    EXPECT_NE(plain, folder);
+    EXPECT_EQ(image(Path("beta/blob.qvnosuchtype")), plain);
+
+    // A rebuild shows the same pictures without adding any.
+    const int count = images->GetImageCount();
+    m_tree->RefreshTree();
+    EXPECT_EQ(m_tree->GetImageList()->GetImageCount(), count);
+    EXPECT_EQ(image(Path("zeta.txt")), text);
+}
+
 TEST_F(DirCtrlTest, ClassIsRegisteredWithItsBase)
 {
     const wxClassInfo* info = wxClassInfo::FindClass("exDirCtrl");

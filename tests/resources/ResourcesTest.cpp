@@ -4,12 +4,16 @@
 
 #include "tests/resources/TestArchive.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace
 {
@@ -134,6 +138,70 @@ TEST(ReadResMember, ReadsUpToTheBoundAndRefusesBeyond)
             EXPECT_EQ(ReadResMember(prefix, "absent.bin", bound, bytes), ResMemberStatus::Missing);
             EXPECT_TRUE(bytes.empty());
         }
+}
+
+// What the toolkit's file system gives for a member, read whole: the reference for what
+// ReadResMember gives without a bound.
+std::optional<std::string> ReadThroughFileSystem(const wxString& prefix, const wxString& name)
+{
+    wxLogNull quiet;
+    wxFileSystem fileSystem;
+    const std::unique_ptr<wxFSFile> member(fileSystem.OpenFile(prefix + name));
+    if (!member || !member->GetStream())
+        return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    wxInputStream& stream = *member->GetStream();
+    do
+    {
+        stream.Read(buffer, sizeof buffer);
+        bytes.append(buffer, stream.LastRead());
+    } while (stream.LastRead() > 0);
+    if (stream.GetLastError() == wxSTREAM_READ_ERROR)
+        return std::nullopt;
+    return bytes;
+}
+
+TEST(ReadResMember, FindsMembersAsTheFileSystemDoes)
+{
+    const TestArchiveFolder folder("res #1");
+    const wxString prefix = MakeResPrefix(qvtest::Wx(folder.WriteArchive(
+        {{"m.bin", "plain"}, {"sub/x.png", "in a folder"}, {"Case.txt", "upper"}})));
+    for (const char* name : {"m.bin", "sub/x.png", "./m.bin", "/m.bin", "sub/../m.bin", "M.BIN",
+                             "case.txt", "Case.txt", "sub", "sub/", "absent", "m.bin/"})
+    {
+        SCOPED_TRACE(name);
+        const auto expected = ReadThroughFileSystem(prefix, name);
+        std::string bytes;
+        const ResMemberStatus status = ReadResMember(prefix, name, kMaxPictureBytes, bytes);
+        EXPECT_EQ(status == ResMemberStatus::Read, expected.has_value());
+        EXPECT_EQ(bytes, expected.value_or(""));
+    }
+}
+
+TEST(ReadResMember, AnArchiveChangedOnDiskIsReadAgain)
+{
+    const TestArchiveFolder folder("res");
+    const auto archive = folder.WriteArchive({{"m.bin", "first"}});
+    const wxString prefix = MakeResPrefix(qvtest::Wx(archive));
+    std::string bytes;
+    ASSERT_EQ(ReadResMember(prefix, "m.bin", 100, bytes), ResMemberStatus::Read);
+    EXPECT_EQ(bytes, "first");
+
+    // The same size and a later time, then another size.
+    const auto written = std::filesystem::last_write_time(archive);
+    folder.WriteArchive({{"m.bin", "again"}});
+    std::filesystem::last_write_time(archive, written + std::chrono::seconds(1));
+    ASSERT_EQ(ReadResMember(prefix, "m.bin", 100, bytes), ResMemberStatus::Read);
+    EXPECT_EQ(bytes, "again");
+
+    folder.WriteArchive({{"m.bin", "third and longer"}, {"new.bin", "n"}});
+    ASSERT_EQ(ReadResMember(prefix, "m.bin", 100, bytes), ResMemberStatus::Read);
+    EXPECT_EQ(bytes, "third and longer");
+    EXPECT_EQ(ReadResMember(prefix, "new.bin", 100, bytes), ResMemberStatus::Read);
+
+    std::filesystem::remove(archive);
+    EXPECT_EQ(ReadResMember(prefix, "m.bin", 100, bytes), ResMemberStatus::Missing);
 }
 
 TEST(LoadCodecsText, LargestListIsReadWhole)

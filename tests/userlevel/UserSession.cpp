@@ -698,6 +698,11 @@ UserSession::UserSession(const Options& options)
         m_error = "cannot copy " + options.appDir.string() + ": " + error.message();
         return;
     }
+    // A settings file left in the laid-out tree by someone running the program by hand is not
+    // this session's: each session starts as a first start unless it gives its own.
+    for (const auto& entry : fs::directory_iterator(m_programFolder, error))
+        if (entry.path().extension() == ".cfg")
+            fs::remove(entry.path(), error);
     if (options.settings)
         qvtest::WriteBytes(m_programFolder / options.settings->first, options.settings->second);
 
