@@ -89,6 +89,19 @@ int exTreeCtrlPopup::SelectByText(const wxString& text)
     return 0;
 }
 
+int exTreeCtrlPopup::SelectByItem(const wxTreeItemId& item)
+{
+    if (!item.IsOk())
+    {
+        return -1;
+    }
+    m_currentItem = item;
+    m_hotItem = item;
+    SelectItem(item);
+    QueueSelected(item);
+    return 0;
+}
+
 void exTreeCtrlPopup::QueueSelected(const wxTreeItemId& item)
 {
     const auto* data = dynamic_cast<const exTreeItemData*>(GetItemData(item));

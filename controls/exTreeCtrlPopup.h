@@ -36,6 +36,9 @@ public:
     // Makes the item with this label current and queues EVT_PROFILE_SELECTED for the current
     // item: 0, or -1 (nothing queued) when no item is current afterwards.
     int SelectByText(const wxString& text);
+    // The same for this very item, when several items share its label: 0, or -1 (nothing
+    // queued) when the item is not valid.
+    int SelectByItem(const wxTreeItemId& item);
 
     wxTreeItemId GetCurrentItem() const { return m_currentItem; }
     wxTreeItemId GetHotItem() const { return m_hotItem; }

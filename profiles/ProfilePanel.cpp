@@ -45,6 +45,28 @@ exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
 {
     return item.IsOk() ? dynamic_cast<exTreeItemData*>(tree.GetItemData(item)) : nullptr;
 }
+// The leaf that shows this profile, searched below `from`; none when it is not in the tree.
+wxTreeItemId FindEntryItem(const wxTreeCtrl& tree, const CProfileEntry* entry,
+                           const wxTreeItemId& from)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(from, cookie); child.IsOk();
+         child = tree.GetNextChild(from, cookie))
+    {
+        const exTreeItemData* data = DataOf(tree, child);
+        if (data && data->m_kind == exTreeItemData::Profile && data->m_entry == entry)
+            return child;
+        if (const wxTreeItemId found = FindEntryItem(tree, entry, child); found.IsOk())
+            return found;
+    }
+    return wxTreeItemId();
+}
+
+wxTreeItemId FindEntryItem(const wxTreeCtrl& tree, const CProfileEntry* entry)
+{
+    const wxTreeItemId root = tree.GetRootItem();
+    return root.IsOk() ? FindEntryItem(tree, entry, root) : wxTreeItemId();
+}
 } // namespace
 
 CProfilePanel::CProfilePanel(wxWindow* parent, const wxSize& size)
@@ -148,6 +170,17 @@ bool CProfilePanel::ChooseProfile(const wxString& name)
         return false;
     m_chooser->SetValue(name);
     return tree->SelectByText(name) == 0;
+}
+
+bool CProfilePanel::ChooseProfileItem(const wxTreeItemId& item)
+{
+    exTreeCtrlPopup* tree = m_chooser->GetTreePopup();
+    const exTreeItemData* data = tree ? DataOf(*tree, item) : nullptr;
+    if (!data || data->m_kind != exTreeItemData::Profile || tree->SelectByItem(item) != 0)
+        return false;
+    // The chooser keeps the current item when its label is the text it is given.
+    m_chooser->SetValue(tree->GetItemText(item));
+    return true;
 }
 
 wxString CProfilePanel::GetProfileName() const
@@ -307,7 +340,7 @@ void CProfilePanel::OnSaveAs(wxCommandEvent&)
                         DescribeProfileStoreError(saved.error, saved.path, wxString()));
             return;
         }
-        ChooseProfile(name);
+        ChooseProfileItem(FindEntryItem(*m_chooser->GetTreePopup(), saved.entry));
         ShowNotice("Encoding profile was saved successfully.");
         return;
     }
@@ -327,11 +360,10 @@ void CProfilePanel::OnSaveAs(wxCommandEvent&)
     const wxTreeItemId parent = tree->GetItemParent(current);
     const wxTreeItemId previous = tree->GetPrevSibling(current);
     auto* data = new exTreeItemData(exTreeItemData::Profile, saved.entry);
-    if (previous.IsOk())
-        tree->InsertItem(parent, previous, name, 0, -1, data);
-    else
-        tree->InsertItem(parent, 0, name, 0, -1, data);
-    ChooseProfile(name);
+    const wxTreeItemId added = previous.IsOk()
+                                   ? tree->InsertItem(parent, previous, name, 0, -1, data)
+                                   : tree->InsertItem(parent, 0, name, 0, -1, data);
+    ChooseProfileItem(added);
     ShowNotice("New encoding profile was saved successfully.");
 }
 
@@ -360,9 +392,8 @@ void CProfilePanel::OnDelete(wxCommandEvent&)
     wxTreeItemId neighbour = tree->GetNextSibling(leaf);
     if (!neighbour.IsOk())
         neighbour = tree->GetPrevSibling(leaf);
-    const wxString next = neighbour.IsOk() ? tree->GetItemText(neighbour) : wxString();
-    if (!next.empty())
-        ChooseProfile(next);
+    if (neighbour.IsOk() && !tree->GetItemText(neighbour).empty())
+        ChooseProfileItem(neighbour);
     tree->Delete(leaf);
     ShowNotice("Profile was deleted successfully.");
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 #include <wx/panel.h>
+#include <wx/treebase.h>
 
 class CParameterManager;
 class CProfileEntry;
@@ -81,6 +82,8 @@ private:
     // Chooses the profile of that name in the tree (its loading is queued); false when no
     // profile has that name.
     bool ChooseProfile(const wxString& name);
+    // Shows the profile of this leaf; a name may stand in several categories.
+    bool ChooseProfileItem(const wxTreeItemId& item);
 
     exChoiceCtrl* m_chooser = nullptr;
     wxToolBar* m_toolBar = nullptr;

@@ -88,6 +88,37 @@ TEST_F(ProfileCommandsTest, SaveAsFromALaterProfileGoesDirectlyAboveIt)
     EXPECT_EQ(RowText("G_Ext"), ".music");
 }
 
+// A name is unique within its category only: every command shows the profile it made, kept or
+// moved to, never another category's of the same name.
+TEST_F(ProfileCommandsTest, ANameAlsoUsedInAnotherCategoryShowsThisCategorysProfile)
+{
+    Choose("Small");
+    const wxString smallExt = RowText("G_Ext");
+    const CProfileCategory& video = *CPluginManager::Instance()->m_categories["Video"];
+
+    m_dialogs.texts = {wxString("Voice")};
+    Command(CProfilePanel::ID_SAVE_AS);
+    EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Voice Small");
+    ASSERT_TRUE(YieldUntil([&] { return ShownProfile() == video.FindProfile("Voice"); }));
+    ASSERT_TRUE(WaitForProfile("Voice"));
+    EXPECT_EQ(RowText("G_Ext"), smallExt);
+
+    // Saving it again over itself, after the question.
+    m_dialogs.texts = {wxString("Voice")};
+    m_messages.answers = {wxYES};
+    Command(CProfilePanel::ID_SAVE_AS);
+    ASSERT_TRUE(YieldUntil([&] { return ShownProfile() == video.FindProfile("Voice"); }));
+
+    // Deleting Small shows the profile above it, in its own category.
+    Choose("Small");
+    m_messages.answers = {wxYES};
+    Command(CProfilePanel::ID_DELETE);
+    EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Voice");
+    ASSERT_TRUE(YieldUntil([&] { return ShownProfile() == video.FindProfile("Voice"); }));
+    ASSERT_TRUE(WaitForProfile("Voice"));
+    EXPECT_EQ(RowText("G_Ext"), smallExt);
+}
+
 TEST_F(ProfileCommandsTest, CancelledOrEmptyNameDoesNothing)
 {
     const std::string config = ReadBytes(ConfigPath());
