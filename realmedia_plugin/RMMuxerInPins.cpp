@@ -19,24 +19,19 @@ bool IsPcmAudio(const MMMediaType* type)
 }
 } // namespace
 
-CRMMuxerVideoInPin::CRMMuxerVideoInPin(IMMFilter* owner)
+CRMMuxerStreamPin::CRMMuxerStreamPin(IMMFilter* owner)
     : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner))
 {
 }
 
-int CRMMuxerVideoInPin::CheckMediaType(const MMMediaType* type)
-{
-    return IsI420Video(type) ? 0 : MM_E_FAIL;
-}
-
-int CRMMuxerVideoInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+int CRMMuxerStreamPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
 {
     // A merged run connects the next file's transform to the pin that is still connected.
     if (m_connected.load())
         return 0;
     if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
         return MM_E_FAIL;
-    if (!m_filter || m_filter->VideoPinConnected(m_mediaType.Get()) != 0)
+    if (!m_filter || StreamConnected(m_mediaType.Get()) != 0)
     {
         m_connected = 0;
         m_peer = nullptr;
@@ -45,15 +40,15 @@ int CRMMuxerVideoInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* 
     return 0;
 }
 
-int CRMMuxerVideoInPin::EndOfStream()
+int CRMMuxerStreamPin::EndOfStream()
 {
     if (m_ended.load() || !m_active.load() || !m_filter)
         return MM_E_FAIL;
     m_ended = 1;
-    return m_filter->VideoEnded();
+    return StreamEnded();
 }
 
-int CRMMuxerVideoInPin::EndFlush()
+int CRMMuxerStreamPin::EndFlush()
 {
     if (m_ended.load() || !m_active.load())
         return MM_E_FAIL;
@@ -61,7 +56,7 @@ int CRMMuxerVideoInPin::EndFlush()
     return 0;
 }
 
-int CRMMuxerVideoInPin::Receive(MMMediaSample* sample)
+int CRMMuxerStreamPin::Receive(MMMediaSample* sample)
 {
     if (CMuxerInPin::Receive(sample) != 0 || !sample || !m_filter)
     {
@@ -71,7 +66,7 @@ int CRMMuxerVideoInPin::Receive(MMMediaSample* sample)
     int result = MM_E_FAIL;
     try
     {
-        result = m_filter->EncodeVideo(sample);
+        result = Encode(sample);
     }
     catch (...)
     {
@@ -82,72 +77,70 @@ int CRMMuxerVideoInPin::Receive(MMMediaSample* sample)
         m_filter->ReportCause();
     ReceiveDone();
     if (result < 0)
-        throw RM_VIDEO_ENCODE_FAILED;
+        throw EncodeFailedText();
+    return Delivered(result);
+}
+
+CRMMuxerVideoInPin::CRMMuxerVideoInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner) {}
+
+int CRMMuxerVideoInPin::CheckMediaType(const MMMediaType* type)
+{
+    return IsI420Video(type) ? 0 : MM_E_FAIL;
+}
+
+int CRMMuxerVideoInPin::StreamConnected(const MMMediaType* type)
+{
+    return m_filter->VideoPinConnected(type);
+}
+
+int CRMMuxerVideoInPin::StreamEnded()
+{
+    return m_filter->VideoEnded();
+}
+
+int CRMMuxerVideoInPin::Encode(MMMediaSample* sample)
+{
+    return m_filter->EncodeVideo(sample);
+}
+
+int CRMMuxerVideoInPin::Delivered(int) const
+{
     return 0;
 }
 
-CRMMuxerAudioInPin::CRMMuxerAudioInPin(IMMFilter* owner)
-    : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner))
+const wchar_t* CRMMuxerVideoInPin::EncodeFailedText() const
 {
+    return RM_VIDEO_ENCODE_FAILED;
 }
+
+CRMMuxerAudioInPin::CRMMuxerAudioInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner) {}
 
 int CRMMuxerAudioInPin::CheckMediaType(const MMMediaType* type)
 {
     return IsPcmAudio(type) ? 0 : MM_E_FAIL;
 }
 
-int CRMMuxerAudioInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
+int CRMMuxerAudioInPin::StreamConnected(const MMMediaType* type)
 {
-    if (m_connected.load())
-        return 0;
-    if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
-        return MM_E_FAIL;
-    if (!m_filter || m_filter->AudioPinConnected(m_mediaType.Get()) != 0)
-    {
-        m_connected = 0;
-        m_peer = nullptr;
-        return MM_E_FAIL;
-    }
-    return 0;
+    return m_filter->AudioPinConnected(type);
 }
 
-int CRMMuxerAudioInPin::EndOfStream()
+int CRMMuxerAudioInPin::StreamEnded()
 {
-    if (m_ended.load() || !m_active.load() || !m_filter)
-        return MM_E_FAIL;
-    m_ended = 1;
     return m_filter->AudioEnded();
 }
 
-int CRMMuxerAudioInPin::EndFlush()
+int CRMMuxerAudioInPin::Encode(MMMediaSample* sample)
 {
-    if (m_ended.load() || !m_active.load())
-        return MM_E_FAIL;
-    m_flushing = 0;
-    return 0;
+    return m_filter->EncodeAudio(sample);
 }
 
-int CRMMuxerAudioInPin::Receive(MMMediaSample* sample)
+int CRMMuxerAudioInPin::Delivered(int result) const
 {
-    if (CMuxerInPin::Receive(sample) != 0 || !sample || !m_filter)
-    {
-        ReceiveDone();
-        return 0;
-    }
-    int result = MM_E_FAIL;
-    try
-    {
-        result = m_filter->EncodeAudio(sample);
-    }
-    catch (...)
-    {
-        result = MM_E_FAIL;
-    }
-    // Reported while the sample is still in flight, so no Stop or Close runs meanwhile.
-    if (result < 0)
-        m_filter->ReportCause();
-    ReceiveDone();
-    if (result < 0)
-        throw RM_AUDIO_ENCODE_FAILED;
     return result == CRMMuxerFilter::SAMPLE_DROPPED ? 0 : 1;
+}
+
+const wchar_t* CRMMuxerAudioInPin::EncodeFailedText() const
+{
+    return RM_AUDIO_ENCODE_FAILED;
 }
