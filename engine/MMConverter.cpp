@@ -347,6 +347,10 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
         if (outputPath.empty())
             return -1;
         result = BuildGraph(outputPath);
+        // A file whose chain was never built opened no output: a merged run has nothing to
+        // append its next file to, which begins the output afresh.
+        if (result != 0)
+            m_muxer = nullptr;
     }
     if (result == 0 && m_graph.GetState() != MM_STATE_RUNNING)
         result = m_graph.Run();

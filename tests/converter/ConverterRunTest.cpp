@@ -434,6 +434,28 @@ TEST_F(ConverterFixture, MergedRunWritesOneFile)
     EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "Close"), 1);
 }
 
+// A merged run whose first file never got an output has nothing to append to: the next file
+// begins the output afresh, under its own name.
+TEST_F(ConverterFixture, MergedRunAfterAFailedFirstFileBeginsItsOutputWithTheNext)
+{
+    m_params.m_G_Merge = 1;
+    auto unreadable = MakeFile("a.syn", "fail=open\n");
+    auto second = MakeFile("b.syn", "duration_ms=200\n");
+    Start();
+
+    EXPECT_EQ(m_converter.Convert(unreadable.get()), -1);
+    ASSERT_EQ(m_converter.Convert(second.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(2));
+    EXPECT_EQ(m_listener.Finished(), (std::vector<int>{MM_CONVERT_FAILED, MM_CONVERT_DONE}));
+    EXPECT_EQ(m_converter.GetOutputPath(), wxString((m_out / "b.qvs").wstring()));
+    EXPECT_EQ(m_converter.Stop(), 0);
+    const auto output = ReadOutput(m_out / "b.qvs");
+    EXPECT_TRUE(output.wellFormed);
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video, 5);
+    EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
+}
+
 // A next file that cannot be appended fails alone: the held muxer is not released with it,
 // and the final Stop still finishes the output with what came before.
 struct AppendFailure
