@@ -30,29 +30,6 @@ void CreateEmptyFile(const fs::path& path)
 using qvtest::EventRecorder;
 using qvtest::YieldUntil;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // Records the files of each drag instead of running the toolkit's drag loop.
 class RecordingDirCtrl : public exDirCtrl
 {
@@ -152,8 +129,8 @@ protected:
     }
 
     qvtest::TempDir m_home{"qv-tree-home"};
-    ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
-    ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
+    qvtest::ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
+    qvtest::ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
     RecordingDirCtrl* m_tree = nullptr;
 };
 

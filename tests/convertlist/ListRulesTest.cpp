@@ -6,7 +6,7 @@
 #include "convertlist/LoadingLoop.h"
 #include "convertlist/RowTexts.h"
 #include "engine/AppUtils.h"
-#include "tests/convertlist/FakeDecoders.h"
+#include "tests/support/FakeDecoders.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/support/TestSupport.h"
 

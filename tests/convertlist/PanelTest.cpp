@@ -7,7 +7,7 @@
 #include "convertlist/MediaListFile.h"
 #include "engine/MediaProbe.h"
 #include "tests/controls/ControlsTestSupport.h"
-#include "tests/convertlist/FakeDecoders.h"
+#include "tests/support/FakeDecoders.h"
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/SystemFaults.h"

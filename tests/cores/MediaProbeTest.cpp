@@ -3,6 +3,7 @@
 // synthetic decoder, loaded twice from a laid-out Plugins tree, shows the same through real
 // plug-in loading.
 #include "tests/converter/SynthHarness.h"
+#include "tests/support/FakeDecoders.h"
 
 #include "engine/MediaProbe.h"
 #include "engine/PluginManager.h"
@@ -17,97 +18,10 @@ namespace
 {
 using qvtest::SynthPlugins;
 
-enum class Answer
-{
-    Accept,
-    Refuse,
-    // Refuses and says why in the record's error text: "<name> cannot read it".
-    RefuseWithReason,
-    Throw,
-};
-
-// A decoder that answers every probe the same way and logs its calls as "<name> <call>".
-class FakeDecoder : public IMMFilter, public IMMSourceFilter
-{
-public:
-    FakeDecoder(std::string name, Answer answer, std::vector<std::string>& log)
-        : m_name(std::move(name)), m_answer(answer), m_log(log)
-    {
-    }
-
-    int Open(MediaFileInfo* file, int mode) override
-    {
-        m_log.push_back(m_name + " Open " + std::to_string(mode) + " duration " +
-                        std::to_string(file->duration));
-        switch (m_answer)
-        {
-        case Answer::Accept:
-            file->infoValid = 1;
-            file->duration = 5'000'000;
-            return 0;
-        case Answer::Refuse:
-            // A refusing decoder may leave anything behind, even over the path.
-            file->duration = 42;
-            file->SetSourcePath(L"scribbled");
-            return -1;
-        case Answer::RefuseWithReason:
-            file->SetErrorText(wxString::FromUTF8(m_name + " cannot read it").wc_str());
-            return -1;
-        case Answer::Throw:
-            throw std::runtime_error("decoder broke");
-        }
-        return -1;
-    }
-    int Close() override
-    {
-        m_log.push_back(m_name + " Close");
-        return 0;
-    }
-    int Reset() override
-    {
-        m_log.push_back(m_name + " Reset");
-        return 0;
-    }
-    int SetParameter(IMMAVParameter*) override { return 0; }
-    int GetMediaFileInfo(MediaFileInfo**) override { return -1; }
-    int SetGraph(IMMGraphManager*) override { return 0; }
-    int GetState() override { return MM_STATE_STOPPED; }
-    int Run() override { return -1; }
-    int Pause() override { return -1; }
-    int Stop() override { return 0; }
-    int GetPinCount(int* count) override
-    {
-        *count = 0;
-        return 0;
-    }
-    int GetPin(int, IMMPin**) override { return -1; }
-    int GetGraph(IMMGraphManager**) override { return -1; }
-
-private:
-    std::string m_name;
-    Answer m_answer;
-    std::vector<std::string>& m_log;
-};
-
-// A filter that is no source filter, offered as a plug-in's decoder.
-class NotADecoder : public IMMFilter
-{
-public:
-    int SetGraph(IMMGraphManager*) override { return 0; }
-    int GetState() override { return MM_STATE_STOPPED; }
-    int Reset() override { return 0; }
-    int Close() override { return 0; }
-    int Run() override { return -1; }
-    int Pause() override { return -1; }
-    int Stop() override { return 0; }
-    int GetPinCount(int* count) override
-    {
-        *count = 0;
-        return 0;
-    }
-    int GetPin(int, IMMPin**) override { return -1; }
-    int GetGraph(IMMGraphManager**) override { return -1; }
-};
+using qvtest::Answer;
+using qvtest::CallLog;
+using qvtest::FakeDecoder;
+using qvtest::NotADecoder;
 
 class FakeDecodersTest : public testing::Test
 {
@@ -123,13 +37,17 @@ protected:
         m_manager.m_plugins.push_back(std::move(entry));
         return m_manager.m_plugins.back().get();
     }
+    // A decoder whose log line tells the duration its probe found in the record, so a test
+    // sees what an earlier refusing decoder left there.
     FakeDecoder* Decoder(const std::string& name, Answer answer)
     {
         m_decoders.push_back(std::make_unique<FakeDecoder>(name, answer, m_log));
+        m_decoders.back()->describe = [](const MediaFileInfo& file)
+        { return "duration " + std::to_string(file.duration); };
         return m_decoders.back().get();
     }
 
-    std::vector<std::string> m_log;
+    CallLog m_log;
     std::vector<std::unique_ptr<FakeDecoder>> m_decoders;
     CPluginManager m_manager;
     MediaFileInfo m_record;
@@ -140,17 +58,18 @@ protected:
 // refusing one left in the record.
 TEST_F(FakeDecodersTest, HighestPriorityFirstThenTheOthersInLoadOrder)
 {
-    Add("a", "mkv=3", Decoder("a", Answer::Refuse));
-    Add("b", "avi=1", Decoder("b", Answer::Refuse));
-    CPluginEntry* c = Add("c", "mkv=9", Decoder("c", Answer::Refuse));
+    Add("a", "mkv=3", Decoder("a", Answer::RefuseMarkedValid));
+    Add("b", "avi=1", Decoder("b", Answer::RefuseMarkedValid));
+    CPluginEntry* c = Add("c", "mkv=9", Decoder("c", Answer::RefuseMarkedValid));
     CPluginEntry* d = Add("d", "mp4=2", Decoder("d", Answer::Accept));
     Add("e", "mkv=1", Decoder("e", Answer::Accept));
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record), MediaProbeResult::Ready);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"c Open 1 duration 0", "c Close", "c Reset",
-                                               "a Open 1 duration 42", "a Close", "a Reset",
-                                               "b Open 1 duration 42", "b Close", "b Reset",
-                                               "d Open 1 duration 42", "d Close", "d Reset"}));
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"c Open 1 duration 0", "c Close", "c Reset",
+                                        "a Open 1 duration 42", "a Close", "a Reset",
+                                        "b Open 1 duration 42", "b Close", "b Reset",
+                                        "d Open 1 duration 42", "d Close", "d Reset"}));
     EXPECT_EQ(m_record.decoder, d);
     EXPECT_NE(m_record.decoder, c);
     EXPECT_EQ(m_record.failed, 0);
@@ -164,7 +83,7 @@ TEST_F(FakeDecodersTest, UnlistedExtensionFailsWithoutAProbe)
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/notes.txt", m_record),
               MediaProbeResult::UnknownFormat);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
     EXPECT_EQ(m_record.decoder, nullptr);
     EXPECT_EQ(m_record.failed, 1);
     EXPECT_EQ(wxString(m_record.errorText), "Unknown Format");
@@ -182,8 +101,8 @@ TEST_F(FakeDecodersTest, StarListsEveryExtension)
 // entry the last one that probed.
 TEST_F(FakeDecodersTest, AllRefusingMarksTheRecordAndKeepsTheLastDecoder)
 {
-    Add("a", "mkv=3", Decoder("a", Answer::Refuse));
-    CPluginEntry* b = Add("b", "avi=1", Decoder("b", Answer::Refuse));
+    Add("a", "mkv=3", Decoder("a", Answer::RefuseMarkedValid));
+    CPluginEntry* b = Add("b", "avi=1", Decoder("b", Answer::RefuseMarkedValid));
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record),
               MediaProbeResult::UnknownFormat);
@@ -225,26 +144,27 @@ TEST_P(ProbeReasonTest, AFailedFileKeepsTheFirstReasonADecoderGave)
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, ProbeReasonTest,
-    testing::Values(ReasonCase{"OnlyReason",
-                               {Answer::RefuseWithReason},
-                               MediaProbeResult::UnknownFormat,
-                               "a cannot read it"},
-                    ReasonCase{"ReasonAfterAPlainRefusal",
-                               {Answer::Refuse, Answer::RefuseWithReason, Answer::Refuse},
-                               MediaProbeResult::UnknownFormat,
-                               "b cannot read it"},
-                    ReasonCase{"FirstOfTwoReasons",
-                               {Answer::RefuseWithReason, Answer::Refuse, Answer::RefuseWithReason},
-                               MediaProbeResult::UnknownFormat,
-                               "a cannot read it"},
-                    ReasonCase{"ReasonBeforeAThrow",
-                               {Answer::RefuseWithReason, Answer::Throw},
-                               MediaProbeResult::Threw,
-                               "a cannot read it"},
-                    ReasonCase{"NoReason",
-                               {Answer::Refuse, Answer::Refuse},
-                               MediaProbeResult::UnknownFormat,
-                               "Unknown Format"}),
+    testing::Values(
+        ReasonCase{"OnlyReason",
+                   {Answer::RefuseWithReason},
+                   MediaProbeResult::UnknownFormat,
+                   "a cannot read it"},
+        ReasonCase{"ReasonAfterAPlainRefusal",
+                   {Answer::RefuseMarkedValid, Answer::RefuseWithReason, Answer::RefuseMarkedValid},
+                   MediaProbeResult::UnknownFormat,
+                   "b cannot read it"},
+        ReasonCase{"FirstOfTwoReasons",
+                   {Answer::RefuseWithReason, Answer::RefuseMarkedValid, Answer::RefuseWithReason},
+                   MediaProbeResult::UnknownFormat,
+                   "a cannot read it"},
+        ReasonCase{"ReasonBeforeAThrow",
+                   {Answer::RefuseWithReason, Answer::Throw},
+                   MediaProbeResult::Threw,
+                   "a cannot read it"},
+        ReasonCase{"NoReason",
+                   {Answer::RefuseMarkedValid, Answer::RefuseMarkedValid},
+                   MediaProbeResult::UnknownFormat,
+                   "Unknown Format"}),
     [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.label; });
 
 TEST_F(FakeDecodersTest, ThrowingDecoderEndsTheProbeClosedAndReset)
@@ -253,7 +173,8 @@ TEST_F(FakeDecodersTest, ThrowingDecoderEndsTheProbeClosedAndReset)
     Add("b", "avi=1", Decoder("b", Answer::Accept));
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record), MediaProbeResult::Threw);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"a Open 1 duration 0", "a Close", "a Reset"}));
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"a Open 1 duration 0", "a Close", "a Reset"}));
     EXPECT_EQ(m_record.decoder, a);
     EXPECT_EQ(m_record.failed, 1);
     EXPECT_EQ(wxString(m_record.errorText), "Unknown Format");
@@ -267,7 +188,8 @@ TEST_F(FakeDecodersTest, DecoderThatIsNoSourceFilterIsSkippedOnce)
     CPluginEntry* b = Add("b", "mkv=1", Decoder("b", Answer::Accept));
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record), MediaProbeResult::Ready);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"b Open 1 duration 0", "b Close", "b Reset"}));
+    EXPECT_EQ(m_log.Lines(),
+              (std::vector<std::string>{"b Open 1 duration 0", "b Close", "b Reset"}));
     EXPECT_EQ(m_record.decoder, b);
 }
 
@@ -281,7 +203,7 @@ TEST_F(FakeDecodersTest, RecordIsClearedBeforeTheFirstProbe)
     m_record.duration = 77;
 
     EXPECT_EQ(ProbeMediaFile(m_manager, "/media/clip.mkv", m_record), MediaProbeResult::Ready);
-    EXPECT_EQ(m_log.front(), "a Open 1 duration 0");
+    EXPECT_EQ(m_log.Lines().front(), "a Open 1 duration 0");
     EXPECT_EQ(m_record.failed, 0);
     EXPECT_EQ(wxString(m_record.errorText), "");
 }
@@ -292,7 +214,7 @@ TEST_F(FakeDecodersTest, PathTooLongFailsWithoutAProbe)
     const wxString path = "/media/" + wxString(1000, 'x') + ".mkv";
 
     EXPECT_EQ(ProbeMediaFile(m_manager, path, m_record), MediaProbeResult::PathTooLong);
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
     EXPECT_EQ(m_record.failed, 1);
     EXPECT_EQ(wxString(m_record.errorText), kPathTooLongText);
 }

@@ -20,30 +20,6 @@ namespace
 namespace fs = std::filesystem;
 using qvtest::YieldUntil;
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 class ReceiverRecorder : public IFileReciever
 {
 public:
@@ -146,8 +122,8 @@ protected:
     }
 
     qvtest::TempDir m_home{"qv-explorer-home"};
-    ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
-    ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
+    qvtest::ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
+    qvtest::ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
     ReceiverRecorder m_receiver;
     qvtest::ProgressRecorder m_progress;
     qvtest::ShellRecorder m_shell;

@@ -6,6 +6,7 @@
 #include "engine/PluginManager.h"
 #include "engine/interfaces/MMContract.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -62,11 +63,14 @@ public:
     int64_t duration = 5'000'000;
     int64_t start = 0;
     int64_t end = MM_TIME_NONE;
+    // What a probe's log line tells of the record it was given: its file's name, unless a
+    // test wants to see something else.
+    std::function<std::string(const MediaFileInfo&)> describe = [](const MediaFileInfo& file)
+    { return wxFileName(file.srcPath).GetFullName().utf8_string(); };
 
     int Open(MediaFileInfo* file, int mode) override
     {
-        m_log.Add(m_name + " Open " + std::to_string(mode) + " " +
-                  wxFileName(file->srcPath).GetFullName().utf8_string());
+        m_log.Add(m_name + " Open " + std::to_string(mode) + " " + describe(*file));
         switch (m_answer)
         {
         case Answer::Accept:
