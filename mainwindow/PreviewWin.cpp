@@ -326,8 +326,14 @@ void CPreviewWin::OnSnapshot(wxCommandEvent&)
 
 void CPreviewWin::OnTimer(wxTimerEvent&)
 {
-    if (m_player.GetState() == MM_STATE_RUNNING)
-        m_seekBar->SetValue(m_player.GetPosition());
+    // The position is read once whatever is already queued has run: a click on the bar queues
+    // its seek, and a tick handled before it would put the thumb back where playback was.
+    CallAfter(
+        [this]
+        {
+            if (m_player.GetState() == MM_STATE_RUNNING)
+                m_seekBar->SetValue(m_player.GetPosition());
+        });
 }
 
 void CPreviewWin::OnSize(wxSizeEvent& event)

@@ -63,6 +63,7 @@ public:
     wxWindow* GetVideoArea() const { return m_videoArea; }
     exSlider* GetSeekBar() const { return m_seekBar; }
     exSlider* GetVolumeBar() const { return m_volumeBar; }
+    wxTimer& GetTimer() { return m_timer; }
     wxBitmapButton* GetButton(ButtonId id) const;
     // Lets a test read the player it drives (snapshots, position).
     CMMPlayer& GetPlayer() { return m_player; }

@@ -651,6 +651,8 @@ TEST_F(ExpressFrameTest, StartRefusedWhileOneIsUnderWayOrRunning)
     Command(IDX_START);
     EXPECT_EQ(m_frame->GetRunParameters(), first);
     ASSERT_TRUE(WaitForRunning());
+    // The first request's thread ends only after the run it handed over shows as running.
+    ASSERT_TRUE(YieldUntil([&] { return m_frame->GetStartStopControl().RequestsUnderWay() == 0; }));
     Command(IDX_START);
     Command(IDX_START_STOP + 1);
     EXPECT_EQ(m_frame->GetRunParameters(), first);

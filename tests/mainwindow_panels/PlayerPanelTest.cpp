@@ -310,6 +310,33 @@ TEST_F(PlayerPanelTest, AClickOnTheSeekBarSeeksNearThere)
     EXPECT_EQ(m_panel->GetPlayerState(), MM_STATE_RUNNING);
 }
 
+// A tick of the position timer that comes between a click on the bar and the seek it queued
+// leaves the thumb where the user put it.
+TEST_F(PlayerPanelTest, ATickBeforeTheQueuedSeekDoesNotPutTheThumbBack)
+{
+    ASSERT_TRUE(PlayByClick(m_red));
+    ASSERT_TRUE(WaitForPicture(kRed));
+    ASSERT_LT(Position(), 50);
+    exSlider* bar = m_panel->GetSeekBar();
+    const wxRect thumb = bar->GetThumbRect(75);
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.m_x = thumb.x + thumb.width / 2;
+    down.m_y = bar->GetClientSize().y / 2;
+    down.SetEventObject(bar);
+    bar->ProcessWindowEvent(down);
+    wxTimerEvent tick(m_panel->GetTimer());
+    m_panel->ProcessWindowEvent(tick);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.m_x = down.m_x;
+    up.m_y = down.m_y;
+    up.SetEventObject(bar);
+    bar->ProcessWindowEvent(up);
+
+    ASSERT_TRUE(YieldUntil([&] { return Position() >= 70; })) << "at " << Position();
+    wxYield();
+    EXPECT_NEAR(bar->m_curValue, 75, 5);
+}
+
 TEST_F(PlayerPanelTest, TheVolumeBarReachesTheRenderer)
 {
     IRendererProbe* renderer = Renderer();
