@@ -285,24 +285,8 @@ void CQuorvexFrame::OnEraseBackground(wxEraseEvent& event)
 
 void CQuorvexFrame::OnClose(wxCloseEvent& event)
 {
-    // No new request from here on; one still under way uses the list and the converter, so
-    // it ends before anything is stopped or freed (it never waits for this thread).
-    m_control.BeginClosing();
-    m_control.WaitIdle();
-
-    if (event.CanVeto() && m_convertList && m_convertList->m_busy)
-    {
-        const int answer =
-            ShowUserMessage("Would you like to stop converting and exit this program?", kTitle,
-                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-        if (answer != wxYES)
-        {
-            m_control.CancelClosing();
-            event.Veto();
-            return;
-        }
-    }
-
+    if (!m_commands->BeginClose(event, m_control))
+        return;
     {
         wxWindowUpdateLocker frozen(this);
         ShutDownRun();

@@ -3,8 +3,10 @@
 #include "convertlist/ConvertListPanel.h"
 #include "convertlist/ModalDialogPort.h"
 #include "engine/AppUtils.h"
+#include "engine/UserMessages.h"
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/DownloadMenu.h"
+#include "mainwindow/StartStopControl.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -280,4 +282,19 @@ void CSharedCommands::OnHelp(wxCommandEvent&)
 void CSharedCommands::OnAbout(wxCommandEvent&)
 {
     ShowAbout();
+}
+
+bool CSharedCommands::BeginClose(wxCloseEvent& event, CStartStopControl& control)
+{
+    control.BeginClosing();
+    control.WaitIdle();
+    if (!event.CanVeto() || !m_list || !m_list->m_busy)
+        return true;
+    const int answer = ShowUserMessage("Would you like to stop converting and exit this program?",
+                                       "Quorvex", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    if (answer == wxYES)
+        return true;
+    control.CancelClosing();
+    event.Veto();
+    return false;
 }
