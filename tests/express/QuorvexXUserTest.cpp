@@ -3,17 +3,7 @@
 // server with openbox and driven with xdotool. Judged by what a user can check: the windows
 // and boxes, the files written (read back with ffprobe), the settings file after exit, the
 // exit status, and that no sanitizer reported anything.
-#include "tests/e2e/E2eSupport.h"
-#include "tests/userlevel/UserSession.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <map>
-
-#ifndef QV_APP_DIR
-#error "QV_APP_DIR must name the laid-out program tree"
-#endif
+#include "tests/userlevel/ProgramUserTest.h"
 
 namespace
 {
@@ -24,79 +14,26 @@ const char* const kTitle = "^Quorvex Express$";
 const char* const kBoxTitle = "^Quorvex$";
 const char* const kProfile = "RealVideo 176x144 64K";
 
-// The Start/Stop button's label colours in its two looks; the button sits in the bottom band
-// of the window.
-const Rgb kStartLabel{10, 10, 100};
-const Rgb kStopLabel{100, 10, 10};
 // A ticked check box of the theme; the output settings lie just above the button band.
 const Rgb kTickedBox{53, 132, 228};
 
-std::string SettingsFile(const std::string& outFolder, const std::string& profile)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0\">\n <outfolder>" +
-           outFolder + "</outfolder>\n <profile>" + profile + "</profile>\n</config>\n";
-}
-
-class QuorvexXUserTest : public testing::Test
+class QuorvexXUserTest : public ProgramUserTest
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* program : {"QuorvexX", "Quorvex"})
-        {
-            if (!fs::exists(fs::path(QV_APP_DIR) / program))
-                GTEST_SKIP() << "no " << program << " program in " << QV_APP_DIR;
-        }
-    }
-
     void NewSession()
     {
-        UserSession::Options options;
-        options.appDir = QV_APP_DIR;
-        options.folderName = "Quorvex Express 100% #1";
-        m_session = std::make_unique<UserSession>(options);
-        ASSERT_EQ(m_session->Error(), "");
+        ProgramUserTest::NewSession("Quorvex Express 100% #1");
         m_out = m_session->Work() / "converted files";
         fs::create_directories(m_out);
         qvtest::WriteBytes(Settings(), SettingsFile(m_out.string(), kProfile));
     }
 
-    const XDisplay& X() const { return m_session->Display(); }
     fs::path Settings() const { return m_session->ProgramFolder() / "QuorvexX.cfg"; }
 
     // Three clips of a picture and a tone, and a media list naming them.
     fs::path MakeList(double seconds)
     {
-        const fs::path folder = m_session->Work() / "media files";
-        fs::create_directories(folder);
-        const std::string length = std::to_string(seconds);
-        std::string list;
-        for (const std::string& name : kClips)
-        {
-            EXPECT_TRUE(e2e::RunFfmpeg(
-                {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + length, "-f",
-                 "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + length, "-ac",
-                 "2", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", (folder / name).string()}));
-            list += (folder / name).string() + "\r\n";
-        }
-        const fs::path mlt = folder / "three clips.mlt";
-        qvtest::WriteBytes(mlt, list);
-        return mlt;
-    }
-
-    std::pair<Process*, WindowId> Start(const std::string& program, const char* title)
-    {
-        Process& process = m_session->Start(program);
-        EXPECT_TRUE(process.Started()) << process.StartError();
-        const auto window = X().WaitForWindow(title, process.Pid(), 90s, {}, Kind::Normal);
-        EXPECT_TRUE(window) << "no main window; " << UserSession::Output(process);
-        return {&process, window.value_or(0)};
-    }
-
-    Image Look(WindowId window)
-    {
-        const fs::path shot = m_session->Work() / "look.png";
-        return X().Screenshot(shot, window) ? LoadImage(shot) : Image{};
+        return ProgramUserTest::MakeList(kClips, seconds, "160x120", {"-c:v", "mpeg4"});
     }
 
     static Rect BottomBand(const Image& image)
@@ -135,79 +72,38 @@ protected:
 
     bool WaitForLabel(WindowId window, const Rgb& colour, std::chrono::milliseconds limit = 90s)
     {
-        return WaitFor(
-            [&]
-            {
-                const Image image = Look(window);
-                return !image.Empty() && image.Count(colour, BottomBand(image)) > 10;
-            },
-            limit, 100ms);
+        return WaitForLook(
+            window, [&](const Image& image) { return image.Count(colour, BottomBand(image)) > 10; },
+            limit);
     }
 
-    // File > Open List File (Ctrl+O), the path typed into the chooser, and the box that tells
-    // how many files were added answered with OK.
     void OpenList(Process& process, WindowId window, const fs::path& mlt)
     {
-        ASSERT_TRUE(X().KeysUntilDialog(window, {"ctrl+o"}, "^Open list file$", process.Pid()))
-            << UserSession::Output(process);
-        ASSERT_TRUE(X().ChooseInFileChooser("^Open list file$", mlt, process.Pid()))
-            << UserSession::Output(process);
-        ASSERT_TRUE(X().AnswerBox(kBoxTitle, process.Pid(), {"Return"}));
+        ProgramUserTest::OpenList(process, window, mlt, kBoxTitle);
     }
 
-    // Clicks the Start button once it shows its start look (enabled: the list has rows): at
-    // the bottom of the Express window, in the tool bar at the top of the full edition's.
+    // The Start button sits at the bottom of the Express window, the Start tool in the tool
+    // bar at the top of the full edition's.
+    static Rect StartBand(const Image& image, bool express)
+    {
+        return express ? BottomBand(image) : Rect{0, 0, image.width, 100};
+    }
+
     void PressStart(WindowId window, bool express = true)
     {
-        const auto band = [express](const Image& image) {
-            return express ? BottomBand(image) : Rect{0, 0, image.width, 100};
-        };
-        ASSERT_TRUE(WaitFor(
-            [&]
-            {
-                const Image image = Look(window);
-                return !image.Empty() && image.Count(kStartLabel, band(image)) > 10;
-            },
-            90s, 100ms))
-            << "the Start button never became usable";
-        const Image image = Look(window);
-        const std::optional<Rect> label = image.Bounds(kStartLabel, band(image));
-        ASSERT_TRUE(label);
-        ASSERT_TRUE(X().ClickAt(window, label->CenterX(), label->CenterY()));
+        ProgramUserTest::PressStart(window, [express](const Image& image)
+                                    { return StartBand(image, express); });
     }
 
-    // Waits until the three outputs in the folder read back as whole files of the length.
     bool WaitForOutputs(const fs::path& folder, double seconds)
     {
-        return WaitFor(
-            [&]
-            {
-                for (const std::string& name : kOutputs)
-                {
-                    const e2e::ProbeResult probe = e2e::Probe(folder / name);
-                    if (!probe.ok || std::fabs(probe.Duration() - seconds) > 0.25)
-                        return false;
-                }
-                return true;
-            },
-            240s, 200ms);
-    }
-
-    void ExpectCleanExit(Process& process)
-    {
-        const ExitInfo exit = process.WaitExit(90s);
-        EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(process);
-        EXPECT_EQ(SanitizerReports(process.Err()), std::vector<std::string>{})
-            << UserSession::Output(process);
-        EXPECT_EQ(process.Err().find("wx assertion failed"), std::string::npos)
-            << UserSession::Output(process);
+        return ProgramUserTest::WaitForOutputs(folder, kOutputs, seconds);
     }
 
     static inline const std::vector<std::string> kClips = {"first clip.mkv", "second clip.mkv",
                                                            "third clip.mkv"};
     static inline const std::vector<std::string> kOutputs = {"first clip.rm", "second clip.rm",
                                                              "third clip.rm"};
-    std::unique_ptr<UserSession> m_session;
     fs::path m_out;
 };
 
@@ -234,9 +130,9 @@ TEST_F(QuorvexXUserTest, ConvertsAListAndKeepsItsSettings)
     ExpectCleanExit(*express);
 
     const auto settings = ReadSettings(Settings());
-    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", m_out.string());
-    EXPECT_EQ(settings.count("profile") ? settings.at("profile") : "", kProfile);
-    EXPECT_EQ(settings.count("max") ? settings.at("max") : "", "0");
+    EXPECT_EQ(Value(settings, "outfolder"), m_out.string());
+    EXPECT_EQ(Value(settings, "profile"), kProfile);
+    EXPECT_EQ(Value(settings, "max"), "0");
     EXPECT_TRUE(settings.count("listcols"));
     EXPECT_FALSE(settings.count("layout"));
 }
@@ -297,15 +193,9 @@ TEST_F(QuorvexXUserTest, BothEditionsMakeTheSameFilesFromTheSameListAndProfile)
         ASSERT_NO_FATAL_FAILURE(PressStart(window, edition.express));
         ASSERT_TRUE(WaitForOutputs(edition.out, 2.0)) << UserSession::Output(*process);
         // Once the run is over the button shows Start again, and closing asks nothing.
-        ASSERT_TRUE(WaitFor(
-            [&]
-            {
-                const Image image = Look(window);
-                const Rect band =
-                    edition.express ? BottomBand(image) : Rect{0, 0, image.width, 100};
-                return !image.Empty() && image.Count(kStartLabel, band) > 10;
-            },
-            90s, 100ms));
+        ASSERT_TRUE(WaitForLook(
+            window, [&](const Image& image)
+            { return image.Count(kStartLabel, StartBand(image, edition.express)) > 10; }));
         ASSERT_TRUE(X().Close(window));
         ExpectCleanExit(*process);
     }
@@ -388,6 +278,6 @@ TEST_F(QuorvexXUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAn
     // The last file was never begun.
     EXPECT_FALSE(fs::exists(m_out / kOutputs[2]));
     const auto settings = ReadSettings(Settings());
-    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", m_out.string());
+    EXPECT_EQ(Value(settings, "outfolder"), m_out.string());
 }
 } // namespace

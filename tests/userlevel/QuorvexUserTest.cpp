@@ -4,22 +4,9 @@
 // What is judged is what a user can check: the windows and boxes that appear, the files the
 // program writes (read back with ffprobe), the settings file after exit, the exit status, and
 // that no sanitizer reported anything.
-#include "tests/e2e/E2eSupport.h"
-#include "tests/userlevel/UserSession.h"
-
-#include <gtest/gtest.h>
+#include "tests/userlevel/ProgramUserTest.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <map>
-
-#ifndef QV_APP_DIR
-#error "QV_APP_DIR must name the laid-out program tree"
-#endif
-#ifndef QV_SHOT_DIR
-#error "QV_SHOT_DIR must name the folder for screenshots of failed tests"
-#endif
 
 namespace
 {
@@ -29,16 +16,12 @@ using Kind = XDisplay::Kind;
 const char* const kTitle = "^Quorvex$";
 const char* const kVideoProfile = "RealVideo 320x240 384K";
 
-// Colours the drawing rules fix: the Start/Stop tool's label in its start and stop looks, and
-// the background of the output folder's row in the output settings.
-const Rgb kStartLabel{10, 10, 100};
-const Rgb kStopLabel{100, 10, 10};
+// The background of the output folder's row in the output settings.
 const Rgb kOutputFolderRow{255, 255, 240};
 
 // The tool bar lies in this band at the top of the main window.
 const Rect kToolBand{0, 0, 2000, 100};
 
-// The values of a settings file: each element that holds only text, by its name.
 // True when the text is count whole numbers joined by "|".
 bool IsNumberList(const std::string& text, size_t count)
 {
@@ -56,109 +39,21 @@ bool IsNumberList(const std::string& text, size_t count)
     }
 }
 
-std::string SettingsFile(const std::string& outFolder, const std::string& profile)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0\">\n <outfolder>" +
-           outFolder + "</outfolder>\n <profile>" + profile + "</profile>\n</config>\n";
-}
-
-class QuorvexUserTest : public testing::Test
+class QuorvexUserTest : public ProgramUserTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!fs::exists(fs::path(QV_APP_DIR) / "Quorvex"))
-            GTEST_SKIP() << "no Quorvex program in " << QV_APP_DIR;
-    }
+    void NewSession() { ProgramUserTest::NewSession("Quorvex 100% #1"); }
 
-    void TearDown() override
-    {
-        if (m_session && HasFailure())
-        {
-            // What the screen showed when the test failed, for whoever reads the failure.
-            fs::create_directories(QV_SHOT_DIR);
-            const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-            const fs::path shot = fs::path(QV_SHOT_DIR) / (std::string(info->test_suite_name()) +
-                                                           "." + info->name() + ".png");
-            if (m_session->Display().Screenshot(shot))
-                std::cerr << "screen at the failure: " << shot << "\n";
-        }
-    }
-
-    // A session on a copy of the program tree, with a settings file when one is given.
-    void NewSession(const std::optional<std::string>& settings = std::nullopt)
-    {
-        UserSession::Options options;
-        options.appDir = QV_APP_DIR;
-        options.folderName = "Quorvex 100% #1";
-        if (settings)
-            options.settings = std::make_pair(std::string("Quorvex.cfg"), *settings);
-        m_session = std::make_unique<UserSession>(options);
-        ASSERT_EQ(m_session->Error(), "");
-    }
-
-    const XDisplay& X() const { return m_session->Display(); }
     fs::path Settings() const { return m_session->ProgramFolder() / "Quorvex.cfg"; }
 
-    // Clips of a picture and a tone, and a media list naming them.
     fs::path MakeList(const std::vector<std::string>& names, double seconds)
     {
-        const fs::path folder = m_session->Work() / "media files";
-        fs::create_directories(folder);
-        const fs::path first = folder / names.front();
-        const std::string length = std::to_string(seconds);
-        EXPECT_TRUE(
-            e2e::RunFfmpeg({"-f",        "lavfi",
-                            "-i",        "testsrc2=size=320x240:rate=25:duration=" + length,
-                            "-f",        "lavfi",
-                            "-i",        "sine=frequency=440:sample_rate=44100:duration=" + length,
-                            "-ac",       "2",
-                            "-shortest", "-c:v",
-                            "libx264",   "-preset",
-                            "ultrafast", "-pix_fmt",
-                            "yuv420p",   "-c:a",
-                            "aac",       first.string()}));
-        std::string list;
-        for (const std::string& name : names)
-        {
-            if (folder / name != first)
-                fs::copy_file(first, folder / name, fs::copy_options::overwrite_existing);
-            list += (folder / name).string() + "\r\n";
-        }
-        const fs::path mlt = folder / "three clips.mlt";
-        qvtest::WriteBytes(mlt, list);
-        return mlt;
+        return ProgramUserTest::MakeList(
+            names, seconds, "320x240",
+            {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     }
 
-    // Starts Quorvex from the program folder and waits for its main window.
-    std::pair<Process*, WindowId> StartQuorvex()
-    {
-        Process& process = m_session->Start("Quorvex");
-        EXPECT_TRUE(process.Started()) << process.StartError();
-        const auto window = X().WaitForWindow(kTitle, process.Pid(), 90s, {}, Kind::Normal);
-        EXPECT_TRUE(window) << "no main window; " << UserSession::Output(process);
-        return {&process, window.value_or(0)};
-    }
-
-    // The main window as the screen shows it now.
-    Image Look(WindowId window)
-    {
-        const fs::path shot = m_session->Work() / "look.png";
-        return X().Screenshot(shot, window) ? LoadImage(shot) : Image{};
-    }
-
-    // Waits until the window shows what the predicate looks for.
-    bool WaitForLook(WindowId window, const std::function<bool(const Image&)>& shows,
-                     std::chrono::milliseconds limit = 90s)
-    {
-        return WaitFor(
-            [&]
-            {
-                const Image image = Look(window);
-                return !image.Empty() && shows(image);
-            },
-            limit, 100ms);
-    }
+    std::pair<Process*, WindowId> StartQuorvex() { return Start("Quorvex", kTitle); }
 
     static bool ShowsStartLook(const Image& image)
     {
@@ -169,24 +64,15 @@ protected:
         return image.Count(kStopLabel, kToolBand) > 10;
     }
 
-    // File > Open List File (Ctrl+O), the path typed into the chooser, and the box that tells
-    // how many files were added answered with OK.
     void OpenList(Process& process, WindowId window, const fs::path& mlt)
     {
-        ASSERT_TRUE(X().KeysUntilDialog(window, {"ctrl+o"}, "^Open list file$", process.Pid()))
-            << UserSession::Output(process);
-        ASSERT_TRUE(X().ChooseInFileChooser("^Open list file$", mlt, process.Pid()))
-            << UserSession::Output(process);
-        ASSERT_TRUE(X().AnswerBox(kTitle, process.Pid(), {"Return"}));
+        ProgramUserTest::OpenList(process, window, mlt, kTitle);
     }
 
-    // Clicks the Start tool once it shows its start look (enabled: the list has rows).
+    // Clicks the Start tool of the tool bar.
     void PressStart(WindowId window)
     {
-        ASSERT_TRUE(WaitForLook(window, ShowsStartLook)) << "the Start tool never became usable";
-        const std::optional<Rect> label = Look(window).Bounds(kStartLabel, kToolBand);
-        ASSERT_TRUE(label);
-        ASSERT_TRUE(X().ClickAt(window, label->CenterX(), label->CenterY()));
+        ProgramUserTest::PressStart(window, [](const Image&) { return kToolBand; });
     }
 
     // The output folder's row of the output settings (told by its background); a click on
@@ -248,39 +134,6 @@ protected:
             EXPECT_EQ(e2e::DecodeErrors(file), "") << file;
         }
     }
-
-    // Waits until every output exists and reads back as a whole file of the clip's length.
-    bool WaitForOutputs(const fs::path& folder, const std::vector<std::string>& names,
-                        double seconds)
-    {
-        return WaitFor(
-            [&]
-            {
-                for (const std::string& name : names)
-                {
-                    if (!fs::exists(folder / name))
-                        return false;
-                    const e2e::ProbeResult probe = e2e::Probe(folder / name);
-                    if (!probe.ok || std::fabs(probe.Duration() - seconds) > 0.25)
-                        return false;
-                }
-                return true;
-            },
-            240s, 200ms);
-    }
-
-    // The program ended by itself with status 0 and reported nothing.
-    void ExpectCleanExit(Process& process)
-    {
-        const ExitInfo exit = process.WaitExit(90s);
-        EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(process);
-        EXPECT_EQ(SanitizerReports(process.Err()), std::vector<std::string>{})
-            << UserSession::Output(process);
-        EXPECT_EQ(process.Err().find("wx assertion failed"), std::string::npos)
-            << UserSession::Output(process);
-    }
-
-    std::unique_ptr<UserSession> m_session;
 };
 
 const std::vector<std::string> kClips = {"first clip.mp4", "second clip.mp4", "third clip.mp4"};
@@ -309,8 +162,8 @@ TEST_F(QuorvexUserTest, ConvertsAListIntoTheChosenFolderAndStartsAgainWithTheSam
     ExpectCleanExit(*quorvex);
 
     const auto settings = ReadSettings(Settings());
-    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", out.string());
-    EXPECT_EQ(settings.count("profile") ? settings.at("profile") : "", kVideoProfile);
+    EXPECT_EQ(Value(settings, "outfolder"), out.string());
+    EXPECT_EQ(Value(settings, "profile"), kVideoProfile);
     ASSERT_TRUE(settings.count("listcols"));
     EXPECT_TRUE(IsNumberList(settings.at("listcols"), 7)) << settings.at("listcols");
 
@@ -328,8 +181,8 @@ TEST_F(QuorvexUserTest, ConvertsAListIntoTheChosenFolderAndStartsAgainWithTheSam
     ASSERT_TRUE(X().Close(againWindow));
     ExpectCleanExit(*again);
     const auto kept = ReadSettings(Settings());
-    EXPECT_EQ(kept.count("outfolder") ? kept.at("outfolder") : "", out.string());
-    EXPECT_EQ(kept.count("profile") ? kept.at("profile") : "", kVideoProfile);
+    EXPECT_EQ(Value(kept, "outfolder"), out.string());
+    EXPECT_EQ(Value(kept, "profile"), kVideoProfile);
 }
 
 TEST_F(QuorvexUserTest, SecondInstanceShowsItsBoxAndLeavesTheFirstUntouched)
@@ -417,8 +270,8 @@ TEST_F(QuorvexUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAnd
         EXPECT_EQ(*later, Output::Absent) << kOutputs[later - outputs.begin()];
 
     const auto settings = ReadSettings(Settings());
-    EXPECT_EQ(settings.count("outfolder") ? settings.at("outfolder") : "", out.string());
-    EXPECT_EQ(settings.count("profile") ? settings.at("profile") : "", kVideoProfile);
+    EXPECT_EQ(Value(settings, "outfolder"), out.string());
+    EXPECT_EQ(Value(settings, "profile"), kVideoProfile);
     EXPECT_TRUE(settings.count("listcols"));
 }
 } // namespace

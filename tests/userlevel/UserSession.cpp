@@ -699,12 +699,10 @@ UserSession::UserSession(const Options& options)
         return;
     }
     // A settings file left in the laid-out tree by someone running the program by hand is not
-    // this session's: each session starts as a first start unless it gives its own.
+    // this session's: each session starts as a first start unless its test writes one.
     for (const auto& entry : fs::directory_iterator(m_programFolder, error))
         if (entry.path().extension() == ".cfg")
             fs::remove(entry.path(), error);
-    if (options.settings)
-        qvtest::WriteBytes(m_programFolder / options.settings->first, options.settings->second);
 
     m_display = std::make_unique<XDisplay>(m_home);
     if (!m_display->Ready())

@@ -228,8 +228,6 @@ public:
     {
         fs::path appDir;                    // the laid-out tree to copy (<build>/app)
         std::string folderName = "program"; // name of the program folder in the session
-        // A settings file put into the program folder before the first start: name, content.
-        std::optional<std::pair<std::string, std::string>> settings;
     };
     explicit UserSession(const Options& options);
     ~UserSession();
