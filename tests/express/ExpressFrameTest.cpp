@@ -697,15 +697,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
     EXPECT_TRUE(e2e::Probe(m_out.Path() / "a.rm").ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest,
-                         testing::Values(ThrowingParameters::Throw::BeforeTheList,
-                                         ThrowingParameters::Throw::InsideTheList),
-                         [](const testing::TestParamInfo<ThrowingParameters::Throw>& info)
-                         {
-                             return info.param == ThrowingParameters::Throw::BeforeTheList
-                                        ? std::string("BeforeTheList")
-                                        : std::string("InsideTheList");
-                         });
+INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest, qvtest::kThrowPlaces, qvtest::ThrowPlaceName);
 
 // A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
 // stores the settings and goes; the output is finished.

@@ -137,15 +137,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
     EXPECT_TRUE(e2e::Probe(Output("a.rm")).ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest,
-                         testing::Values(ThrowingParameters::Throw::BeforeTheList,
-                                         ThrowingParameters::Throw::InsideTheList),
-                         [](const testing::TestParamInfo<ThrowingParameters::Throw>& info)
-                         {
-                             return info.param == ThrowingParameters::Throw::BeforeTheList
-                                        ? std::string("BeforeTheList")
-                                        : std::string("InsideTheList");
-                         });
+INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest, qvtest::kThrowPlaces, qvtest::ThrowPlaceName);
 
 // Closing right after Start, with the start still in flight on its thread: the close waits
 // for it, then asks (the run has begun), stops the run and goes; the output is finished.

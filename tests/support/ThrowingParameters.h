@@ -5,7 +5,10 @@
 
 #include "engine/interfaces/IMMAVParameter.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
+#include <string>
 
 namespace qvtest
 {
@@ -124,4 +127,13 @@ private:
     IMMAVParameter& m_inner;
     const Throw m_where;
 };
+
+// Both places, named for parameterised test suites.
+inline const auto kThrowPlaces = testing::Values(ThrowingParameters::Throw::BeforeTheList,
+                                                 ThrowingParameters::Throw::InsideTheList);
+inline std::string ThrowPlaceName(const testing::TestParamInfo<ThrowingParameters::Throw>& info)
+{
+    return info.param == ThrowingParameters::Throw::BeforeTheList ? "BeforeTheList"
+                                                                  : "InsideTheList";
+}
 } // namespace qvtest
