@@ -4,6 +4,7 @@
 
 #include "engine/UserMessages.h"
 #include "engine/interfaces/MMContract.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,46 +15,6 @@
 
 namespace qvtest
 {
-// Boxes may come from any thread; they are kept in order.
-class MessageRecorder : public IUserMessagePort
-{
-public:
-    MessageRecorder() : m_previous(SetUserMessagePort(this)) {}
-    ~MessageRecorder() override { SetUserMessagePort(m_previous); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    int ShowMessage(const UserMessage& message) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_messages.push_back(message);
-        return wxOK;
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> texts;
-        for (const UserMessage& message : m_messages)
-            texts.push_back(message.text.utf8_string());
-        return texts;
-    }
-    std::vector<UserMessage> Messages() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_messages;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_messages.clear();
-    }
-
-private:
-    IUserMessagePort* m_previous;
-    mutable std::mutex m_mutex;
-    std::vector<UserMessage> m_messages;
-};
-
 class ConvertRecorder : public IMMConverterListener
 {
 public:

@@ -6,6 +6,7 @@
 #include "convertlist/FileDialogPort.h"
 #include "convertlist/ProgressDialogPort.h"
 #include "engine/UserMessages.h"
+#include "tests/support/MessageRecorder.h"
 
 #include <deque>
 #include <functional>
@@ -19,58 +20,6 @@
 
 namespace qvtest
 {
-class MessageRecorder : public IUserMessagePort
-{
-public:
-    MessageRecorder() : m_previous(SetUserMessagePort(this)) {}
-    ~MessageRecorder() override { SetUserMessagePort(m_previous); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    int ShowMessage(const UserMessage& message) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back(message);
-        m_threads.push_back(std::this_thread::get_id());
-        if (!answers.empty())
-        {
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        }
-        return (message.style & wxYES_NO) ? wxNO : wxOK;
-    }
-    void LogError(const wxString&) override {}
-
-    std::vector<UserMessage> Messages() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const UserMessage& message : Messages())
-            texts.push_back(message.text.utf8_string());
-        return texts;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.clear();
-        m_threads.clear();
-    }
-
-    // Answers of the next questions, in order; then OK or No.
-    std::deque<int> answers;
-
-private:
-    IUserMessagePort* m_previous;
-    mutable std::mutex m_mutex;
-    std::vector<UserMessage> m_messages;
-    std::vector<std::thread::id> m_threads;
-};
-
 class FileDialogRecorder : public IFileDialogPort
 {
 public:

@@ -4,6 +4,7 @@
 #include "engine/PluginManager.h"
 #include "engine/UserMessages.h"
 #include "tests/fuzz/HostileInputs.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -24,19 +25,6 @@ namespace
 {
 const char* const kLoadFailedText = "Load plugin '%s' failed, you can download and install newest "
                                     "codec packages from download menu.";
-
-class MessageRecorder : public IUserMessagePort
-{
-public:
-    int ShowMessage(const UserMessage& message) override
-    {
-        m_messages.push_back(message);
-        return wxOK;
-    }
-    void LogError(const wxString& text) override { m_logged.push_back(text.utf8_string()); }
-    std::vector<UserMessage> m_messages;
-    std::vector<std::string> m_logged;
-};
 
 // Everything goes through the message port; a line in wxLog would be a second channel.
 class LogRecorder : public wxLog
@@ -100,7 +88,6 @@ protected:
         m_pluginsDir = m_root / "Plugins";
         fs::create_directory(m_pluginsDir);
         m_startDir = fs::current_path();
-        m_previousPort = SetUserMessagePort(&m_messages);
         m_previousLog = wxLog::SetActiveTarget(&m_log);
         m_manager.m_pluginsDir = Wx(m_pluginsDir);
     }
@@ -109,7 +96,6 @@ protected:
     {
         m_manager.UnloadPlugins();
         wxLog::SetActiveTarget(m_previousLog);
-        SetUserMessagePort(m_previousPort);
         fs::current_path(m_startDir);
     }
 
@@ -130,9 +116,8 @@ protected:
     const fs::path& m_root = m_tempDir.Path();
     fs::path m_pluginsDir;
     fs::path m_startDir;
-    MessageRecorder m_messages;
+    qvtest::MessageRecorder m_messages;
     LogRecorder m_log;
-    IUserMessagePort* m_previousPort = nullptr;
     wxLog* m_previousLog = nullptr;
     CPluginManager m_manager;
 };
@@ -204,8 +189,8 @@ TEST_F(PluginTreeTest, GoodPluginIsReadWhole)
 
     EXPECT_EQ(m_manager.FindDecoder("/media/clip.MKV", {}), &entry);
     EXPECT_EQ(m_manager.FindDecoder("/media/clip.wav", {}), nullptr);
-    EXPECT_TRUE(m_messages.m_messages.empty());
-    EXPECT_TRUE(m_messages.m_logged.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
+    EXPECT_TRUE(m_messages.Logged().empty());
     EXPECT_TRUE(m_log.m_errors.empty());
     EXPECT_EQ(fs::current_path(), m_startDir);
 
@@ -233,8 +218,8 @@ TEST_F(PluginTreeTest, MissingOrMalformedConfigIsSkippedSilently)
     for (const char* folder : {"a_missing", "b_malformed", "c_empty", "d_text", "nonexistent"})
         EXPECT_EQ(m_manager.LoadPluginConfig(Wx(m_pluginsDir / folder)), -1) << folder;
     EXPECT_EQ(m_manager.m_plugins.size(), 1u);
-    EXPECT_TRUE(m_messages.m_messages.empty());
-    EXPECT_TRUE(m_messages.m_logged.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
+    EXPECT_TRUE(m_messages.Logged().empty());
     EXPECT_TRUE(m_log.m_errors.empty());
     EXPECT_EQ(fs::current_path(), m_startDir);
 }
@@ -269,17 +254,17 @@ TEST_P(HostileConfigTest, PluginIsSkippedAndLoadingGoesOn)
     EXPECT_TRUE(m_manager.m_categories.empty());
     EXPECT_FALSE(IsLoaded(dir / "fake.so"));
     EXPECT_EQ(fs::current_path(), m_startDir);
-    EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
     EXPECT_TRUE(m_log.m_errors.empty());
     if (c.logged)
     {
-        ASSERT_EQ(m_messages.m_logged.size(), 1u);
-        const std::string& line = m_messages.m_logged[0];
+        ASSERT_EQ(m_messages.Logged().size(), 1u);
+        const std::string line = m_messages.Logged()[0];
         EXPECT_NE(line.find(c.logged), std::string::npos) << line;
         EXPECT_NE(line.find((dir / "plugin.config").string()), std::string::npos) << line;
     }
     else
-        EXPECT_TRUE(m_messages.m_logged.empty());
+        EXPECT_TRUE(m_messages.Logged().empty());
 }
 
 const std::string kRealConfig =
@@ -324,7 +309,7 @@ TEST_F(PluginTreeTest, LongTextsAreReadWhole)
     EXPECT_EQ(entry.m_desc, wxString::FromUTF8(desc));
     ASSERT_NE(entry.m_extensions, nullptr);
     EXPECT_EQ(*entry.m_extensions, (ExtensionTable{{"avi", 5}, {"e", 0}, {"mkv", 3}}));
-    EXPECT_TRUE(m_messages.m_logged.empty());
+    EXPECT_TRUE(m_messages.Logged().empty());
 }
 
 enum class LibraryFile
@@ -377,28 +362,28 @@ TEST_P(LoadFailureTest, PluginIsSkippedAndLoadingGoesOn)
 
     if (c.boxName)
     {
-        ASSERT_EQ(m_messages.m_messages.size(), 1u);
-        const UserMessage& box = m_messages.m_messages[0];
+        ASSERT_EQ(m_messages.Messages().size(), 1u);
+        const UserMessage box = m_messages.Messages()[0];
         EXPECT_EQ(box.text, wxString::Format(kLoadFailedText, wxString::FromUTF8(c.boxName)));
         EXPECT_EQ(box.caption, "Quorvex");
         EXPECT_EQ(box.style, wxOK | wxICON_ERROR);
         EXPECT_EQ(box.parent, nullptr);
     }
     else
-        EXPECT_TRUE(m_messages.m_messages.empty());
+        EXPECT_TRUE(m_messages.Messages().empty());
 
     if (c.log)
     {
         std::string expected = c.log;
         expected.replace(expected.find("{path}"), 6, (dir / "fake.so").string());
-        EXPECT_EQ(m_messages.m_logged, (std::vector<std::string>{expected}));
+        EXPECT_EQ(m_messages.Logged(), (std::vector<std::string>{expected}));
     }
     else
-        EXPECT_TRUE(m_messages.m_logged.empty());
+        EXPECT_TRUE(m_messages.Logged().empty());
     EXPECT_TRUE(m_log.m_errors.empty());
 
-    m_messages.m_messages.clear();
-    m_messages.m_logged.clear();
+    m_messages.Messages().clear();
+    m_messages.Logged().clear();
     EXPECT_EQ(m_manager.LoadPluginConfig(Wx(dir)), -1);
     EXPECT_EQ(m_manager.m_plugins.size(), 1u);
     EXPECT_EQ(fs::current_path(), m_startDir);
@@ -473,8 +458,8 @@ TEST_P(ElementOrderTest, OnlyElementsAfterLibAskThePlugin)
     EXPECT_EQ(Strings(m_manager.m_categoryNames), c.categories);
     EXPECT_EQ(entry.m_library != nullptr, c.loaded);
     EXPECT_EQ(entry.m_info != nullptr, c.loaded);
-    EXPECT_TRUE(m_messages.m_messages.empty());
-    EXPECT_TRUE(m_messages.m_logged.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
+    EXPECT_TRUE(m_messages.Logged().empty());
     EXPECT_TRUE(m_log.m_errors.empty());
 }
 
@@ -582,7 +567,7 @@ TEST_F(PluginTreeTest, RelativePluginsFolderIsMadeAbsolute)
     EXPECT_EQ(m_manager.m_categories.at("Video")->FindProfile("P")->m_file,
               Wx(second / "sub/p.profile"));
     EXPECT_EQ(fs::current_path(), m_root);
-    EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(PluginTreeTest, WorkingDirectoryIsRestoredOnEveryPath)
@@ -635,7 +620,7 @@ TEST_F(PluginTreeTest, MissingPluginsFolderFails)
     m_manager.m_pluginsDir = "";
     EXPECT_EQ(m_manager.LoadPlugins(), -1);
     EXPECT_TRUE(m_manager.m_plugins.empty());
-    EXPECT_TRUE(m_messages.m_messages.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
     EXPECT_EQ(fs::current_path(), m_startDir);
 }
 

@@ -9,6 +9,7 @@
 #include "profiles/ProfilePanel.h"
 #include "profiles/ProfileSheet.h"
 #include "tests/profiles/ProfileText.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTest.h"
 
@@ -25,32 +26,6 @@
 
 namespace qvtest
 {
-class MessageRecorder : public IUserMessagePort
-{
-public:
-    MessageRecorder() : m_previous(SetUserMessagePort(this)) {}
-    ~MessageRecorder() override { SetUserMessagePort(m_previous); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    int ShowMessage(const UserMessage& message) override
-    {
-        shown.push_back(message);
-        if (answers.empty())
-            return (message.style & wxYES_NO) ? wxNO : wxOK;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void LogError(const wxString&) override {}
-
-    std::vector<UserMessage> shown;
-    std::deque<int> answers; // for questions, in order; No once they run out
-
-private:
-    IUserMessagePort* m_previous;
-};
-
 class DialogRecorder : public IProfileDialogPort
 {
 public:

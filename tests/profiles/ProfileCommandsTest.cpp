@@ -29,7 +29,7 @@ protected:
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> boxes;
-        for (const UserMessage& message : m_messages.shown)
+        for (const UserMessage& message : m_messages.Messages())
             boxes.push_back(message.text.utf8_string());
         return boxes;
     }
@@ -60,9 +60,9 @@ TEST_F(ProfileCommandsTest, SaveAsANewNameAddsTheProfileAboveAndShowsIt)
     EXPECT_EQ(m_dialogs.asked[0].proposed, "Copy of Voice");
     EXPECT_EQ(m_dialogs.asked[0].parent, FrameWindow());
     ASSERT_EQ(Boxes(), std::vector<std::string>{"New encoding profile was saved successfully."});
-    EXPECT_EQ(m_messages.shown[0].style, wxOK);
-    EXPECT_EQ(m_messages.shown[0].caption, "Quorvex");
-    EXPECT_EQ(m_messages.shown[0].parent, nullptr);
+    EXPECT_EQ(m_messages.Messages()[0].style, wxOK);
+    EXPECT_EQ(m_messages.Messages()[0].caption, "Quorvex");
+    EXPECT_EQ(m_messages.Messages()[0].parent, nullptr);
 
     EXPECT_NE(ReadBytes(AudioFile("New_One.profile")).find(".edited"), std::string::npos);
     EXPECT_NE(ReadBytes(ConfigPath())
@@ -128,7 +128,7 @@ TEST_F(ProfileCommandsTest, CancelledOrEmptyNameDoesNothing)
         Command(CProfilePanel::ID_SAVE_AS);
     }
     EXPECT_EQ(m_dialogs.asked.size(), 2u);
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");
 }
@@ -142,10 +142,11 @@ TEST_F(ProfileCommandsTest, ExistingNameAsksAgainUntilConfirmedThenOverwritesIts
 
     ASSERT_EQ(m_dialogs.asked.size(), 2u);
     EXPECT_EQ(m_dialogs.asked[1].proposed, "Copy of Voice");
-    ASSERT_EQ(m_messages.shown.size(), 3u);
-    EXPECT_EQ(m_messages.shown[0].text, "The profile name is exist, are you sure to overwrite?");
-    EXPECT_EQ(m_messages.shown[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    EXPECT_EQ(m_messages.shown[2].text, "Encoding profile was saved successfully.");
+    ASSERT_EQ(m_messages.Messages().size(), 3u);
+    EXPECT_EQ(m_messages.Messages()[0].text,
+              "The profile name is exist, are you sure to overwrite?");
+    EXPECT_EQ(m_messages.Messages()[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    EXPECT_EQ(m_messages.Messages()[2].text, "Encoding profile was saved successfully.");
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_NE(ReadBytes(AudioFile("Music.profile")).find(".voice"), std::string::npos);
     EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");
@@ -168,10 +169,10 @@ TEST_F(ProfileCommandsTest, SaveThatCannotWriteTheProfileIsReportedAndChangesNot
     const std::string config = ReadBytes(ConfigPath());
     m_dialogs.texts = {wxString("Blocked")};
     RunReadOnly(m_dir / "Test" / "Audio", CProfilePanel::ID_SAVE_AS);
-    ASSERT_EQ(m_messages.shown.size(), 1u);
-    EXPECT_TRUE(m_messages.shown[0].text.StartsWith("Saving the profile 'Blocked' failed."))
-        << m_messages.shown[0].text;
-    EXPECT_EQ(m_messages.shown[0].style, wxOK | wxICON_ERROR);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_TRUE(m_messages.Messages()[0].text.StartsWith("Saving the profile 'Blocked' failed."))
+        << m_messages.Messages()[0].text;
+    EXPECT_EQ(m_messages.Messages()[0].style, wxOK | wxICON_ERROR);
     EXPECT_FALSE(fs::exists(AudioFile("Blocked.profile")));
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");
@@ -182,9 +183,9 @@ TEST_F(ProfileCommandsTest, SaveThatCannotReplacePluginConfigKeepsNoNewFile)
     const std::string config = ReadBytes(ConfigPath());
     m_dialogs.texts = {wxString("Unlisted")};
     RunReadOnly(m_dir / "Test", CProfilePanel::ID_SAVE_AS);
-    ASSERT_EQ(m_messages.shown.size(), 1u);
-    EXPECT_EQ(m_messages.shown[0].style, wxOK | wxICON_ERROR);
-    EXPECT_NE(m_messages.shown[0].text.Find("could not be written"), wxNOT_FOUND);
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].style, wxOK | wxICON_ERROR);
+    EXPECT_NE(m_messages.Messages()[0].text.Find("could not be written"), wxNOT_FOUND);
     EXPECT_FALSE(fs::exists(AudioFile("Unlisted.profile")));
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");
@@ -197,8 +198,8 @@ TEST_F(ProfileCommandsTest, OverwriteThatFailsKeepsTheOldFile)
     m_dialogs.texts = {wxString("Music")};
     m_messages.answers = {wxYES};
     RunReadOnly(m_dir / "Test" / "Audio", CProfilePanel::ID_SAVE_AS);
-    ASSERT_EQ(m_messages.shown.size(), 2u);
-    EXPECT_EQ(m_messages.shown[1].style, wxOK | wxICON_ERROR);
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    EXPECT_EQ(m_messages.Messages()[1].style, wxOK | wxICON_ERROR);
     EXPECT_EQ(ReadBytes(AudioFile("Music.profile")), music);
 }
 
@@ -208,7 +209,7 @@ TEST_F(ProfileCommandsTest, DeleteAsksFirstAndNoKeepsEverything)
     Command(CProfilePanel::ID_DELETE);
     ASSERT_EQ(Boxes(),
               std::vector<std::string>{"Are you sure you want to delete the current profile?"});
-    EXPECT_EQ(m_messages.shown[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    EXPECT_EQ(m_messages.Messages()[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_TRUE(fs::exists(AudioFile("Voice.profile")));
 }
@@ -221,7 +222,7 @@ TEST_F(ProfileCommandsTest, DeleteOfAMiddleProfileShowsTheOneBelow)
     EXPECT_EQ(Boxes(),
               (std::vector<std::string>{"Are you sure you want to delete the current profile?",
                                         "Profile was deleted successfully."}));
-    EXPECT_EQ(m_messages.shown[1].style, wxOK);
+    EXPECT_EQ(m_messages.Messages()[1].style, wxOK);
     EXPECT_EQ(ReadBytes(ConfigPath()).find("Music"), std::string::npos);
     EXPECT_FALSE(fs::exists(AudioFile("Music.profile")));
     EXPECT_EQ(TreeText(), "Audio: Voice Speech Empty: Video: Small");
@@ -261,9 +262,9 @@ TEST_F(ProfileCommandsTest, DeleteThatCannotWritePluginConfigIsReportedAndKeepsT
     const std::string config = ReadBytes(ConfigPath());
     m_messages.answers = {wxYES};
     RunReadOnly(m_dir / "Test", CProfilePanel::ID_DELETE);
-    ASSERT_EQ(m_messages.shown.size(), 2u);
-    EXPECT_TRUE(m_messages.shown[1].text.StartsWith("Deleting the profile 'Voice' failed."));
-    EXPECT_EQ(m_messages.shown[1].style, wxOK | wxICON_ERROR);
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    EXPECT_TRUE(m_messages.Messages()[1].text.StartsWith("Deleting the profile 'Voice' failed."));
+    EXPECT_EQ(m_messages.Messages()[1].style, wxOK | wxICON_ERROR);
     EXPECT_EQ(ReadBytes(ConfigPath()), config);
     EXPECT_TRUE(fs::exists(AudioFile("Voice.profile")));
     EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");

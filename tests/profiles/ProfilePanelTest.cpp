@@ -69,7 +69,7 @@ TEST_F(ProfilePanelTest, TreeListsCategoriesAndProfilesAndLoadsTheFirst)
     EXPECT_EQ(RowText("G_Ext"), ".voice");
     // Voice has an advanced row, so its view can be switched.
     EXPECT_TRUE(m_panel->GetToolBar()->GetToolEnabled(CProfilePanel::ID_SHOW_ADVANCED));
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
     Screenshot("profile-panel-voice");
 }
 
@@ -94,7 +94,7 @@ TEST_F(ProfilePanelTest, StoredNameOfNoProfileFallsBackToTheFirst)
         m_panel->Destroy();
         m_panel = nullptr;
     }
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(ProfilePanelTest, NoProfilesLeaveAnEmptyChooserAndGrid)
@@ -237,7 +237,7 @@ TEST_P(OutputFolderTest, OpensAnExistingOrNewlyMadeFolder)
     m_panel->OnOpenOutputFolder(event);
 
     std::vector<std::string> boxes;
-    for (const UserMessage& message : m_messages.shown)
+    for (const UserMessage& message : m_messages.Messages())
     {
         boxes.push_back(message.text.utf8_string());
         EXPECT_EQ(message.caption, "Quorvex");
@@ -291,7 +291,7 @@ TEST_F(ProfilePanelTest, OutputFolderCommandWithoutTheRowDoesNothing)
     MakePanel();
     ASSERT_TRUE(LoadTree());
     Command(CProfilePanel::ID_OPEN_OUTPUT_FOLDER);
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_messages.Messages().empty());
     EXPECT_TRUE(m_dialogs.explored.empty());
     EXPECT_FALSE(m_panel->HasOutputFolder());
 }
