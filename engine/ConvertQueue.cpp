@@ -106,6 +106,7 @@ int CConvertQueue::ConvertNext(MediaFileInfo* record)
     const bool appending = m_params && m_params->GetMerge() && m_outputs.IsActive();
     if (m_options.removeIncompleteOutput && m_params && !appending)
         m_outputs.Begin(*m_params, wxString(record->srcPath));
+    ++m_job;
     CMMConverter* converter = m_converter;
     return converter ? converter->Convert(record) : MM_CONVERT_FAILED;
 }
@@ -124,6 +125,9 @@ void CConvertQueue::OnConvertStarted()
 
 void CConvertQueue::OnConvertFinished(int result)
 {
+    const uint64_t job = m_job;
+    if (!m_busy || m_endedJob.exchange(job) == job)
+        return;
     const int row = m_jobRow;
     m_calls.Post(
         [this, row, result]

@@ -16,6 +16,7 @@
 #include "engine/interfaces/MMContract.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 #include <wx/string.h>
 
@@ -145,6 +146,11 @@ private:
     IMMAVParameter* m_params = nullptr;
     // Whether the current row's chain reported running; GUI thread only.
     bool m_rowStarted = false;
+    // Each file handed to the converter is a job of its own; the first end notice of a job
+    // decides, a repeated one (the converter's own after a stop's, a plug-in that reports its
+    // end twice) or one that comes when no run is in progress changes nothing.
+    std::atomic<uint64_t> m_job{0};
+    std::atomic<uint64_t> m_endedJob{0};
     // Written on the starting thread before the run's first Convert and on the GUI thread
     // after; never by two at once.
     COutputWatch m_outputs;

@@ -142,6 +142,13 @@ public:
             count += call.what.rfind("stopped", 0) == 0;
         return count;
     }
+    size_t Count(const std::string& what) const
+    {
+        size_t count = 0;
+        for (const Call& call : Calls())
+            count += call.what == what;
+        return count;
+    }
     std::vector<wxString> Removed() const
     {
         std::lock_guard lock(m_mutex);
@@ -173,12 +180,17 @@ public:
     void OnConvertFinished(int result) override
     {
         m_queue.OnConvertFinished(result);
+        if (repeatFinished)
+            m_queue.OnConvertFinished(result);
         {
             std::lock_guard lock(m_mutex);
             m_finished.push_back(result);
         }
         m_changed.notify_all();
     }
+    // Each end notice is passed on twice, as a faulty plug-in might report it.
+    std::atomic<bool> repeatFinished{false};
+
     bool WaitFinished(size_t count)
     {
         std::unique_lock lock(m_mutex);
@@ -453,8 +465,8 @@ TEST_F(ConvertQueueTest, UserStopCancelsTheCurrentRow)
 }
 
 // The user stops just as a file is done: the done notice is still queued when the stop's
-// cancelled notice comes. The run ends with the first, and the second must not start the next
-// file.
+// cancelled notice comes. The run ends with the first (the file is done), the second changes
+// nothing and must not start the next file.
 TEST_F(ConvertQueueTest, CancelCrossingADoneNoticeDoesNotStartTheNextFile)
 {
     AddRow("a.syn", "duration_ms=200\n");
@@ -465,14 +477,57 @@ TEST_F(ConvertQueueTest, CancelCrossingADoneNoticeDoesNotStartTheNextFile)
     ASSERT_TRUE(m_queue.m_busy);
 
     m_queue.StopConvert();
-    ASSERT_TRUE(PumpUntilStopped(2));
+    ASSERT_TRUE(PumpUntilStopped());
     EXPECT_EQ(m_gui.Pump(), 0u);
+    EXPECT_EQ(m_recorder.Stopped(), 1);
+    EXPECT_EQ(m_recorder.Count("row finished 0 0 Done"), 1u);
 
     EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, true}));
     EXPECT_FALSE(m_queue.m_busy);
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
     EXPECT_TRUE(ReadOutput(m_out / "a.qvs").ended);
+    EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
+}
+
+// End notices that belong to no job in progress: a plug-in that reports its end twice, or a
+// late notice after the run has ended. Only the first notice of a job counts.
+TEST_F(ConvertQueueTest, RepeatedEndNoticeOfAFileIsIgnored)
+{
+    AddRow("a.syn", "duration_ms=200\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    AddRow("c.syn", "duration_ms=200\n");
+    m_relay.repeatFinished = true;
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_EQ(m_gui.Pump(), 0u);
+
+    EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(m_recorder.Stopped(), 1);
+    for (const char* row :
+         {"row finished 0 0 Done", "row finished 1 0 Done", "row finished 2 0 Done"})
+        EXPECT_EQ(m_recorder.Count(row), 1u) << row;
+    EXPECT_FALSE(m_queue.m_busy);
+    for (const char* name : {"a.qvs", "b.qvs", "c.qvs"})
+        EXPECT_TRUE(ReadOutput(m_out / name).ended) << name;
+}
+
+TEST_F(ConvertQueueTest, EndNoticeAfterTheRunEndedStartsNothing)
+{
+    AddRow("a.syn", "duration_ms=200\nfail=stream\n");
+    AddRow("b.syn", "duration_ms=200\n");
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    const size_t calls = m_recorder.Calls().size();
+
+    m_queue.OnConvertFinished(MM_CONVERT_DONE);
+    m_queue.OnConvertFinished(MM_CONVERT_FAILED);
+    EXPECT_EQ(m_gui.Pump(), 0u);
+
+    EXPECT_EQ(m_recorder.Calls().size(), calls);
+    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
     EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
 }
 
