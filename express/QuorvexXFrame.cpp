@@ -204,7 +204,7 @@ void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
     buttons->SetFlexibleDirection(wxBOTH);
     buttons->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
     const wxString& prefix = GetResPrefix();
-    m_startButton = new exBitmapButton(m_panel, IDX_START_STOP, wxSize(76, 30), "button");
+    m_startButton = new exBitmapButton(m_panel, ID_START_STOP, wxSize(76, 30), "button");
     const StartStopLook& start = StartStopLookFor(false);
     m_startButton->SetLabelBold(true);
     m_startButton->SetLabelColour(start.labelColour);
@@ -248,47 +248,47 @@ void CQuorvexXFrame::CreateMenusAndToolBar()
     auto* file = new wxMenu;
     AppendRows(file,
                {
-                   {IDX_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
+                   {ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-                   {IDX_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-                   {IDX_REMOVE_UNCHECKED, "Remove UnChecked Files\tCtrl+Del",
+                   {ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
+                   {ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
+                   {ID_REMOVE_UNCHECKED, "Remove UnChecked Files\tCtrl+Del",
                     "Remove unchecked media files"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_OPEN_LIST, "Open List File...\tCtrl+O", "Open a media list file"},
-                   {IDX_SAVE_LIST, "Save List File...\tCtrl+S", "Save media files list to file"},
+                   {ID_OPEN_LIST, "Open List File...\tCtrl+O", "Open a media list file"},
+                   {ID_SAVE_LIST, "Save List File...\tCtrl+S", "Save media files list to file"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_EXIT, "Exit\tAlt+F4", "Exit system"},
+                   {ID_EXIT, "Exit\tAlt+F4", "Exit system"},
                });
     bar->Append(file, "&File");
 
     // GTK cannot take "SpaceBar" as an accelerator: the entries show none, and the list's own
     // key handler ticks and unticks on the space bar.
     auto* edit = new wxMenu;
-    AppendRows(
-        edit, {
-                  {IDX_MOVE_UP, "Move Up\tCtrl+Up", "Move selected media files up"},
-                  {IDX_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected media files to top"},
-                  {IDX_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected media files down"},
-                  {IDX_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected media files to bottom"},
-                  {kSeparator, nullptr, nullptr},
-                  {IDX_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-                  {IDX_CHECK_ALL, "Check All Files\t", "Check all media files"},
-                  {IDX_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
-                  {IDX_UNCHECK_ALL, "UnCheck All Files\t", "Uncheck all media files"},
-                  {kSeparator, nullptr, nullptr},
-                  {IDX_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
-                   "Display the decoder settings of the selected media file"},
-              });
+    AppendRows(edit,
+               {
+                   {ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected media files up"},
+                   {ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected media files to top"},
+                   {ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected media files down"},
+                   {ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected media files to bottom"},
+                   {kSeparator, nullptr, nullptr},
+                   {ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
+                   {ID_CHECK_ALL, "Check All Files\t", "Check all media files"},
+                   {ID_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
+                   {ID_UNCHECK_ALL, "UnCheck All Files\t", "Uncheck all media files"},
+                   {kSeparator, nullptr, nullptr},
+                   {ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
+                    "Display the decoder settings of the selected media file"},
+               });
     bar->Append(edit, "&Edit");
 
     // Coloured, bold entries are owner-drawn, which GTK menus do not offer: plain entries.
     auto* convert = new wxMenu;
     AppendRows(convert, {
-                            {IDX_START, "Start Converting", "Start converting"},
-                            {IDX_STOP, "Stop Converting", "Stop converting"},
+                            {ID_START, "Start Converting", "Start converting"},
+                            {ID_STOP, "Stop Converting", "Stop converting"},
                             {kSeparator, nullptr, nullptr},
-                            {IDX_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
+                            {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
                         });
     bar->Append(convert, "&Convert");
 
@@ -297,37 +297,37 @@ void CQuorvexXFrame::CreateMenusAndToolBar()
 
     auto* help = new wxMenu;
     AppendRows(help, {
-                         {IDX_HELP, "Help...\tF1", "Show Quorvex help"},
+                         {ID_HELP, "Help...\tF1", "Show Quorvex help"},
                          {kSeparator, nullptr, nullptr},
-                         {IDX_ABOUT, "About...", "About..."},
+                         {ID_ABOUT, "About...", "About..."},
                      });
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
     AppendRows(&m_listPopup,
                {
-                   {IDX_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
+                   {ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-                   {IDX_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-                   {IDX_REMOVE_UNCHECKED, "Remove UnChecked Files    \tCtrl+Del",
+                   {ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
+                   {ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
+                   {ID_REMOVE_UNCHECKED, "Remove UnChecked Files    \tCtrl+Del",
                     "Remove unchecked media files"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
+                   {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_MOVE_UP, "Move Up\tCtrl+Up", "Move selected files up"},
-                   {IDX_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected files to top"},
-                   {IDX_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected files down"},
-                   {IDX_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected files to bottom"},
+                   {ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected files up"},
+                   {ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected files to top"},
+                   {ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected files down"},
+                   {ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected files to bottom"},
                    {kSeparator, nullptr, nullptr},
-                   {IDX_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-                   {IDX_CHECK_ALL, "Check All Files", "Check all media files"},
-                   {IDX_UNCHECK, "UnCheck Files\tSpaceBar", "UnCheck selected media files"},
-                   {IDX_UNCHECK_ALL, "UnCheck All Files", "UnCheck all media files"},
+                   {ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
+                   {ID_CHECK_ALL, "Check All Files", "Check all media files"},
+                   {ID_UNCHECK, "UnCheck Files\tSpaceBar", "UnCheck selected media files"},
+                   {ID_UNCHECK_ALL, "UnCheck All Files", "UnCheck all media files"},
                    {kSeparator, nullptr, nullptr},
                },
                true);
-    m_listPopup.Append(IDX_DECODER_SETTINGS, "Decoder Settings\tCtrl+E", wxString());
+    m_listPopup.Append(ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E", wxString());
 
     m_toolBar = new wxToolBar(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_FLAT | wxTB_NODIVIDER | wxCLIP_CHILDREN, "toolbar");
@@ -342,8 +342,8 @@ void CQuorvexXFrame::CreateMenusAndToolBar()
         const char* caption;
     };
     const ToolRow tools[] = {
-        {IDX_ADD_FILES, "add1.png", "add2.png", "Add media files for converting", "Add"},
-        {IDX_REMOVE_FILES, "remove1.png", "remove2.png", "Remove selected media files", "Remove"},
+        {ID_ADD_FILES, "add1.png", "add2.png", "Add media files for converting", "Add"},
+        {ID_REMOVE_FILES, "remove1.png", "remove2.png", "Remove selected media files", "Remove"},
     };
     const wxString& prefix = GetResPrefix();
     for (const ToolRow& tool : tools)
@@ -521,16 +521,16 @@ void CQuorvexXFrame::OnMenuOpenOutputFolder(wxCommandEvent&)
 void CQuorvexXFrame::OnExitButton(wxCommandEvent&)
 {
     // The Exit command of the menu: a close the user may still refuse.
-    wxCommandEvent exit(wxEVT_MENU, IDX_EXIT);
+    wxCommandEvent exit(wxEVT_MENU, ID_EXIT);
     exit.SetEventObject(this);
     ProcessWindowEvent(exit);
 }
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CQuorvexXFrame, wxFrame)
-    EVT_MENU(IDX_OPEN_OUTPUT_FOLDER, CQuorvexXFrame::OnMenuOpenOutputFolder)
-    EVT_BUTTON(IDX_START_STOP, CQuorvexXFrame::OnStartStop)
-    EVT_MENU_RANGE(IDX_START_STOP, IDX_STOP, CQuorvexXFrame::OnStartStop)
+    EVT_MENU(ID_OPEN_OUTPUT_FOLDER, CQuorvexXFrame::OnMenuOpenOutputFolder)
+    EVT_BUTTON(ID_START_STOP, CQuorvexXFrame::OnStartStop)
+    EVT_MENU_RANGE(ID_START_STOP, ID_STOP, CQuorvexXFrame::OnStartStop)
     EVT_ERASE_BACKGROUND(CQuorvexXFrame::OnEraseBackground)
     EVT_CLOSE(CQuorvexXFrame::OnClose)
 wxEND_EVENT_TABLE()

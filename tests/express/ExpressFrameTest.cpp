@@ -339,7 +339,7 @@ TEST_F(ExpressFrameTest, ConvertsThreeClipsIntoOneMergedFileOrThreeFiles)
         OpenFrame();
         Add({"a.mp4", "b.mkv", "c.avi"});
         m_frame->GetMergeCheck()->SetValue(merge);
-        Command(IDX_START);
+        Command(ID_START);
         ASSERT_TRUE(YieldUntil([&] { return List()->m_busy.load(); }, 60000));
         ASSERT_TRUE(WaitForRunEnd());
         const std::vector<fs::path> outputs = Outputs();
@@ -365,12 +365,12 @@ TEST_F(ExpressFrameTest, AnEmptyFolderRefusesStartAndStopWithOneBox)
     OpenFrame();
     Add({"a.mp4"});
     ASSERT_TRUE(FocusWindow(m_frame->GetStartButton()));
-    for (const int id : {int(IDX_START_STOP), int(IDX_START), int(IDX_STOP)})
+    for (const int id : {int(ID_START_STOP), int(ID_START), int(ID_STOP)})
     {
         SCOPED_TRACE(id);
         m_messages.Clear();
         m_frame->GetOutFolderText()->ChangeValue("  \t ");
-        if (id == IDX_START_STOP)
+        if (id == ID_START_STOP)
             ASSERT_TRUE(Click(m_frame->GetStartButton(), Middle(m_frame->GetStartButton())));
         else
             Command(id);
@@ -394,7 +394,7 @@ TEST_F(ExpressFrameTest, TheRunKeepsItsOwnSetWhenAnotherProfileIsChosen)
     const wxString folder = Wx(m_out.Path());
     m_frame->GetOutFolderText()->ChangeValue(folder);
     m_frame->GetOverwriteCheck()->SetValue(false);
-    Command(IDX_START);
+    Command(ID_START);
     // Chosen while the start is under way: the window's set changes, the run's does not.
     ChooseProfile(RealProfile(kOtherProfile));
     ASSERT_TRUE(WaitForRunEnd());
@@ -457,7 +457,7 @@ TEST_F(ExpressFrameTest, FolderButtonsWorkThroughTheirPorts)
                 m_messages.answers = {row.answer};
             text->ChangeValue(Wx(row.folder));
             if (fromMenu)
-                Command(IDX_OPEN_OUTPUT_FOLDER);
+                Command(ID_OPEN_OUTPUT_FOLDER);
             else
                 ASSERT_TRUE(
                     Click(m_frame->GetOpenFolderButton(), Middle(m_frame->GetOpenFolderButton())));
@@ -550,12 +550,12 @@ TEST_F(ExpressFrameTest, DownloadMenuStopsAtTenEntriesBeforeHelp)
     const std::vector<int> expected = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
     EXPECT_EQ(ids, expected);
     wxMenu* owner = nullptr;
-    const wxMenuItem* help = bar->FindItem(IDX_HELP, &owner);
+    const wxMenuItem* help = bar->FindItem(ID_HELP, &owner);
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->GetItemLabelText(), "Help...");
     EXPECT_EQ(owner, bar->GetMenu(bar->FindMenu("Help")));
 
-    Command(IDX_DOWNLOAD_FIRST + 9);
+    Command(ID_DOWNLOAD_FIRST + 9);
     ASSERT_EQ(m_shell.addresses.size(), 1u);
     EXPECT_EQ(m_shell.addresses[0], "https://example.org/10");
 }
@@ -566,7 +566,7 @@ TEST_F(ExpressFrameTest, RemoveFilesRemovesTheSelectionOnce)
     Add({"a.mp4", "b.mkv", "c.avi"});
     exListCtrl* list = List()->m_list;
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    Command(IDX_REMOVE_FILES);
+    Command(ID_REMOVE_FILES);
     EXPECT_EQ(list->GetItemCount(), 2);
     EXPECT_TRUE(List()->GetPath(0).EndsWith("b.mkv"));
 }
@@ -604,7 +604,7 @@ TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
 {
     OpenFrame();
     Add({"long.mkv"});
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(WaitForRunning());
 
     m_messages.answers = {wxNO};
@@ -617,10 +617,10 @@ TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
     EXPECT_EQ(boxes[0].caption, "Quorvex");
     EXPECT_TRUE(List()->m_busy);
     // The window still takes requests: a stop goes through.
-    Command(IDX_STOP);
+    Command(ID_STOP);
     ASSERT_TRUE(WaitForRunEnd());
 
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(WaitForRunning());
     m_messages.Clear();
     m_messages.answers = {wxYES};
@@ -634,7 +634,7 @@ TEST_F(ExpressFrameTest, ClosingWhileAStartIsUnderWayWaitsForIt)
     OpenFrame();
     Add({"long.mkv"});
     // The close comes before the start's thread has handed the run to the list.
-    Command(IDX_START);
+    Command(ID_START);
     EXPECT_TRUE(CloseFrame(true));
     EXPECT_FALSE(m_frameRef);
 }
@@ -644,21 +644,21 @@ TEST_F(ExpressFrameTest, StartRefusedWhileOneIsUnderWayOrRunning)
 {
     OpenFrame();
     Add({"long.mkv"});
-    Command(IDX_START);
+    Command(ID_START);
     const CParameterManager* first = m_frame->GetRunParameters();
     ASSERT_NE(first, nullptr);
     // No event handled in between: the first request's thread may still be building the chain.
-    Command(IDX_START);
+    Command(ID_START);
     EXPECT_EQ(m_frame->GetRunParameters(), first);
     ASSERT_TRUE(WaitForRunning());
     // The first request's thread ends only after the run it handed over shows as running.
     ASSERT_TRUE(YieldUntil([&] { return m_frame->GetStartStopControl().RequestsUnderWay() == 0; }));
-    Command(IDX_START);
-    Command(IDX_START_STOP + 1);
+    Command(ID_START);
+    Command(ID_START_STOP + 1);
     EXPECT_EQ(m_frame->GetRunParameters(), first);
     EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
     EXPECT_TRUE(List()->m_busy);
-    Command(IDX_STOP);
+    Command(ID_STOP);
     ASSERT_TRUE(WaitForRunEnd());
 }
 
@@ -680,7 +680,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
             return throwing.get();
         });
     Add({"a.mp4"});
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(WaitForRunEnd(30000)) << "the list stayed busy or the window stayed starting";
     EXPECT_FALSE(List()->m_starting);
     EXPECT_FALSE(List()->m_stopping);
@@ -691,7 +691,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
         EXPECT_TRUE(control->IsEnabled()) << control->GetName();
 
     m_frame->SetRunParameterWrapper({});
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(YieldUntil([&] { return e2e::FilesIn(m_out.Path()).size() == 1; }, 60000));
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(e2e::Probe(m_out.Path() / "a.rm").ok);
@@ -705,7 +705,7 @@ TEST_F(ExpressFrameTest, CloseThatCannotBeRefusedStopsTheRun)
 {
     OpenFrame();
     Add({"long.mkv"});
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(WaitForRunning());
     ASSERT_TRUE(CloseFrame(true));
     EXPECT_TRUE(m_messages.Texts().empty());
@@ -765,7 +765,7 @@ TEST_F(ExpressFrameTest, AboutBoxCarriesTheExpressTitle)
         dialog.Hide();
     };
     OpenFrame();
-    Command(IDX_ABOUT);
+    Command(ID_ABOUT);
     EXPECT_EQ(modal.shown, 1);
     EXPECT_EQ(title, "About Quorvex Express");
 }
@@ -776,7 +776,7 @@ TEST_F(ExpressFrameTest, ABoxFromAWorkerNeverWaitsForTheGuiThread)
 {
     OpenFrame();
     Add({"long.mkv"});
-    Command(IDX_START);
+    Command(ID_START);
     ASSERT_TRUE(WaitForRunning());
 
     std::vector<wxString> shown;

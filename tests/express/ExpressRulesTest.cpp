@@ -26,24 +26,24 @@ TEST(ExpressRulesTest, EveryIdentifierNamesOneCommandAndDownloadStopsBeforeHelp)
         int id;
         ListCommand command;
     } table[] = {
-        {IDX_ADD_FILES, ListCommand::AddFiles},
-        {IDX_REMOVE_FILES, ListCommand::RemoveFiles},
-        {IDX_REMOVE_ALL, ListCommand::RemoveAll},
-        {IDX_REMOVE_UNCHECKED, ListCommand::RemoveUnchecked},
-        {IDX_OPEN_LIST, ListCommand::OpenList},
-        {IDX_SAVE_LIST, ListCommand::SaveList},
-        {IDX_MOVE_UP, ListCommand::MoveUp},
-        {IDX_MOVE_TOP, ListCommand::MoveTop},
-        {IDX_MOVE_DOWN, ListCommand::MoveDown},
-        {IDX_MOVE_BOTTOM, ListCommand::MoveBottom},
-        {IDX_CHECK, ListCommand::Check},
-        {IDX_UNCHECK, ListCommand::Uncheck},
-        {IDX_CHECK_ALL, ListCommand::CheckAll},
-        {IDX_UNCHECK_ALL, ListCommand::UncheckAll},
-        {IDX_DECODER_SETTINGS, ListCommand::DecoderSettings},
-        {IDX_START_STOP, ListCommand::StartStop},
-        {IDX_START, ListCommand::Start},
-        {IDX_STOP, ListCommand::Stop},
+        {ID_ADD_FILES, ListCommand::AddFiles},
+        {ID_REMOVE_FILES, ListCommand::RemoveFiles},
+        {ID_REMOVE_ALL, ListCommand::RemoveAll},
+        {ID_REMOVE_UNCHECKED, ListCommand::RemoveUnchecked},
+        {ID_OPEN_LIST, ListCommand::OpenList},
+        {ID_SAVE_LIST, ListCommand::SaveList},
+        {ID_MOVE_UP, ListCommand::MoveUp},
+        {ID_MOVE_TOP, ListCommand::MoveTop},
+        {ID_MOVE_DOWN, ListCommand::MoveDown},
+        {ID_MOVE_BOTTOM, ListCommand::MoveBottom},
+        {ID_CHECK, ListCommand::Check},
+        {ID_UNCHECK, ListCommand::Uncheck},
+        {ID_CHECK_ALL, ListCommand::CheckAll},
+        {ID_UNCHECK_ALL, ListCommand::UncheckAll},
+        {ID_DECODER_SETTINGS, ListCommand::DecoderSettings},
+        {ID_START_STOP, ListCommand::StartStop},
+        {ID_START, ListCommand::Start},
+        {ID_STOP, ListCommand::Stop},
     };
     for (const auto& row : table)
     {
@@ -54,12 +54,11 @@ TEST(ExpressRulesTest, EveryIdentifierNamesOneCommandAndDownloadStopsBeforeHelp)
     // The Express window has no explorer, and Exit, Open Output Folder, Download, Help and
     // About are no list commands.
     EXPECT_EQ(IdForCommand(ids.list, ListCommand::AddToList), -1);
-    for (const int other :
-         {IDX_EXIT, IDX_OPEN_OUTPUT_FOLDER, IDX_DOWNLOAD_FIRST, IDX_HELP, IDX_ABOUT})
+    for (const int other : {ID_EXIT, ID_OPEN_OUTPUT_FOLDER, ID_DOWNLOAD_FIRST, ID_HELP, ID_ABOUT})
         EXPECT_FALSE(CommandForId(ids.list, other).has_value()) << other;
-    EXPECT_EQ(ids.exit, IDX_EXIT);
-    EXPECT_EQ(ids.help, IDX_HELP);
-    EXPECT_EQ(ids.about, IDX_ABOUT);
+    EXPECT_EQ(ids.exit, ID_EXIT);
+    EXPECT_EQ(ids.help, ID_HELP);
+    EXPECT_EQ(ids.about, ID_ABOUT);
     // The last Download entry's identifier is still below Help's.
     EXPECT_LT(ids.downloadFirst + kMaxDownloadEntries - 1, ids.help);
 }
