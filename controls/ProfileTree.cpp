@@ -16,6 +16,7 @@ const wxColour kCategoryTextColour(10, 10, 100);
 ProfileTreeContents FillProfileTree(exTreeCtrlPopup& tree, const CPluginManager* manager)
 {
     ProfileTreeContents contents;
+    tree.DeleteAllItems();
     contents.root = tree.AddRoot(_("Encoding profiles"), 0, -1, nullptr);
     if (!manager)
         return contents;

@@ -15,7 +15,8 @@ struct ProfileTreeContents
     wxString firstProfile;   // the first leaf's name in the tree's order
 };
 
-// Adds the root, the categories and their profiles to an empty tree. A leaf's payload is the
-// entry that the category's own name map holds for that name (with two profiles of one name the
-// leaf shows the first and loads the later). A null manager gives the root alone.
+// Fills the tree anew (what it held goes) with the root, the categories and their profiles. A
+// leaf's payload is the entry that the category's own name map holds for that name (with two
+// profiles of one name the leaf shows the first and loads the later). A null manager gives the
+// root alone.
 ProfileTreeContents FillProfileTree(exTreeCtrlPopup& tree, const CPluginManager* manager);

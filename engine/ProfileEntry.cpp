@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+wxString UnreadableProfileText(const wxString& name)
+{
+    return wxString::Format("The profile '%s' could not be read. Please choose another profile.",
+                            name);
+}
+
 CProfileEntry::CProfileEntry(CPluginEntry* owner, CProfileCategory* category, const wxString& name,
                              const wxString& group, const wxString& file)
     : m_owner(owner), m_category(category), m_name(name), m_group(group), m_file(file)

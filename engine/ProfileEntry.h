@@ -9,6 +9,10 @@
 class CPluginEntry;
 class CProfileCategory;
 
+// The box of a chosen profile whose file cannot be read, when it is chosen and when a start
+// would need it.
+wxString UnreadableProfileText(const wxString& name);
+
 class CProfileEntry
 {
 public:

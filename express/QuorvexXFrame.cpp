@@ -443,7 +443,12 @@ void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
     m_chosenProfile = static_cast<CProfileEntry*>(event.GetClientData());
     m_profileChooser->SetClientData(m_chosenProfile);
     if (LoadFromProfileFile(m_chosenProfile, &m_params) != 0)
+    {
+        if (m_chosenProfile)
+            ShowUserMessage(UnreadableProfileText(m_chosenProfile->m_name), kMessageCaption,
+                            wxOK | wxICON_ERROR, this);
         return;
+    }
     ApplyOptionBoxes();
 }
 

@@ -2,6 +2,7 @@
 // routines on the start/stop thread, and the conversion list's notices.
 #include "controls/exChoiceCtrl.h"
 #include "convertlist/ConvertListPanel.h"
+#include "engine/ProfileEntry.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
@@ -68,7 +69,12 @@ bool CQuorvexXFrame::RequestStart()
     snapshot.merge = m_mergeCheck->GetValue();
     auto params = std::make_unique<CParameterManager>();
     if (FillStartParameters(snapshot, *params) != 0)
+    {
+        if (snapshot.profile)
+            ShowUserMessage(UnreadableProfileText(snapshot.profile->m_name), kMessageCaption,
+                            wxOK | wxICON_ERROR, this);
         return false;
+    }
     if (!m_control.TryBeginStart())
         return false;
 

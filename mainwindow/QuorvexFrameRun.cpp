@@ -3,6 +3,7 @@
 #include "controls/exTbButton.h"
 #include "convertlist/ConvertListPanel.h"
 #include "engine/ParameterManager.h"
+#include "engine/ProfileEntry.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
@@ -58,6 +59,12 @@ bool CQuorvexFrame::RequestStart()
     // a start is under way.
     if (!CanRequestStart(m_commands->ReadListState()))
         return false;
+    if (m_profilePanel && !m_profilePanel->GetUnreadableProfile().empty())
+    {
+        ShowUserMessage(UnreadableProfileText(m_profilePanel->GetUnreadableProfile()), _("Quorvex"),
+                        wxOK | wxICON_ERROR, this);
+        return false;
+    }
     if (!m_profilePanel || !m_profilePanel->HasOutputFolder())
     {
         ShowUserMessage(_("Please enter an output folder."), _("Quorvex"), wxOK | wxICON_ERROR,

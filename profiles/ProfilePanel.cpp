@@ -7,6 +7,7 @@
 #include "engine/AppUtils.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
+#include "engine/ProfileEntry.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
@@ -248,7 +249,16 @@ void CProfilePanel::OnProfileSelected(wxCommandEvent& event)
             return;
     }
     int advanced = 0;
-    m_sheet->Load(entry->m_owner, entry->m_file, &advanced);
+    if (m_sheet->Load(entry->m_owner, entry->m_file, &advanced) == 0)
+    {
+        m_unreadableProfile.clear();
+    }
+    else
+    {
+        m_unreadableProfile = entry->m_name;
+        ShowUserMessage(UnreadableProfileText(entry->m_name), _("Quorvex"), wxOK | wxICON_ERROR,
+                        this);
+    }
     m_toolBar->EnableTool(ID_SHOW_ADVANCED, advanced != 0);
     m_grid->SetFocus();
 }

@@ -45,6 +45,9 @@ public:
     // The text of the grid's G_OutFolder row; empty when the profile has none.
     wxString GetOutputFolder() const;
     bool HasOutputFolder() const;
+    // The chosen profile's name while its file could not be read (the grid is empty then);
+    // empty once a profile was read.
+    wxString GetUnreadableProfile() const { return m_unreadableProfile; }
     // Selects the G_OutFolder row without giving its editor the focus.
     void SelectOutputFolderRow();
 
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<CProfileSheet> m_sheet;
     std::unique_ptr<CParameterManager> m_params;
     wxString m_profileName;
+    wxString m_unreadableProfile;
     std::function<bool(const wxString&)> m_exploreFolder;
     // Deleted profiles: a queued selection may still name one, so they are freed with the panel.
     std::vector<std::unique_ptr<CProfileEntry>> m_deletedProfiles;

@@ -797,4 +797,27 @@ TEST_F(ExpressFrameTest, ABoxFromAWorkerNeverWaitsForTheGuiThread)
     SetUserMessagePort(previous);
     EXPECT_EQ(shown, std::vector<wxString>{"Disk full"});
 }
+
+// A profile whose file cannot be read: choosing it says so, and a start is refused with the
+// same box, before anything else is touched.
+TEST_F(ExpressFrameTest, UnreadableProfileIsReportedAndRefusesStart)
+{
+    OpenFrame();
+    Add({"a.mp4"});
+    const fs::path broken = m_settingsDir.Path() / "broken.profile";
+    WriteBytes(broken, "<profile><page name=\"Gen");
+    m_profiles.push_back(std::make_unique<CProfileEntry>(
+        RealProfile(kTestProfile)->m_owner, nullptr, "Broken", wxString(), Wx(broken)));
+    m_messages.Clear();
+    ChooseProfile(m_profiles.back().get());
+    const std::string text =
+        "The profile 'Broken' could not be read. Please choose another profile.";
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{text});
+
+    Command(ID_START);
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{text, text}));
+    EXPECT_FALSE(List()->m_busy);
+    EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
+    EXPECT_EQ(m_frame->GetStartButton()->GetLabel(), "Start");
+}
 } // namespace

@@ -4,10 +4,13 @@
 // player's files removed from the list, run notices from other threads, the desktop port, and
 // the help and about commands.
 
+#include "controls/exChoiceCtrl.h"
 #include "controls/exListCtrl.h"
 #include "controls/exTbButton.h"
+#include "controls/exTreeCtrlPopup.h"
 #include "convertlist/ConvertListPanel.h"
 #include "engine/ParameterManager.h"
+#include "engine/ProfileEntry.h"
 #include "mainwindow/PreviewWin.h"
 #include "profiles/IProfileSetting.h"
 #include "profiles/ProfilePanel.h"
@@ -500,5 +503,30 @@ TEST_F(FrameSafetyTest, DeleteInATextFieldKeepsTheRows)
     ASSERT_TRUE(PressKey(WXK_DELETE));
     EXPECT_EQ(text->GetValue(), before.Mid(1));
     EXPECT_EQ(List()->m_list->GetItemCount(), 2);
+}
+
+// A profile whose file cannot be read: choosing it says so, and Start is refused naming it,
+// not the output folder whose row went with the profile's rows.
+TEST_F(FrameSafetyTest, UnreadableProfileIsReportedAndRefusesStart)
+{
+    OpenFrame();
+    Add({"a.mp4"});
+    const fs::path broken = m_settingsDir.Path() / "broken.profile";
+    WriteBytes(broken, "<profile><page name=\"Gen");
+    CProfileEntry entry(nullptr, nullptr, "Broken", wxString(), Wx(broken));
+    m_messages.Clear();
+    exChoiceCtrl* chooser = m_frame->GetProfilePanel()->GetChooser();
+    wxCommandEvent chosen(EVT_PROFILE_SELECTED, chooser->GetId());
+    chosen.SetEventObject(chooser);
+    chosen.SetClientData(&entry);
+    chooser->ProcessWindowEvent(chosen);
+    const std::string text =
+        "The profile 'Broken' could not be read. Please choose another profile.";
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{text});
+
+    Command(F::ID_START);
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{text, text}));
+    EXPECT_FALSE(List()->m_busy);
+    EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
 }
 } // namespace

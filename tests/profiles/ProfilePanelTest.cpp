@@ -320,3 +320,29 @@ TEST_F(ProfilePanelTest, ChoosingAProfileFromTheDropDownLoadsIt)
     EXPECT_EQ(RowText("FrameSize.V_FrameSize_Width"), "320");
 }
 } // namespace
+
+// A profile file that cannot be read: choosing it says so (the grid stays empty, a start is
+// refused by name), and the other profiles of the tree still load.
+TEST_F(ProfilePanelTest, UnreadableProfileSaysSoAndTheOthersStillLoad)
+{
+    WriteBytes(m_dir / "Test" / "Audio" / "Music.profile", "<profile><category name=\"Gen");
+    MakePanel();
+    m_panel->SetProfileName("Music");
+    ASSERT_EQ(m_panel->LoadProfileTree(), 0);
+    ASSERT_TRUE(YieldUntil([this] { return !m_messages.Messages().empty(); }));
+    const std::vector<UserMessage> boxes = m_messages.Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The profile 'Music' could not be read. Please choose another profile.");
+    EXPECT_EQ(boxes[0].caption, "Quorvex");
+    EXPECT_EQ(boxes[0].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(m_panel->GetUnreadableProfile(), "Music");
+    EXPECT_FALSE(m_panel->HasOutputFolder());
+    EXPECT_EQ(TreeText(), "Audio: Voice Music Speech Empty: Video: Small");
+
+    ASSERT_TRUE(LoadTree("Speech"));
+    EXPECT_EQ(RowText("G_Ext"), ".speech");
+    EXPECT_EQ(m_panel->GetUnreadableProfile(), "");
+    EXPECT_NE(m_panel->GetParameters(), nullptr);
+    EXPECT_EQ(m_messages.Messages().size(), 1u);
+}
