@@ -125,9 +125,22 @@ void CConvertQueue::OnConvertStarted()
 
 void CConvertQueue::OnConvertFinished(int result)
 {
-    const uint64_t job = m_job;
-    if (!m_busy || m_endedJob.exchange(job) == job)
+    // No run in progress: a notice never starts one again.
+    if (!m_busy)
         return;
+    const uint64_t job = m_job;
+    if (m_endedJob.exchange(job) == job)
+    {
+        // A second end notice of a file that already ended (a stop crossing the file's own
+        // end, a plug-in reporting its end twice): the run ends with that file.
+        if (!m_stopping.exchange(true))
+        {
+            m_listener.OnConvertStopping();
+            if (CMMConverter* converter = m_converter)
+                converter->Stop();
+        }
+        return;
+    }
     const int row = m_jobRow;
     m_calls.Post(
         [this, row, result]

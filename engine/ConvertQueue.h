@@ -147,8 +147,7 @@ private:
     // Whether the current row's chain reported running; GUI thread only.
     bool m_rowStarted = false;
     // Each file handed to the converter is a job of its own; the first end notice of a job
-    // decides, a repeated one (the converter's own after a stop's, a plug-in that reports its
-    // end twice) or one that comes when no run is in progress changes nothing.
+    // decides what happens to its row, a second one only ends the run.
     std::atomic<uint64_t> m_job{0};
     std::atomic<uint64_t> m_endedJob{0};
     // Written on the starting thread before the run's first Convert and on the GUI thread
