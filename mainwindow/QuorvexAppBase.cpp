@@ -102,10 +102,17 @@ void CQuorvexAppBase::CloseSplash()
     m_splash = nullptr;
 }
 
-void CQuorvexAppBase::OnTerminateSignal(int)
+void CQuorvexAppBase::OnTerminateSignal(int signal)
 {
     if (!wxTheApp)
         return;
+    // A message box runs the toolkit's own loop: it is ended as if closed, and the window
+    // closes once the code that showed the box has had its answer.
+    if (CWxUserMessagePort::EndOpenBoxes())
+    {
+        wxTheApp->CallAfter([signal] { OnTerminateSignal(signal); });
+        return;
+    }
     // A modal dialog (a file chooser, the about box) runs an event loop of its own inside the
     // main one, which would keep the program in it after the window closed: it is left first,
     // as if cancelled.

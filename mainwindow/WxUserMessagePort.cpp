@@ -1,5 +1,9 @@
 #include "mainwindow/WxUserMessagePort.h"
 
+#include "platform/NativeDialog.h"
+
+#include <algorithm>
+#include <vector>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 #include <wx/window.h>
@@ -40,8 +44,41 @@ int CWxUserMessagePort::DefaultAnswer(long style)
     return wxOK;
 }
 
+namespace
+{
+// The boxes shown now, the newest last; GUI thread only.
+std::vector<wxMessageDialog*> g_openBoxes;
+} // namespace
+
 int CWxUserMessagePort::ShowMessageBox(const UserMessage& message)
 {
-    return wxMessageBox(message.text, message.caption, message.style,
-                        static_cast<wxWindow*>(message.parent));
+    // What wxMessageBox does, with the box known while it is open.
+    long style = message.style;
+    if (!(style & wxICON_NONE) && !(style & wxICON_MASK))
+        style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+    wxMessageDialog box(static_cast<wxWindow*>(message.parent), message.text, message.caption,
+                        style);
+    g_openBoxes.push_back(&box);
+    const int answer = box.ShowModal();
+    g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &box));
+    switch (answer)
+    {
+    case wxID_OK:
+        return wxOK;
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    case wxID_HELP:
+        return wxHELP;
+    default:
+        return wxCANCEL;
+    }
+}
+
+bool CWxUserMessagePort::EndOpenBoxes()
+{
+    for (auto box = g_openBoxes.rbegin(); box != g_openBoxes.rend(); ++box)
+        EndNativeDialog(*box);
+    return !g_openBoxes.empty();
 }

@@ -32,6 +32,10 @@ public:
     static int DefaultAnswer(long style);
     // The toolkit's message box for the message.
     static int ShowMessageBox(const UserMessage& message);
+    // Ends the toolkit's message boxes that are open (each answers Cancel), on the GUI thread;
+    // false when none was open. The box runs a loop of the toolkit's own that a program asked
+    // to end could not leave otherwise.
+    static bool EndOpenBoxes();
 
 private:
     int ShowNow(const UserMessage& message);

@@ -274,4 +274,31 @@ TEST_F(QuorvexUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAnd
     EXPECT_EQ(Value(settings, "profile"), kVideoProfile);
     EXPECT_TRUE(settings.count("listcols"));
 }
+
+// A termination request (a logout) while a box is open: the box goes as if it was closed, the
+// run stops, the settings are written and the program ends with 0, without anyone answering.
+TEST_F(QuorvexUserTest, TerminationWhileABoxIsOpenStopsTheRunAndSaves)
+{
+    NewSession();
+    const fs::path out = m_session->Work() / "converted files";
+    fs::create_directories(out);
+    qvtest::WriteBytes(Settings(), SettingsFile(out.string(), kVideoProfile));
+    const fs::path mlt = MakeList(kClips, 120.0);
+
+    auto [quorvex, window] = StartQuorvex();
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*quorvex, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+    ASSERT_TRUE(WaitForLook(window, ShowsStopLook)) << UserSession::Output(*quorvex);
+    ASSERT_TRUE(X().Close(window));
+    ASSERT_TRUE(X().WaitForWindow(kTitle, quorvex->Pid(), 30s, {window}, Kind::Dialog))
+        << "no question on closing during the run";
+
+    const ExitInfo exit = quorvex->Stop(60s);
+    EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*quorvex);
+    EXPECT_EQ(SanitizerReports(quorvex->Err()), std::vector<std::string>{})
+        << UserSession::Output(*quorvex);
+    EXPECT_EQ(Value(ReadSettings(Settings()), "outfolder"), out.string());
+    EXPECT_FALSE(fs::exists(out / kOutputs[2]));
+}
 } // namespace
