@@ -102,11 +102,12 @@ int CConvertQueue::StopConvert()
 
 int CConvertQueue::ConvertNext(MediaFileInfo* record)
 {
+    // The job begins before anything that may throw: a stop after a failed start must end it.
+    ++m_job;
     // A merged run's files all go into the output its first file created.
     const bool appending = m_params && m_params->GetMerge() && m_outputs.IsActive();
     if (m_options.removeIncompleteOutput && m_params && !appending)
         m_outputs.Begin(*m_params, wxString(record->srcPath));
-    ++m_job;
     CMMConverter* converter = m_converter;
     return converter ? converter->Convert(record) : MM_CONVERT_FAILED;
 }
