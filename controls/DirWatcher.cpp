@@ -146,6 +146,7 @@ int CDirWatcher::Run()
             m_changeDue.store(false);
             m_onChange();
         }
+        m_passCount.fetch_add(1);
         m_notificationCount.fetch_add(changes.notificationCount);
     }
     return 1;

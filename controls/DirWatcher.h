@@ -56,6 +56,9 @@ public:
     // The notifications the loop has read and dealt with, hidden entries included; when it
     // grows, the loop's decision about those notifications has been taken.
     std::size_t GetNotificationCount() const { return m_notificationCount.load(); }
+    // The loop's passes, one for each return from waiting. With nothing to do the loop waits
+    // and the count stands still, so a loop that spins shows as a count that runs on.
+    std::size_t GetPassCount() const { return m_passCount.load(); }
     // A change waits for the folders to become quiet before the callback is made.
     bool IsChangeDue() const { return m_changeDue.load(); }
     // The loop watches exactly the folders listed now (those that could not be watched have
@@ -77,6 +80,7 @@ private:
     std::atomic<bool> m_changePosted{false};
     std::atomic<bool> m_changeDue{false};
     std::atomic<std::size_t> m_notificationCount{0};
+    std::atomic<std::size_t> m_passCount{0};
 
     FolderWatcher m_watcher;
     const ChangeCallback m_onChange;

@@ -115,13 +115,18 @@ exDirCtrl::exDirCtrl(wxWindow* parent, const wxString& name)
                  wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxBORDER_NONE,
                  wxDefaultValidator, name)
 {
-    // A worker never touches a window: it only queues the notice to the GUI thread.
+    // A worker never touches a window: it hands the notice to the GUI thread in the order of
+    // every other cross-thread call, and the call group drops it once the tree is gone.
     m_watcher = std::make_unique<CDirWatcher>(
         [this]
         {
-            auto* event = new wxCommandEvent(EVT_DIR_CHANGED, wxID_ANY);
-            event->SetEventObject(this);
-            wxQueueEvent(this, event);
+            m_guiCalls.Post(
+                [this]
+                {
+                    wxCommandEvent event(EVT_DIR_CHANGED, wxID_ANY);
+                    event.SetEventObject(this);
+                    ProcessWindowEvent(event);
+                });
         });
 
     // The hidden root always shows its children, so it needs no expanding.

@@ -8,6 +8,7 @@
 
 #include "controls/DirWatchTask.h"
 #include "controls/DirWatcher.h"
+#include "engine/GuiCallGroup.h"
 #include "engine/Thread.h"
 
 #include <map>
@@ -22,7 +23,8 @@
 
 class wxMenu;
 
-// Queued by the watcher thread to the tree (identifier -1) when watched folders changed.
+// Sent to the tree (identifier -1) on the GUI thread when watched folders changed; the watcher
+// thread posts it through the GUI dispatcher.
 wxDECLARE_EVENT(EVT_DIR_CHANGED, wxCommandEvent);
 
 class exDirCtrl : public wxTreeCtrl
@@ -85,6 +87,8 @@ private:
     // Runs the watch loop on m_thread for the control's whole life.
     std::unique_ptr<CDirWatchTask> m_watchTask;
     std::unique_ptr<CThread> m_thread;
+    // The watcher's notices on their way to the GUI thread, dropped when the tree goes.
+    CGuiCallGroup m_guiCalls;
     bool m_refreshing = false;
     wxMenu* m_popupMenu = nullptr;
 

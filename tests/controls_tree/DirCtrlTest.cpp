@@ -1,13 +1,18 @@
 #include "controls/CTVITEMDATA.h"
 #include "controls/exDirCtrl.h"
+#include "engine/GuiDispatcher.h"
+#include "engine/ManualGuiDispatcher.h"
+#include "engine/WxGuiDispatcher.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WxTest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +34,23 @@ void CreateEmptyFile(const fs::path& path)
 
 using qvtest::EventRecorder;
 using qvtest::YieldUntil;
+using namespace std::chrono_literals;
+
+// A GUI dispatcher installed for the object's life, the previous one back afterwards.
+template <class Dispatcher> class InstalledDispatcher
+{
+public:
+    InstalledDispatcher() : m_previous(SetGuiDispatcher(&m_dispatcher)) {}
+    ~InstalledDispatcher() { SetGuiDispatcher(m_previous); }
+    InstalledDispatcher(const InstalledDispatcher&) = delete;
+    InstalledDispatcher& operator=(const InstalledDispatcher&) = delete;
+
+    Dispatcher& Get() { return m_dispatcher; }
+
+private:
+    Dispatcher m_dispatcher;
+    IGuiDispatcher* m_previous;
+};
 
 // Records the files of each drag instead of running the toolkit's drag loop.
 class RecordingDirCtrl : public exDirCtrl
@@ -64,12 +86,20 @@ protected:
         BeforeTree();
 
         WxWindowTest::SetUp();
+        // As in the programs, the watcher's notices reach the tree through the event loop.
+        m_dispatcher = std::make_unique<InstalledDispatcher<CWxGuiDispatcher>>();
         m_tree = new RecordingDirCtrl(FrameWindow(), "treeCtrl");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_tree, 1, wxEXPAND);
         FrameWindow()->SetSizer(sizer);
         FrameWindow()->Layout();
         ASSERT_TRUE(qvtest::RedrawNow(m_tree));
+    }
+
+    void TearDown() override
+    {
+        WxWindowTest::TearDown();
+        m_dispatcher.reset();
     }
 
     // Lets a test add to the home folder before the tree is built.
@@ -131,6 +161,7 @@ protected:
     qvtest::TempDir m_home{"qv-tree-home"};
     qvtest::ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
     qvtest::ScopedEnv m_configEnv{"XDG_CONFIG_HOME", (m_home / ".config").string()};
+    std::unique_ptr<InstalledDispatcher<CWxGuiDispatcher>> m_dispatcher;
     RecordingDirCtrl* m_tree = nullptr;
 };
 
@@ -182,6 +213,26 @@ TEST_F(DirCtrlTest, FolderCreatedOnDiskAppearsAndADeletedOneGoes)
     ASSERT_TRUE(YieldUntil([&] { return !Find(Path("New")).IsOk(); }, 10000));
     EXPECT_TRUE(m_tree->IsExpanded(Find(Path("beta"))));
     EXPECT_TRUE(m_tree->IsSelected(Find(Path("zeta.txt"))));
+}
+
+// The watcher thread hands its notice to the GUI dispatcher, in order with every other call
+// from a worker; a notice still queued when the tree goes is dropped unrun.
+TEST_F(DirCtrlTest, NoticesComeThroughTheGuiDispatcherAndDieWithTheTree)
+{
+    ExpandPath(Path());
+    InstalledDispatcher<CManualGuiDispatcher> manual;
+    EventRecorder rebuilds(m_tree, EVT_DIR_CHANGED);
+
+    fs::create_directory(m_home / "New");
+    ASSERT_TRUE(manual.Get().PumpUntil([&] { return Find(Path("New")).IsOk(); }, 10s));
+    EXPECT_GE(rebuilds.Count(), 1u);
+
+    fs::create_directory(m_home / "Newer");
+    ASSERT_TRUE(YieldUntil([&] { return manual.Get().Pending() > 0; }, 10000));
+    EXPECT_FALSE(Find(Path("Newer")).IsOk()) << "rebuilt before the dispatcher ran the notice";
+    m_tree->Destroy();
+    m_tree = nullptr;
+    EXPECT_EQ(manual.Get().Pump(), 1u);
 }
 
 TEST_F(DirCtrlTest, ChangesInsideAnExpandedSubfolderShow)

@@ -1,5 +1,5 @@
 #include "controls/DirWatcher.h"
-#include "engine/Task.h"
+#include "controls/DirWatchTask.h"
 #include "engine/Thread.h"
 #include "tests/support/TestSupport.h"
 
@@ -7,9 +7,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <pthread.h>
-#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -31,42 +28,6 @@ void CreateEmptyFile(const fs::path& path)
     ASSERT_GE(fd, 0) << path;
     ::close(fd);
 }
-
-// Runs the watch loop as the folder tree does: as a task on a CThread of its own.
-class WatchTask : public CTask
-{
-public:
-    explicit WatchTask(CDirWatcher& watcher) : m_watcher(watcher) {}
-
-    int Execute() override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_clockOk = pthread_getcpuclockid(pthread_self(), &m_clock) == 0;
-            m_started = true;
-        }
-        m_changed.notify_all();
-        return m_watcher.Run();
-    }
-
-    // The CPU time the loop's thread has used so far.
-    std::chrono::nanoseconds CpuTime()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_started; });
-        timespec now{};
-        EXPECT_TRUE(m_clockOk && clock_gettime(m_clock, &now) == 0);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    }
-
-private:
-    CDirWatcher& m_watcher;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_started = false;
-    bool m_clockOk = false;
-    clockid_t m_clock{};
-};
 
 // A watcher running on its own thread over a fresh folder. Each change callback is counted
 // and acknowledged at once, as if the tree rebuilt instantly: the fastest owner there is, so
@@ -145,7 +106,7 @@ protected:
                               m_watcher.ChangeHandled();
                               m_changed.notify_all();
                           }};
-    WatchTask m_task{m_watcher};
+    CDirWatchTask m_task{m_watcher};
     CThread m_thread;
 };
 
@@ -160,12 +121,20 @@ TEST_F(DirWatcherTest, DeletedWatchedFolderLeavesTheThreadIdle)
     ASSERT_TRUE(WaitForCallbacks(before + 1));
     EXPECT_EQ(m_watcher.GetWatchList(), std::vector<std::string>{Path()});
 
-    // There is no event for "nothing happens", so this one waits a fixed second: a watcher
-    // that re-armed the gone folder would spin through it.
-    const auto cpuBefore = m_task.CpuTime();
+    // Nothing is left for the loop to do, so the next things it reads are hidden sentinels
+    // written one after another, each in a pass of its own at most, and none gives a callback.
+    // A watcher that re-armed the gone folder would spin, its passes running on meanwhile.
+    constexpr std::size_t sentinels = 10;
     const int callbacksBefore = Callbacks();
-    std::this_thread::sleep_for(1s);
-    EXPECT_LT(m_task.CpuTime() - cpuBefore, 50ms);
+    const std::size_t passesBefore = m_watcher.GetPassCount();
+    for (std::size_t i = 0; i < sentinels; ++i)
+    {
+        const std::size_t seen = m_watcher.GetNotificationCount();
+        qvtest::WriteBytes(m_dir / (".sentinel" + std::to_string(i)), "x");
+        ASSERT_TRUE(WaitForSettled(seen + 1));
+    }
+    // One more for the pass that made the callback, if it had not ended yet.
+    EXPECT_LE(m_watcher.GetPassCount() - passesBefore, sentinels + 1);
     EXPECT_EQ(Callbacks(), callbacksBefore);
 
     // The watcher still serves the folders that remain.
@@ -278,7 +247,7 @@ TEST(DirWatcherCallbackTest, NoSecondCallbackUntilTheFirstIsHandled)
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return callbacks >= target; });
     };
-    WatchTask task(watcher);
+    CDirWatchTask task(watcher);
     CThread thread;
     ASSERT_EQ(thread.Event(&task), 1);
     ASSERT_TRUE(watcher.AddWatch(dir.Path().string()));

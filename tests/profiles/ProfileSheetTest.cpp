@@ -1,5 +1,7 @@
 // Loading .profile files into the property grid: pages, categories, rows of every kind, levels,
 // placement, the preset rows, and files that are not profiles at all.
+#include "engine/XmlFile.h"
+#include "tests/fuzz/HostileInputs.h"
 #include "tests/profiles/SheetFixture.h"
 
 #include <wx/filename.h>
@@ -360,10 +362,13 @@ TEST_F(ProfileLoadTest, GridCarriesTheOwner)
     EXPECT_EQ(m_grid->GetClientData(), &m_owner);
 }
 
+// A file no editor makes: refused, or, where it stays within the reader's bounds, read with the
+// rows it names (keysWhenRead).
 struct BadFileCase
 {
     const char* name;
     std::string bytes;
+    const char* keysWhenRead = nullptr;
 };
 
 void PrintTo(const BadFileCase& c, std::ostream* os)
@@ -375,14 +380,23 @@ class BadProfileTest : public SheetTest, public testing::WithParamInterface<BadF
 {
 };
 
-TEST_P(BadProfileTest, IsRefusedAndLeavesAnEmptyGrid)
+TEST_P(BadProfileTest, IsRefusedAndLeavesAnEmptyGridOrIsReadWithinBounds)
 {
     ASSERT_EQ(Load(ProfileXml(CategoryXml("C", RowXml("int", "Old", ValueXml("1"))))), 0);
     int advanced = 7;
-    EXPECT_EQ(Load(GetParam().bytes, &advanced), -1);
-    EXPECT_EQ(advanced, 7);
-    EXPECT_EQ(m_grid->GetPageCount(), 0u);
-    EXPECT_TRUE(m_sheet->m_params.empty());
+    if (const char* keys = GetParam().keysWhenRead)
+    {
+        EXPECT_EQ(Load(GetParam().bytes, &advanced), 0);
+        EXPECT_EQ(advanced, 0);
+        EXPECT_EQ(Keys(), keys);
+    }
+    else
+    {
+        EXPECT_EQ(Load(GetParam().bytes, &advanced), -1);
+        EXPECT_EQ(advanced, 7);
+        EXPECT_EQ(m_grid->GetPageCount(), 0u);
+        EXPECT_TRUE(m_sheet->m_params.empty());
+    }
     // The grid takes the next profile as usual.
     EXPECT_EQ(Load(ProfileXml(CategoryXml("C", RowXml("int", "New", ValueXml("1"))))), 0);
     EXPECT_EQ(Keys(), "C New");
@@ -398,6 +412,20 @@ std::string Nested(int depth)
     return xml + "</profile>";
 }
 
+// A profile of exactly `fileBytes` bytes, nearly all of them the help text of its one row.
+std::string WithHugeHelp(std::size_t fileBytes)
+{
+    const auto profile = [](const std::string& help)
+    {
+        return ProfileXml(CategoryXml("C", "<int type=\"1\"><id>Big</id><label>Big</label><help>" +
+                                               help + "</help><value>1</value></int>"));
+    };
+    return profile(hostile::LongText(fileBytes - profile("").size()));
+}
+
+const XmlLimits kLimits;
+const std::string kNul(1, '\0');
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadProfileTest,
     testing::Values(
@@ -407,7 +435,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"TooDeep", Nested(5000)},
         BadFileCase{"EntityBomb",
                     "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\">"
-                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><profile>&b;</profile>"}),
+                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><profile>&b;</profile>"},
+        BadFileCase{"EntityExpansion", hostile::EntityExpansion("profile")},
+        BadFileCase{"RandomBytes", hostile::RandomBytes(20261213, 64 << 10)},
+        BadFileCase{"NulInside",
+                    ProfileXml(CategoryXml("C", RowXml("int", "N", ValueXml("1" + kNul + "2"))))},
+        BadFileCase{"HugeTextBeyondTheCap", WithHugeHelp(kLimits.maxBytes + 1)},
+        BadFileCase{"HugeTextJustUnderTheCap", WithHugeHelp(kLimits.maxBytes - 1), "C Big"},
+        BadFileCase{"TooManyElements", hostile::ManyElements("profile", "x", kLimits.maxNodes + 1)},
+        BadFileCase{"ManyElementsWithinTheCap",
+                    ProfileXml(CategoryXml("C", hostile::Repeat("<x/>", kLimits.maxNodes / 2) +
+                                                    RowXml("int", "Last", ValueXml("1")))),
+                    "C Last"}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileLoadTest, MissingFileOrFolderIsRefused)
