@@ -10,8 +10,8 @@ class BareApp : public wxApp
 public:
     bool OnInit() override
     {
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "Bare Frame", wxDefaultPosition,
-                                  wxSize(1000, 740));
+        auto* frame =
+            new wxFrame(nullptr, wxID_ANY, "Bare Frame", wxDefaultPosition, wxSize(1000, 740));
         SetTopWindow(frame);
         frame->Show();
         return true;

@@ -61,6 +61,17 @@ const AppEdition& ExpressAppEdition()
     return edition;
 }
 
+bool AnotherCopyRuns(const AppEdition& edition, wxSingleInstanceChecker& checker)
+{
+    const InstanceLockPlace lock = InstanceLockPlaceHere();
+    // A lock that cannot be taken at all does not keep the program from running.
+    if (!checker.Create(wxString::FromUTF8(lock.name), wxString::FromUTF8(lock.folder)) ||
+        !checker.IsAnotherRunning())
+        return false;
+    ShowUserMessage(kAlreadyRunningText, edition.caption, wxOK | wxICON_ERROR);
+    return true;
+}
+
 CQuorvexAppBase::CQuorvexAppBase() = default;
 
 CQuorvexAppBase::~CQuorvexAppBase()
@@ -131,13 +142,9 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     wxSetAssertHandler(LogFailedAssert);
     InstallPorts();
 
-    const InstanceLockPlace lock = InstanceLockPlaceHere();
     m_instanceChecker = std::make_unique<wxSingleInstanceChecker>();
-    // A lock that cannot be taken at all does not keep the program from running.
-    if (m_instanceChecker->Create(wxString::FromUTF8(lock.name), wxString::FromUTF8(lock.folder)) &&
-        m_instanceChecker->IsAnotherRunning())
+    if (AnotherCopyRuns(edition, *m_instanceChecker))
     {
-        ShowUserMessage(kAlreadyRunningText, edition.caption, wxOK | wxICON_ERROR);
         m_instanceChecker.reset();
         RemovePorts();
         return false;

@@ -34,6 +34,11 @@ const AppEdition& ExpressAppEdition();
 inline constexpr const char* kAlreadyRunningText =
     "Quorvex is already running, please close it first.";
 
+// Takes the single-instance lock both editions share into checker. When another copy holds
+// it, shows the "already running" box with the edition's caption and answers true: this copy
+// must end.
+bool AnotherCopyRuns(const AppEdition& edition, wxSingleInstanceChecker& checker);
+
 class CQuorvexAppBase : public wxApp
 {
 public:

@@ -62,11 +62,19 @@ wxAuiPaneInfo SidePane(const wxString& name)
         true);
 }
 
+CQuorvexFrame::PanelBuildHook& BeforePanelBuilt()
+{
+    static CQuorvexFrame::PanelBuildHook hook;
+    return hook;
+}
+
 // A panel that cannot be built leaves its pane out; the window still opens.
-template <typename Make> int CreatePanel(Make make)
+template <typename Make> int CreatePanel(const wxString& pane, Make make)
 {
     try
     {
+        if (BeforePanelBuilt())
+            BeforePanelBuilt()(pane);
         return make() ? 0 : -1;
     }
     catch (const std::exception&)
@@ -75,6 +83,11 @@ template <typename Make> int CreatePanel(Make make)
     }
 }
 } // namespace
+
+void CQuorvexFrame::SetBeforePanelBuilt(PanelBuildHook hook)
+{
+    BeforePanelBuilt() = std::move(hook);
+}
 
 CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_commands(nullptr)
 {
@@ -183,18 +196,20 @@ void CQuorvexFrame::AddPane(wxWindow* panel, const wxAuiPaneInfo& info)
 
 int CQuorvexFrame::CreatePreviewPanel()
 {
-    return CreatePanel([this] { return m_previewPanel = new CPreviewWin(this, wxSize(349, 312)); });
+    return CreatePanel(kPlayerPane,
+                       [this] { return m_previewPanel = new CPreviewWin(this, wxSize(349, 312)); });
 }
 
 int CQuorvexFrame::CreateProfilePanel()
 {
-    return CreatePanel([this]
+    return CreatePanel(kSettingsPane, [this]
                        { return m_profilePanel = new CProfilePanel(this, wxSize(281, 384)); });
 }
 
 int CQuorvexFrame::CreateConvertListPanel()
 {
     const int result = CreatePanel(
+        kContentPane,
         [this] { return m_convertList = new CConvertListPanel(this, *wxBLACK, wxSize(500, 300)); });
     if (result != 0)
         return result;
@@ -206,14 +221,14 @@ int CQuorvexFrame::CreateConvertListPanel()
 
 int CQuorvexFrame::CreateExplorerPanel()
 {
-    return CreatePanel([this]
+    return CreatePanel(kExplorerPane, [this]
                        { return m_explorerPanel = new CExplorerPanel(this, wxSize(500, 300)); });
 }
 
 int CQuorvexFrame::CreateInfoPanel()
 {
-    const int result =
-        CreatePanel([this] { return m_infoPanel = new CInfoPanel(this, wxSize(500, 300)); });
+    const int result = CreatePanel(
+        kInfoPane, [this] { return m_infoPanel = new CInfoPanel(this, wxSize(500, 300)); });
     if (result == 0)
         m_infoPanel->ShowQuickStart();
     return result;
@@ -363,6 +378,8 @@ void CQuorvexFrame::OnViewPaneUpdate(wxUpdateUIEvent& event)
 {
     const char* name = PaneForViewId(event.GetId());
     const wxAuiPaneInfo& pane = m_auiManager.GetPane(name ? name : "");
+    // A pane whose panel could not be built has nothing to show.
+    event.Enable(pane.IsOk());
     event.Check(pane.IsOk() && pane.IsShown());
 }
 

@@ -17,6 +17,7 @@
 #include "mainwindow/StartStopControl.h"
 #include "mainwindow/StartStopThread.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 #include <wx/aui/framemanager.h>
@@ -74,6 +75,11 @@ public:
     };
     // The status bar's identifier, taken once per process.
     static const wxWindowID ID_STATUS_BAR;
+
+    // Called with each pane's name just before its panel is built, in every window built
+    // afterwards; a panel that throws there is left out as one whose construction failed.
+    using PanelBuildHook = std::function<void(const wxString& pane)>;
+    static void SetBeforePanelBuilt(PanelBuildHook hook);
 
     CQuorvexFrame();
     ~CQuorvexFrame() override;

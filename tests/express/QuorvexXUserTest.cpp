@@ -16,6 +16,8 @@ const char* const kProfile = "RealVideo 176x144 64K";
 
 // A ticked check box of the theme; the output settings lie just above the button band.
 const Rgb kTickedBox{53, 132, 228};
+// The background of a text the user can type into.
+const Rgb kTextBackground{255, 255, 255};
 
 class QuorvexXUserTest : public ProgramUserTest
 {
@@ -70,6 +72,25 @@ protected:
             << "Merge was not ticked";
     }
 
+    // Types the folder into the output folder's text, over what it held: a click into the
+    // text (found above the Overwrite box, in the same column, by the text's white
+    // background), all of it selected, the folder typed.
+    void TypeOutputFolder(WindowId window, const fs::path& folder)
+    {
+        const Image image = Look(window);
+        const std::optional<Rect> overwrite = image.Bounds(kTickedBox, SettingsBand(image));
+        ASSERT_TRUE(overwrite) << "no ticked Overwrite box";
+        // Right of the middle, past the end of the folder's text.
+        const int x = image.width * 3 / 4;
+        int y = overwrite->y;
+        while (y > overwrite->y - 100 && image.Pixel(x, y) != kTextBackground)
+            --y;
+        ASSERT_EQ(image.Pixel(x, y), kTextBackground) << "no output folder text";
+        ASSERT_TRUE(X().ClickAt(window, x, y - 4));
+        ASSERT_TRUE(X().Keys(window, {"ctrl+a"}));
+        ASSERT_TRUE(X().Type(window, folder.string()));
+    }
+
     bool WaitForLabel(WindowId window, const Rgb& colour, std::chrono::milliseconds limit = 90s)
     {
         return WaitForLook(
@@ -107,30 +128,37 @@ protected:
     fs::path m_out;
 };
 
-TEST_F(QuorvexXUserTest, ConvertsAListAndKeepsItsSettings)
+// The folder the settings file names is replaced by one the user types into the window: the
+// files land there, and the settings file names it after exit.
+TEST_F(QuorvexXUserTest, ConvertsAListIntoATypedFolderAndKeepsItsSettings)
 {
     NewSession();
     const fs::path mlt = MakeList(2.0);
+    const fs::path typed = m_session->Work() / "typed 100% #2";
+    fs::create_directories(typed);
     auto [express, window] = Start("QuorvexX", kTitle);
     ASSERT_NE(window, 0u);
     ASSERT_NO_FATAL_FAILURE(OpenList(*express, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(TypeOutputFolder(window, typed));
     ASSERT_NO_FATAL_FAILURE(PressStart(window));
 
-    ASSERT_TRUE(WaitForOutputs(m_out, 2.0)) << UserSession::Output(*express);
+    ASSERT_TRUE(WaitForOutputs(typed, 2.0))
+        << e2e::FilesIn(typed).size() << " outputs; " << UserSession::Output(*express);
     for (const std::string& name : kOutputs)
     {
-        const e2e::ProbeResult probe = e2e::Probe(m_out / name);
+        const e2e::ProbeResult probe = e2e::Probe(typed / name);
         ASSERT_TRUE(probe.Stream("video"));
         EXPECT_EQ(probe.Stream("video")->at("codec_name"), "rv20");
         EXPECT_EQ(probe.Stream("video")->at("width"), "176");
-        EXPECT_EQ(e2e::DecodeErrors(m_out / name), "");
+        EXPECT_EQ(e2e::DecodeErrors(typed / name), "");
     }
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
     ASSERT_TRUE(WaitForLabel(window, kStartLabel)) << "Start never came back";
     ASSERT_TRUE(X().Close(window));
     ExpectCleanExit(*express);
 
     const auto settings = ReadSettings(Settings());
-    EXPECT_EQ(Value(settings, "outfolder"), m_out.string());
+    EXPECT_EQ(Value(settings, "outfolder"), typed.string());
     EXPECT_EQ(Value(settings, "profile"), kProfile);
     EXPECT_EQ(Value(settings, "max"), "0");
     EXPECT_TRUE(settings.count("listcols"));

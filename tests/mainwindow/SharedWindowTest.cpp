@@ -1,11 +1,12 @@
 // What both editions share of the main window, linked without the full edition (as the Express
 // edition links it) and bound to a plain frame under other identifiers than the full
-// edition's: the message port, the start/stop thread, and the shared list, Download, Help,
-// About and Exit commands.
+// edition's: the message port, the box of a second copy, the start/stop thread, and the shared
+// list, Download, Help, About and Exit commands.
 
 #include "controls/exListCtrl.h"
 #include "convertlist/ConvertListPanel.h"
 #include "mainwindow/AboutDlg.h"
+#include "mainwindow/QuorvexAppBase.h"
 #include "mainwindow/SharedCommands.h"
 #include "mainwindow/StartStopThread.h"
 #include "mainwindow/WxUserMessagePort.h"
@@ -13,6 +14,9 @@
 #include "tests/convertlist/Recorders.h"
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -22,6 +26,7 @@
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
 #include <wx/menu.h>
+#include <wx/snglinst.h>
 #include <wx/uiaction.h>
 
 #ifndef QV_RESDAT
@@ -103,6 +108,55 @@ TEST(MessagePort, DefaultAnswers)
     EXPECT_EQ(CWxUserMessagePort::DefaultAnswer(wxYES_NO | wxICON_QUESTION), wxNO);
     EXPECT_EQ(CWxUserMessagePort::DefaultAnswer(wxYES_NO | wxCANCEL), wxCANCEL);
     EXPECT_EQ(CWxUserMessagePort::DefaultAnswer(wxOK | wxCANCEL), wxCANCEL);
+}
+
+// ---- the second copy of a program
+
+// The lock of both editions lives in the user's runtime folder, here a folder of the test's.
+class SecondCopyTest : public testing::Test
+{
+protected:
+    // The lock as another running copy leaves it: a private file naming a live process (here
+    // the test's parent, which outlives the test).
+    void HoldLockElsewhere()
+    {
+        const std::string pid = std::to_string(getppid());
+        WriteBytes(m_runtime.Path() / "Quorvex", std::string(pid.c_str(), pid.size() + 1));
+        ASSERT_EQ(chmod((m_runtime.Path() / "Quorvex").c_str(), S_IRUSR | S_IWUSR), 0);
+    }
+
+    TempDir m_runtime{"qv-runtime"};
+    ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
+    MessageRecorder m_messages;
+};
+
+TEST_F(SecondCopyTest, EitherEditionShowsItsBoxWhileAnotherCopyHoldsTheLock)
+{
+    ASSERT_NO_FATAL_FAILURE(HoldLockElsewhere());
+    for (const AppEdition* edition : {&FullAppEdition(), &ExpressAppEdition()})
+    {
+        SCOPED_TRACE(edition->caption.utf8_string());
+        m_messages.Clear();
+        wxSingleInstanceChecker checker;
+        EXPECT_TRUE(AnotherCopyRuns(*edition, checker));
+        const std::vector<UserMessage> boxes = m_messages.Messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Quorvex is already running, please close it first.");
+        EXPECT_EQ(boxes[0].caption, edition->caption);
+        EXPECT_EQ(boxes[0].style, wxOK | wxICON_ERROR);
+    }
+    EXPECT_EQ(FullAppEdition().caption, "Quorvex");
+    EXPECT_EQ(ExpressAppEdition().caption, "Quorvex Express");
+}
+
+TEST_F(SecondCopyTest, TheFirstCopyTakesTheLockWithoutABox)
+{
+    wxSingleInstanceChecker checker;
+    EXPECT_FALSE(AnotherCopyRuns(FullAppEdition(), checker));
+    EXPECT_TRUE(m_messages.Messages().empty());
+    // The lock now names this process, so a later copy is kept out.
+    const std::string lock = ReadBytes(m_runtime.Path() / "Quorvex");
+    EXPECT_EQ(std::string(lock.c_str()), std::to_string(getpid()));
 }
 
 // ---- the start/stop thread

@@ -69,6 +69,55 @@ protected:
         ProgramUserTest::OpenList(process, window, mlt, kTitle);
     }
 
+    // A picture of the session's Res.dat: its colours and where it is fully opaque, the only
+    // pixels that show unchanged over what it is drawn on.
+    struct ArchivePicture
+    {
+        Image colours;
+        std::vector<std::pair<int, int>> solid;
+    };
+    ArchivePicture ReadArchivePicture(const std::string& name)
+    {
+        const fs::path picture = m_session->Work() / name;
+        const fs::path alpha = m_session->Work() / ("alpha " + name);
+        ArchivePicture read;
+        const e2e::ChildResult unpacked = e2e::RunChild(
+            {"python3", "-c",
+             "import sys, zipfile\n"
+             "data = zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])\n"
+             "open(sys.argv[3], 'wb').write(data)\n",
+             (m_session->ProgramFolder() / "Res.dat").string(), name, picture.string()});
+        const e2e::ChildResult extracted =
+            e2e::RunChild({"convert", picture.string(), "-alpha", "extract", alpha.string()});
+        EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        read.colours = LoadImage(picture);
+        const Image opacity = LoadImage(alpha);
+        EXPECT_EQ(opacity.width, read.colours.width);
+        for (int y = 0; y < read.colours.height; ++y)
+            for (int x = 0; x < read.colours.width; ++x)
+                if (opacity.Pixel(x, y)[0] == 255)
+                    read.solid.emplace_back(x, y);
+        return read;
+    }
+
+    // True when the picture's opaque pixels show unchanged somewhere in the region.
+    static bool Shows(const Image& look, const ArchivePicture& picture, const Rect& region)
+    {
+        const int bottom = std::min(look.height, region.y + region.height);
+        const int right = std::min(look.width, region.x + region.width);
+        for (int top = region.y; top + picture.colours.height <= bottom; ++top)
+            for (int left = region.x; left + picture.colours.width <= right; ++left)
+                if (std::all_of(picture.solid.begin(), picture.solid.end(),
+                                [&](const std::pair<int, int>& at)
+                                {
+                                    return look.Pixel(left + at.first, top + at.second) ==
+                                           picture.colours.Pixel(at.first, at.second);
+                                }))
+                    return true;
+        return false;
+    }
+
     // Clicks the Start tool of the tool bar.
     void PressStart(WindowId window)
     {
@@ -210,6 +259,67 @@ TEST_F(QuorvexUserTest, SecondInstanceShowsItsBoxAndLeavesTheFirstUntouched)
     ASSERT_TRUE(X().Close(window));
     ExpectCleanExit(*first);
     EXPECT_TRUE(fs::exists(Settings()));
+}
+
+// A plug-in whose library is missing raises a box while the program starts, with the splash
+// picture up: the splash is gone before the box shows, so it never covers it.
+TEST_F(QuorvexUserTest, TheSplashOfEitherEditionIsGoneBeforeABoxOfItsStartUp)
+{
+    NewSession();
+    const fs::path broken = m_session->ProgramFolder() / "Plugins" / "Broken";
+    fs::create_directories(broken);
+    qvtest::WriteBytes(broken / "plugin.config",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plugin>\n"
+                       " <name>Broken</name>\n <desc>Broken codec</desc>\n"
+                       " <version>1.0</version>\n <lib>missing.so</lib>\n</plugin>\n");
+    const struct
+    {
+        const char* program;
+        const char* splash;
+        const char* title;
+    } editions[] = {{"Quorvex", "Splash.png", kTitle},
+                    {"QuorvexX", "Splashx.png", "^Quorvex Express$"}};
+    for (const auto& edition : editions)
+    {
+        SCOPED_TRACE(edition.program);
+        // The splash picture is laid out beside the program, so the start-up shows it.
+        const Image splash = LoadImage(m_session->ProgramFolder() / edition.splash);
+        ASSERT_EQ(splash.width, 360);
+        ASSERT_EQ(splash.height, 200);
+
+        Process& process = m_session->Start(edition.program);
+        const auto box = X().WaitForWindow(kTitle, process.Pid(), 90s, {}, Kind::Dialog);
+        ASSERT_TRUE(box) << UserSession::Output(process);
+        // While the box waits for its answer it is all the program shows.
+        EXPECT_EQ(X().Windows("", process.Pid()), std::vector<WindowId>{*box});
+        ASSERT_TRUE(X().Keys(*box, {"Return"}));
+        const auto window = X().WaitForWindow(edition.title, process.Pid(), 90s, {}, Kind::Normal);
+        ASSERT_TRUE(window) << UserSession::Output(process);
+        ASSERT_TRUE(X().Close(*window));
+        ExpectCleanExit(process);
+    }
+}
+
+// The tool bar's pictures come from Res.dat through the resource prefix, which must hold the
+// program folder's path although its name has a space, "%" and "#" in it: each tool's picture
+// shows pixel for pixel as Res.dat holds it.
+TEST_F(QuorvexUserTest, ToolPicturesComeFromTheArchiveBesideTheProgram)
+{
+    NewSession();
+    auto [quorvex, window] = StartQuorvex();
+    ASSERT_NE(window, 0u);
+
+    for (const char* name : {"add1.png", "openlist1.png"})
+    {
+        SCOPED_TRACE(name);
+        const ArchivePicture picture = ReadArchivePicture(name);
+        ASSERT_GT(picture.solid.size(), 40u);
+        EXPECT_TRUE(WaitForLook(
+            window, [&](const Image& look) { return Shows(look, picture, kToolBand); }, 60s))
+            << "the tool bar does not show " << name << "; " << UserSession::Output(*quorvex);
+    }
+    ASSERT_TRUE(X().Close(window));
+    ExpectCleanExit(*quorvex);
 }
 
 TEST_F(QuorvexUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAndSaves)
