@@ -123,6 +123,9 @@ int CConvertListPanel::AddFile(const wxString& path)
     item.SetMask(wxLIST_MASK_IMAGE | wxLIST_MASK_DATA);
     item.SetImage(exListCtrl::kChecked);
     item.SetData(record.get());
+    // The colour comes with the row, so a file that reads needs no further change of the row
+    // (the list measures whatever it is given, a colour change included).
+    item.SetTextColour(kNormalColour);
     const long row = m_list->InsertItem(item);
     m_list->SetItem(row, exListCtrl::kSourceColumn, wxFileName(path).GetFullName());
     m_list->SetItem(row, exListCtrl::kSizeColumn, FileSizeText(path));
@@ -155,7 +158,9 @@ void CConvertListPanel::ShowRowResult(int row, const wxString& duration, const w
 {
     m_list->SetItem(row, exListCtrl::kDurationColumn, duration);
     m_list->SetItem(row, exListCtrl::kStatusColumn, status);
-    m_list->SetItemTextColour(row, failed ? kFailedColour : kNormalColour);
+    const wxColour& colour = failed ? kFailedColour : kNormalColour;
+    if (m_list->GetItemTextColour(row) != colour)
+        m_list->SetItemTextColour(row, colour);
 }
 
 void CConvertListPanel::TellSelected(MediaFileInfo* record)

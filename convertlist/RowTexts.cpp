@@ -4,13 +4,21 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <wx/translation.h>
 
 wxString HumanReadableSize(uint64_t bytes)
 {
+    // The number is written with snprintf rather than a second wxString::Format: this runs
+    // for every file loaded.
+    char number[32];
     if (bytes < 1024)
-        return wxString::Format(_("%s B"), wxString::Format("%llu", (unsigned long long)bytes));
+    {
+        std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(bytes));
+        return wxString::Format(_("%s B"), number);
+    }
     const char* const units[] = {"%s kB", "%s MB", "%s GB", "%s TB"};
     double size = static_cast<double>(bytes) / 1024.0;
     size_t unit = 0;
@@ -19,7 +27,8 @@ wxString HumanReadableSize(uint64_t bytes)
         size /= 1024.0;
         ++unit;
     }
-    return wxString::Format(wxGetTranslation(units[unit]), wxString::Format("%.1f", size));
+    std::snprintf(number, sizeof number, "%.1f", size);
+    return wxString::Format(wxGetTranslation(units[unit]), number);
 }
 
 wxString FileSizeText(const wxString& path)

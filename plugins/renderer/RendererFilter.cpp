@@ -160,13 +160,13 @@ int CRendererFilter::StartStreaming(std::unique_lock<std::mutex>& lock)
         m_audioPin.m_active = false;
         return MM_E_FAIL;
     }
-    if (m_audioPin.m_connected && CSoundOutput::DeviceName() != "none")
+    if (m_audioPin.m_connected && (m_soundFactory || CSoundOutput::DeviceName() != "none"))
     {
         const MMWaveFormat& format = m_audioPin.m_mediaType.Audio();
         try
         {
-            m_soundThread = std::thread(&CRendererFilter::SoundLoop, this, int(format.channels),
-                                        int(format.samplesPerSec));
+            m_soundThread = std::thread(&CRendererFilter::SoundLoop, this, m_soundFactory,
+                                        int(format.channels), int(format.samplesPerSec));
             m_sound = Sound::Opening;
         }
         catch (const std::exception&)
@@ -297,6 +297,12 @@ uint64_t CRendererFilter::Nudge()
     std::lock_guard lock(m_mutex);
     m_changed.notify_all();
     return ++m_nudges;
+}
+
+void CRendererFilter::UseSoundOutput(SoundOutputFactory factory)
+{
+    std::lock_guard lock(m_mutex);
+    m_soundFactory = std::move(factory);
 }
 
 int64_t CRendererFilter::Now() const
@@ -693,12 +699,13 @@ void CRendererFilter::RenderUntilQuit(CX11VideoPainter& painter)
     Recycle(std::move(shown));
 }
 
-void CRendererFilter::SoundLoop(int channels, int rate)
+void CRendererFilter::SoundLoop(const SoundOutputFactory& factory, int channels, int rate)
 {
     try
     {
-        CSoundOutput output;
-        const bool opened = output.Open(CSoundOutput::DeviceName(), channels, rate);
+        const std::unique_ptr<ISoundOutput> output =
+            factory ? factory() : std::make_unique<CSoundOutput>();
+        const bool opened = output && output->Open(CSoundOutput::DeviceName(), channels, rate);
         {
             std::lock_guard lock(m_mutex);
             m_sound = opened ? Sound::Open : Sound::Failed;
@@ -708,7 +715,7 @@ void CRendererFilter::SoundLoop(int channels, int rate)
             m_changed.notify_all();
         }
         if (opened)
-            PlayUntilQuit(output);
+            PlayUntilQuit(*output);
     }
     catch (...)
     {
@@ -725,7 +732,7 @@ void CRendererFilter::SoundLoop(int channels, int rate)
     }
 }
 
-void CRendererFilter::PlayUntilQuit(CSoundOutput& output)
+void CRendererFilter::PlayUntilQuit(ISoundOutput& output)
 {
     // A buffer goes to the device once the clock is within the device's buffer time of it,
     // so a device that takes sound faster than it plays it is not run ahead.
@@ -777,6 +784,11 @@ void CRendererFilter::PlayUntilQuit(CSoundOutput& output)
                 m_changed.notify_all();
                 continue;
             }
+        }
+        if (m_probe.soundSettled != m_nudges)
+        {
+            m_probe.soundSettled = m_nudges;
+            m_changed.notify_all();
         }
         WaitUntil(lock, wake);
     }

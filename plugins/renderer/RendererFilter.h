@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-class CSoundOutput;
+class ISoundOutput;
 
 class CX11VideoPainter;
 
@@ -63,6 +63,7 @@ public:
     void UseManualClock(bool manual) override;
     uint64_t AdvanceClock(int64_t microseconds) override;
     uint64_t Nudge() override;
+    void UseSoundOutput(SoundOutputFactory factory) override;
 
     ~CRendererFilter() override;
 
@@ -101,8 +102,8 @@ private:
 
     void RenderLoop();
     void RenderUntilQuit(CX11VideoPainter& painter);
-    void SoundLoop(int channels, int rate);
-    void PlayUntilQuit(CSoundOutput& output);
+    void SoundLoop(const SoundOutputFactory& factory, int channels, int rate);
+    void PlayUntilQuit(ISoundOutput& output);
     void NotifyGraph(int code);
 
     std::mutex m_mutex;
@@ -154,6 +155,8 @@ private:
     // Raised when what the device holds must go (pause, seek, flush).
     uint64_t m_soundDrops = 0;
     std::thread m_soundThread;
+    // Stands in for the sound device when set.
+    SoundOutputFactory m_soundFactory;
 
     RendererProbeState m_probe;
     uint64_t m_nudges = 0;

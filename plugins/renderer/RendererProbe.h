@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class ISoundOutput;
 
 // Video frames waiting for their time; a video Receive waits for room beyond that.
 constexpr int kRendererMaxQueuedFrames = 3;
@@ -25,6 +28,8 @@ struct RendererProbeState
     int64_t samplesTaken = 0;    // samples let through, video and audio
     // The render thread's last look before it waited saw every change up to this nudge.
     uint64_t settled = 0;
+    // The same for the sound thread, while a device plays.
+    uint64_t soundSettled = 0;
     bool rendering = false;  // a render thread runs
     bool soundOpen = false;  // a sound device plays this run's audio
     int64_t soundFrames = 0; // audio frames written to it
@@ -45,6 +50,11 @@ public:
     // has looked at everything that changed before it and found nothing more to do for now.
     virtual uint64_t AdvanceClock(int64_t microseconds) = 0;
     virtual uint64_t Nudge() = 0;
+    // Runs with a connected audio input play to what the factory makes instead of the sound
+    // device (whatever QV_RENDERER_SOUND_DEVICE says); an empty factory brings the device
+    // back. Switched between jobs, while stopped.
+    using SoundOutputFactory = std::function<std::unique_ptr<ISoundOutput>()>;
+    virtual void UseSoundOutput(SoundOutputFactory factory) = 0;
 
 protected:
     ~IRendererProbe() = default;

@@ -7,10 +7,10 @@
 #include "convertlist/MediaListFile.h"
 #include "engine/MediaProbe.h"
 #include "tests/controls/ControlsTestSupport.h"
-#include "tests/support/FakeDecoders.h"
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/SystemFaults.h"
+#include "tests/support/FakeDecoders.h"
 #include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -75,7 +75,7 @@ TEST_F(PanelTest, AddingProbesByExtensionPriorityThenLoadOrder)
     EXPECT_EQ(Text(0, exListCtrl::kDurationColumn), "00:00:03");
     EXPECT_EQ(Text(0, exListCtrl::kSizeColumn), "2.0 kB");
     EXPECT_TRUE(m_panel->m_list->IsChecked(0));
-    EXPECT_FALSE(IsRed(0));
+    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), wxColour(0, 0, 0));
 
     // No decoder lists the extension: failed without a probe.
     m_plugins.log.Clear();
@@ -613,11 +613,68 @@ TEST_F(DecoderDialogTest, AnotherDecoderProbesAgainAndTheRowFollows)
 
     choose("Accepts too");
     EXPECT_EQ(Status(0), "Ready");
-    EXPECT_FALSE(IsRed(0));
+    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), wxColour(0, 0, 0));
     EXPECT_TRUE(m_panel->m_list->IsChecked(0));
     EXPECT_EQ(record->duration, 40 * kSecond);
     EXPECT_EQ(Text(0, exListCtrl::kDurationColumn), "00:00:40");
     EXPECT_EQ(m_panel->NextCheckedItem(), record);
+}
+
+// Two plug-ins may carry one name: the row keeps the one picked, not the first of that name.
+TEST_F(DecoderDialogTest, OfTwoDecodersWithOneNameTheRowKeepsThePickedOne)
+{
+    qvtest::FakeDecoder& first = m_plugins.AddDecoder("Twin", "avi=1", Answer::Refuse);
+    qvtest::FakeDecoder& second = m_plugins.AddDecoder("Twin", "avi=1", Answer::Accept);
+    second.duration = 33 * kSecond;
+    second.end = 33 * kSecond;
+    for (qvtest::FakeDecoder* twin : {&first, &second})
+    {
+        const std::string tag = twin == &first ? "first " : "second ";
+        twin->describe = [tag](const MediaFileInfo& file)
+        { return tag + wxFileName(file.srcPath).GetFullName().utf8_string(); };
+    }
+    auto entryOf = [](const qvtest::FakeDecoder& decoder) -> CPluginEntry*
+    {
+        for (const auto& plugin : CPluginManager::Instance()->m_plugins)
+        {
+            if (plugin->m_sourceFilter == &decoder)
+                return plugin.get();
+        }
+        return nullptr;
+    };
+    MediaFileInfo* record = m_panel->GetRecord(0);
+
+    int secondIndex = -1;
+    m_runner.drive = [&](wxDialog& shown)
+    {
+        CInFileProp& dialog = Dialog(shown);
+        const wxArrayString names = dialog.m_decoderChoice->GetStrings();
+        ASSERT_EQ(std::count(names.begin(), names.end(), "Twin"), 2);
+        secondIndex = names.Index("Twin", true, true);
+        dialog.m_decoderChoice->SetSelection(secondIndex);
+        Press(dialog.m_okButton);
+    };
+    m_plugins.log.Clear();
+    m_panel->OnDecoderSettings();
+    ASSERT_EQ(m_runner.shown, 1);
+    EXPECT_EQ(record->decoder, entryOf(second));
+    EXPECT_EQ(m_plugins.log.Lines(),
+              (std::vector<std::string>{"Twin Open 1 second clip.mp4", "Twin Close", "Twin Reset"}))
+        << "the file is probed again by the decoder picked, and by it alone";
+    EXPECT_EQ(Status(0), "Ready");
+    EXPECT_EQ(record->duration, 33 * kSecond);
+    EXPECT_EQ(Text(0, exListCtrl::kDurationColumn), "00:00:33");
+
+    // Opened again, the dialog shows the same entry picked, not the first of that name.
+    m_runner.drive = [&](wxDialog& shown)
+    {
+        EXPECT_EQ(Dialog(shown).m_decoderChoice->GetSelection(), secondIndex);
+        Press(Dialog(shown).m_okButton);
+    };
+    m_plugins.log.Clear();
+    m_panel->OnDecoderSettings();
+    EXPECT_EQ(record->decoder, entryOf(second));
+    EXPECT_TRUE(m_plugins.log.Lines().empty()) << "the same decoder is not asked again";
 }
 
 TEST_F(DecoderDialogTest, ADoubleClickOpensTheSettingsOfTheSelectedRow)
