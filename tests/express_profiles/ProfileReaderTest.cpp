@@ -5,7 +5,7 @@
 #include "engine/PluginEntry.h"
 #include "engine/ProfileEntry.h"
 #include "engine/XmlFile.h"
-#include "tests/fuzz/HostileInputs.h"
+#include "tests/profiles/HostileProfiles.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/ProfileText.h"
 #include "tests/support/TestSupport.h"
@@ -214,82 +214,22 @@ TEST_F(ExpressReaderTest, ProfileRecordGivesFileAndPlugin)
     EXPECT_EQ(m_set.m_A_Volume, 3);
 }
 
-// A file no editor makes: refused, or, where it stays within the reader's bounds, read with the
-// items it names (keysWhenRead).
-struct BadFileCase
-{
-    const char* name;
-    std::string bytes;
-    const char* keysWhenRead = nullptr;
-};
-
-void PrintTo(const BadFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class BadExpressProfileTest : public ExpressReaderTest,
-                              public testing::WithParamInterface<BadFileCase>
+                              public testing::WithParamInterface<BadProfileFile>
 {
 };
 
 TEST_P(BadExpressProfileTest, IsRefusedOrReadWithinBounds)
 {
     m_items.push_back(std::make_unique<CProfileParam>());
-    const int expected = GetParam().keysWhenRead ? 0 : -1;
+    const int expected = GetParam().rowWhenRead ? 0 : -1;
     EXPECT_EQ(ReadProfileFile(m_items, Write(GetParam().bytes)), expected);
-    EXPECT_EQ(Keys(), GetParam().keysWhenRead ? GetParam().keysWhenRead : "");
+    EXPECT_EQ(Keys(), GetParam().rowWhenRead ? GetParam().rowWhenRead : "");
     EXPECT_EQ(LoadFromProfileFile(Write(GetParam().bytes), &m_owner, m_set), expected);
 }
 
-std::string Nested(int depth)
-{
-    std::string xml = "<profile>";
-    for (int i = 0; i < depth; ++i)
-        xml += "<parent>";
-    for (int i = 0; i < depth; ++i)
-        xml += "</parent>";
-    return xml + "</profile>";
-}
-
-// A profile of exactly `fileBytes` bytes, nearly all of them the help text of its one row.
-std::string WithHugeHelp(std::size_t fileBytes)
-{
-    const auto profile = [](const std::string& help)
-    {
-        return ProfileXml(CategoryXml("C", "<int type=\"1\"><id>Big</id><label>Big</label><help>" +
-                                               help + "</help><value>1</value></int>"));
-    };
-    return profile(hostile::LongText(fileBytes - profile("").size()));
-}
-
-const XmlLimits kLimits;
-const std::string kNul(1, '\0');
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadExpressProfileTest,
-    testing::Values(
-        BadFileCase{"Truncated", ProfileXml(CategoryXml("C", "")).substr(0, 60)},
-        BadFileCase{"Empty", ""}, BadFileCase{"NotXml", "just some text"},
-        BadFileCase{"InvalidUtf8", "<profile><page><label>\xC3\x28</label></page></profile>"},
-        BadFileCase{"TooDeep", Nested(100000)},
-        BadFileCase{"EntityBomb",
-                    "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\">"
-                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><profile>&b;</profile>"},
-        BadFileCase{"EntityExpansion", hostile::EntityExpansion("profile")},
-        BadFileCase{"InternalEntity", "<!DOCTYPE profile [<!ENTITY v \"7\">]><profile>" +
-                                          RowXml("int", "N", ValueXml("&v;")) + "</profile>"},
-        BadFileCase{"RandomBytes", hostile::RandomBytes(20261213, 64 << 10)},
-        BadFileCase{"NulInside",
-                    ProfileXml(CategoryXml("C", RowXml("int", "N", ValueXml("1" + kNul + "2"))))},
-        BadFileCase{"HugeTextBeyondTheCap", WithHugeHelp(kLimits.maxBytes + 1)},
-        BadFileCase{"HugeTextJustUnderTheCap", WithHugeHelp(kLimits.maxBytes - 1), "Big"},
-        BadFileCase{"TooManyElements", hostile::ManyElements("profile", "x", kLimits.maxNodes + 1)},
-        BadFileCase{"ManyElementsWithinTheCap",
-                    ProfileXml(CategoryXml("C", hostile::Repeat("<x/>", kLimits.maxNodes / 2) +
-                                                    RowXml("int", "Last", ValueXml("1")))),
-                    "Last"}),
-    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadExpressProfileTest,
+                         testing::ValuesIn(HostileProfileFiles(100000)), BadProfileFileName);
 
 TEST_F(ExpressReaderTest, DeepButAllowedNestingIsRead)
 {

@@ -1,7 +1,7 @@
 // Loading .profile files into the property grid: pages, categories, rows of every kind, levels,
 // placement, the preset rows, and files that are not profiles at all.
 #include "engine/XmlFile.h"
-#include "tests/fuzz/HostileInputs.h"
+#include "tests/profiles/HostileProfiles.h"
 #include "tests/profiles/SheetFixture.h"
 
 #include <wx/filename.h>
@@ -362,21 +362,7 @@ TEST_F(ProfileLoadTest, GridCarriesTheOwner)
     EXPECT_EQ(m_grid->GetClientData(), &m_owner);
 }
 
-// A file no editor makes: refused, or, where it stays within the reader's bounds, read with the
-// rows it names (keysWhenRead).
-struct BadFileCase
-{
-    const char* name;
-    std::string bytes;
-    const char* keysWhenRead = nullptr;
-};
-
-void PrintTo(const BadFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BadProfileTest : public SheetTest, public testing::WithParamInterface<BadFileCase>
+class BadProfileTest : public SheetTest, public testing::WithParamInterface<BadProfileFile>
 {
 };
 
@@ -384,11 +370,11 @@ TEST_P(BadProfileTest, IsRefusedAndLeavesAnEmptyGridOrIsReadWithinBounds)
 {
     ASSERT_EQ(Load(ProfileXml(CategoryXml("C", RowXml("int", "Old", ValueXml("1"))))), 0);
     int advanced = 7;
-    if (const char* keys = GetParam().keysWhenRead)
+    if (const char* row = GetParam().rowWhenRead)
     {
         EXPECT_EQ(Load(GetParam().bytes, &advanced), 0);
         EXPECT_EQ(advanced, 0);
-        EXPECT_EQ(Keys(), keys);
+        EXPECT_EQ(Keys(), std::string("C ") + row);
     }
     else
     {
@@ -402,52 +388,8 @@ TEST_P(BadProfileTest, IsRefusedAndLeavesAnEmptyGridOrIsReadWithinBounds)
     EXPECT_EQ(Keys(), "C New");
 }
 
-std::string Nested(int depth)
-{
-    std::string xml = "<profile>";
-    for (int i = 0; i < depth; ++i)
-        xml += "<parent>";
-    for (int i = 0; i < depth; ++i)
-        xml += "</parent>";
-    return xml + "</profile>";
-}
-
-// A profile of exactly `fileBytes` bytes, nearly all of them the help text of its one row.
-std::string WithHugeHelp(std::size_t fileBytes)
-{
-    const auto profile = [](const std::string& help)
-    {
-        return ProfileXml(CategoryXml("C", "<int type=\"1\"><id>Big</id><label>Big</label><help>" +
-                                               help + "</help><value>1</value></int>"));
-    };
-    return profile(hostile::LongText(fileBytes - profile("").size()));
-}
-
-const XmlLimits kLimits;
-const std::string kNul(1, '\0');
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadProfileTest,
-    testing::Values(
-        BadFileCase{"Truncated", ProfileXml(CategoryXml("C", "")).substr(0, 60)},
-        BadFileCase{"Empty", ""}, BadFileCase{"NotXml", "just some text"},
-        BadFileCase{"InvalidUtf8", "<profile><page><label>\xC3\x28</label></page></profile>"},
-        BadFileCase{"TooDeep", Nested(5000)},
-        BadFileCase{"EntityBomb",
-                    "<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\">"
-                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><profile>&b;</profile>"},
-        BadFileCase{"EntityExpansion", hostile::EntityExpansion("profile")},
-        BadFileCase{"RandomBytes", hostile::RandomBytes(20261213, 64 << 10)},
-        BadFileCase{"NulInside",
-                    ProfileXml(CategoryXml("C", RowXml("int", "N", ValueXml("1" + kNul + "2"))))},
-        BadFileCase{"HugeTextBeyondTheCap", WithHugeHelp(kLimits.maxBytes + 1)},
-        BadFileCase{"HugeTextJustUnderTheCap", WithHugeHelp(kLimits.maxBytes - 1), "C Big"},
-        BadFileCase{"TooManyElements", hostile::ManyElements("profile", "x", kLimits.maxNodes + 1)},
-        BadFileCase{"ManyElementsWithinTheCap",
-                    ProfileXml(CategoryXml("C", hostile::Repeat("<x/>", kLimits.maxNodes / 2) +
-                                                    RowXml("int", "Last", ValueXml("1")))),
-                    "C Last"}),
-    [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadProfileTest, testing::ValuesIn(HostileProfileFiles(5000)),
+                         BadProfileFileName);
 
 TEST_F(ProfileLoadTest, MissingFileOrFolderIsRefused)
 {
