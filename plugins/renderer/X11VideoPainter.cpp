@@ -158,7 +158,9 @@ struct CX11VideoPainter::State
             unsupported = true;
             return false;
         }
-        pixels = static_cast<uint8_t*>(av_malloc(size_t(stride) * size_t(height)));
+        // Rows start on 64-byte boundaries and a block more follows the last one, as the
+        // scaler's vector code may store whole blocks past a row's end.
+        pixels = static_cast<uint8_t*>(av_malloc(size_t(stride) * size_t(height) + kRowAlign));
         if (!pixels)
             return false;
         image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
