@@ -12,6 +12,10 @@ exChoiceCtrl::exChoiceCtrl(wxWindow* parent, wxWindowID id, const wxString& valu
     UseAltPopupWindow();
     // The combo box owns the drop-down from here on and destroys it with itself.
     SetPopupControl(new exTreeCtrlPopup(this));
+    // A read-only combo box has no text field to take the focus, and installing the drop-down
+    // leaves the control itself unable to take it: without this the keyboard (Tab, F4,
+    // Alt+Down) never reaches the chooser.
+    SetCanFocus(true);
 }
 
 exTreeCtrlPopup* exChoiceCtrl::GetTreePopup()

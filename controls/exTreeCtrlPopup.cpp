@@ -144,6 +144,12 @@ void exTreeCtrlPopup::OnTreeKeyDown(wxTreeEvent& event)
         Choose(item);
         return;
     }
+    if (key == WXK_ESCAPE)
+    {
+        // Escape closes the drop-down and chooses nothing.
+        Dismiss();
+        return;
+    }
     event.Skip();
 }
 

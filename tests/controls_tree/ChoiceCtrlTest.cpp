@@ -137,6 +137,25 @@ TEST_F(ChoiceCtrlTest, KeysNavigateThePopupAndEnterChoosesAProfile)
     EXPECT_EQ(m_tree->GetCurrentItem(), m_large);
 }
 
+// From the keyboard as well: the chooser takes the focus, F4 opens the drop-down and Escape
+// closes it without choosing.
+TEST_F(ChoiceCtrlTest, F4OpensTheDropDownAndEscapeClosesIt)
+{
+    m_chooser->SetValue("Voice");
+    // Without a window manager the keys go to the window under the pointer.
+    ASSERT_TRUE(qvtest::MoveMouseTo(
+        m_chooser, wxPoint(m_chooser->GetClientSize().x / 3, m_chooser->GetClientSize().y / 2)));
+    ASSERT_TRUE(qvtest::FocusWindow(m_chooser));
+    ASSERT_TRUE(qvtest::SendKey(WXK_F4));
+    ASSERT_TRUE(YieldUntil([&] { return m_chooser->IsPopupShown() && m_tree->IsShownOnScreen(); }));
+    EXPECT_EQ(m_tree->GetSelection(), m_voice);
+
+    ASSERT_TRUE(qvtest::SendKey(WXK_ESCAPE));
+    EXPECT_TRUE(YieldUntil([&] { return !m_chooser->IsPopupShown(); }));
+    EXPECT_EQ(m_recorder->Count(), 0u);
+    EXPECT_EQ(m_chooser->GetValue(), "Voice");
+}
+
 TEST_F(ChoiceCtrlTest, HoverHighlightsAndAClickChoosesAndCloses)
 {
     ASSERT_TRUE(OpenPopupByClick());
