@@ -306,34 +306,29 @@ int CProfileSheet::AddInt(const wxXmlNode& element, wxPGProperty* parentRow)
     return 0;
 }
 
-int CProfileSheet::AddTextBox(const wxXmlNode& element, wxPGProperty* parentRow)
+template <class Property>
+int CProfileSheet::AddTextRow(const wxXmlNode& element, wxPGProperty* parentRow)
 {
     const wxString id = ProfileChildText(element, "id");
     AddRow(element,
-           new wxLongStringProperty(ProfileChildText(element, "label"), id,
-                                    ProfileChildText(element, "value")),
+           new Property(ProfileChildText(element, "label"), id, ProfileChildText(element, "value")),
            parentRow, id, ProfileChildText(element, "help"), parentRow);
     return 0;
+}
+
+int CProfileSheet::AddTextBox(const wxXmlNode& element, wxPGProperty* parentRow)
+{
+    return AddTextRow<wxLongStringProperty>(element, parentRow);
 }
 
 int CProfileSheet::AddString(const wxXmlNode& element, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    AddRow(element,
-           new wxStringProperty(ProfileChildText(element, "label"), id,
-                                ProfileChildText(element, "value")),
-           parentRow, id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    return AddTextRow<wxStringProperty>(element, parentRow);
 }
 
 int CProfileSheet::AddDir(const wxXmlNode& element, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    AddRow(element,
-           new wxDirProperty(ProfileChildText(element, "label"), id,
-                             ProfileChildText(element, "value")),
-           parentRow, id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    return AddTextRow<wxDirProperty>(element, parentRow);
 }
 
 int CProfileSheet::AddParent(const wxXmlNode& element, wxPGProperty* parentRow)

@@ -80,6 +80,9 @@ private:
     // Places a created row with its help text and record; null when it could not be placed.
     wxPGProperty* AddRow(const wxXmlNode& element, wxPGProperty* row, wxPGProperty* parentRow,
                          const wxString& key, const wxString& help, wxPGProperty* recordParent);
+    // A row of the property type holding the element's value as its text (a text box, a
+    // string, a folder).
+    template <class Property> int AddTextRow(const wxXmlNode& element, wxPGProperty* parentRow);
     bool IsShownAtLevel(int32_t level) const;
     void EnableTree(wxPGProperty* row, bool enable);
     // A row's boolean value; false for a missing row or one of another value type.
