@@ -67,10 +67,15 @@ void exTreeCtrlPopup::SetStringValue(const wxString& text)
     const wxTreeItemId found = FindItemByText(root, text);
     if (found.IsOk())
     {
-        m_currentItem = found;
-        m_hotItem = found;
-        SelectItem(found);
+        MakeCurrent(found);
     }
+}
+
+void exTreeCtrlPopup::MakeCurrent(const wxTreeItemId& item)
+{
+    m_currentItem = item;
+    m_hotItem = item;
+    SelectItem(item);
 }
 
 wxString exTreeCtrlPopup::GetStringValue() const
@@ -95,9 +100,7 @@ int exTreeCtrlPopup::SelectByItem(const wxTreeItemId& item)
     {
         return -1;
     }
-    m_currentItem = item;
-    m_hotItem = item;
-    SelectItem(item);
+    MakeCurrent(item);
     QueueSelected(item);
     return 0;
 }

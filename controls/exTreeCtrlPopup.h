@@ -51,6 +51,8 @@ private:
     void OnDeleteItem(wxTreeEvent& event);
     // What a click on the item's label does.
     void Choose(const wxTreeItemId& item);
+    // The item becomes current, highlighted and selected.
+    void MakeCurrent(const wxTreeItemId& item);
     void QueueSelected(const wxTreeItemId& item);
 
     wxTreeItemId m_currentItem;

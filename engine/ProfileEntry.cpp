@@ -1,11 +1,15 @@
 #include "engine/ProfileEntry.h"
 
-#include <algorithm>
+#include "engine/UserMessages.h"
 
-wxString UnreadableProfileText(const wxString& name)
+#include <algorithm>
+#include <wx/defs.h>
+
+void ShowUnreadableProfile(const wxString& name, void* parent)
 {
-    return wxString::Format("The profile '%s' could not be read. Please choose another profile.",
-                            name);
+    ShowUserMessage(wxString::Format(
+                        "The profile '%s' could not be read. Please choose another profile.", name),
+                    "Quorvex", wxOK | wxICON_ERROR, parent);
 }
 
 CProfileEntry::CProfileEntry(CPluginEntry* owner, CProfileCategory* category, const wxString& name,

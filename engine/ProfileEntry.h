@@ -9,9 +9,9 @@
 class CPluginEntry;
 class CProfileCategory;
 
-// The box of a chosen profile whose file cannot be read, when it is chosen and when a start
-// would need it.
-wxString UnreadableProfileText(const wxString& name);
+// The box a chosen profile whose file cannot be read brings, when it is chosen and when a
+// start would need it, over the given window.
+void ShowUnreadableProfile(const wxString& name, void* parent);
 
 class CProfileEntry
 {

@@ -445,8 +445,7 @@ void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
     if (LoadFromProfileFile(m_chosenProfile, &m_params) != 0)
     {
         if (m_chosenProfile)
-            ShowUserMessage(UnreadableProfileText(m_chosenProfile->m_name), kMessageCaption,
-                            wxOK | wxICON_ERROR, this);
+            ShowUnreadableProfile(m_chosenProfile->m_name, this);
         return;
     }
     ApplyOptionBoxes();

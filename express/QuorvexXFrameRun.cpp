@@ -71,8 +71,7 @@ bool CQuorvexXFrame::RequestStart()
     if (FillStartParameters(snapshot, *params) != 0)
     {
         if (snapshot.profile)
-            ShowUserMessage(UnreadableProfileText(snapshot.profile->m_name), kMessageCaption,
-                            wxOK | wxICON_ERROR, this);
+            ShowUnreadableProfile(snapshot.profile->m_name, this);
         return false;
     }
     if (!m_control.TryBeginStart())

@@ -61,8 +61,7 @@ bool CQuorvexFrame::RequestStart()
         return false;
     if (m_profilePanel && !m_profilePanel->GetUnreadableProfile().empty())
     {
-        ShowUserMessage(UnreadableProfileText(m_profilePanel->GetUnreadableProfile()), _("Quorvex"),
-                        wxOK | wxICON_ERROR, this);
+        ShowUnreadableProfile(m_profilePanel->GetUnreadableProfile(), this);
         return false;
     }
     if (!m_profilePanel || !m_profilePanel->HasOutputFolder())

@@ -256,8 +256,7 @@ void CProfilePanel::OnProfileSelected(wxCommandEvent& event)
     else
     {
         m_unreadableProfile = entry->m_name;
-        ShowUserMessage(UnreadableProfileText(entry->m_name), _("Quorvex"), wxOK | wxICON_ERROR,
-                        this);
+        ShowUnreadableProfile(entry->m_name, this);
     }
     m_toolBar->EnableTool(ID_SHOW_ADVANCED, advanced != 0);
     m_grid->SetFocus();

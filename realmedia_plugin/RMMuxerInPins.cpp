@@ -17,11 +17,29 @@ bool IsPcmAudio(const MMMediaType* type)
         return false;
     return static_cast<const MMWaveFormat*>(type->format)->formatTag == MM_WAVE_FORMAT_PCM;
 }
+
+const RMMuxerStream kVideoStream = {&IsI420Video,
+                                    &CRMMuxerFilter::VideoPinConnected,
+                                    &CRMMuxerFilter::VideoEnded,
+                                    &CRMMuxerFilter::EncodeVideo,
+                                    false,
+                                    RM_VIDEO_ENCODE_FAILED};
+const RMMuxerStream kAudioStream = {&IsPcmAudio,
+                                    &CRMMuxerFilter::AudioPinConnected,
+                                    &CRMMuxerFilter::AudioEnded,
+                                    &CRMMuxerFilter::EncodeAudio,
+                                    true,
+                                    RM_AUDIO_ENCODE_FAILED};
 } // namespace
 
-CRMMuxerStreamPin::CRMMuxerStreamPin(IMMFilter* owner)
-    : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner))
+CRMMuxerStreamPin::CRMMuxerStreamPin(IMMFilter* owner, const RMMuxerStream& stream)
+    : CMuxerInPin(owner), m_filter(dynamic_cast<CRMMuxerFilter*>(owner)), m_stream(stream)
 {
+}
+
+int CRMMuxerStreamPin::CheckMediaType(const MMMediaType* type)
+{
+    return m_stream.accepts(type) ? 0 : MM_E_FAIL;
 }
 
 int CRMMuxerStreamPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
@@ -31,7 +49,7 @@ int CRMMuxerStreamPin::ReceiveConnection(IMMPin* connector, const MMMediaType* t
         return 0;
     if (CheckMediaType(type) != 0 || CMuxerInPin::ReceiveConnection(connector, type) != 0)
         return MM_E_FAIL;
-    if (!m_filter || StreamConnected(m_mediaType.Get()) != 0)
+    if (!m_filter || (m_filter->*m_stream.connected)(m_mediaType.Get()) != 0)
     {
         m_connected = 0;
         m_peer = nullptr;
@@ -45,7 +63,7 @@ int CRMMuxerStreamPin::EndOfStream()
     if (m_ended.load() || !m_active.load() || !m_filter)
         return MM_E_FAIL;
     m_ended = 1;
-    return StreamEnded();
+    return (m_filter->*m_stream.ended)();
 }
 
 int CRMMuxerStreamPin::EndFlush()
@@ -66,7 +84,7 @@ int CRMMuxerStreamPin::Receive(MMMediaSample* sample)
     int result = MM_E_FAIL;
     try
     {
-        result = Encode(sample);
+        result = (m_filter->*m_stream.encode)(sample);
     }
     catch (...)
     {
@@ -77,70 +95,12 @@ int CRMMuxerStreamPin::Receive(MMMediaSample* sample)
         m_filter->ReportCause();
     ReceiveDone();
     if (result < 0)
-        throw EncodeFailedText();
-    return Delivered(result);
-}
-
-CRMMuxerVideoInPin::CRMMuxerVideoInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner) {}
-
-int CRMMuxerVideoInPin::CheckMediaType(const MMMediaType* type)
-{
-    return IsI420Video(type) ? 0 : MM_E_FAIL;
-}
-
-int CRMMuxerVideoInPin::StreamConnected(const MMMediaType* type)
-{
-    return m_filter->VideoPinConnected(type);
-}
-
-int CRMMuxerVideoInPin::StreamEnded()
-{
-    return m_filter->VideoEnded();
-}
-
-int CRMMuxerVideoInPin::Encode(MMMediaSample* sample)
-{
-    return m_filter->EncodeVideo(sample);
-}
-
-int CRMMuxerVideoInPin::Delivered(int) const
-{
-    return 0;
-}
-
-const wchar_t* CRMMuxerVideoInPin::EncodeFailedText() const
-{
-    return RM_VIDEO_ENCODE_FAILED;
-}
-
-CRMMuxerAudioInPin::CRMMuxerAudioInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner) {}
-
-int CRMMuxerAudioInPin::CheckMediaType(const MMMediaType* type)
-{
-    return IsPcmAudio(type) ? 0 : MM_E_FAIL;
-}
-
-int CRMMuxerAudioInPin::StreamConnected(const MMMediaType* type)
-{
-    return m_filter->AudioPinConnected(type);
-}
-
-int CRMMuxerAudioInPin::StreamEnded()
-{
-    return m_filter->AudioEnded();
-}
-
-int CRMMuxerAudioInPin::Encode(MMMediaSample* sample)
-{
-    return m_filter->EncodeAudio(sample);
-}
-
-int CRMMuxerAudioInPin::Delivered(int result) const
-{
+        throw m_stream.encodeFailed;
+    if (!m_stream.countsEncoded)
+        return 0;
     return result == CRMMuxerFilter::SAMPLE_DROPPED ? 0 : 1;
 }
 
-const wchar_t* CRMMuxerAudioInPin::EncodeFailedText() const
-{
-    return RM_AUDIO_ENCODE_FAILED;
-}
+CRMMuxerVideoInPin::CRMMuxerVideoInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner, kVideoStream) {}
+
+CRMMuxerAudioInPin::CRMMuxerAudioInPin(IMMFilter* owner) : CRMMuxerStreamPin(owner, kAudioStream) {}

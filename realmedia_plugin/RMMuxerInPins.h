@@ -5,63 +5,53 @@
 
 class CRMMuxerFilter;
 
+// What tells the two streams apart: the media a pin takes, the filter's calls that serve its
+// stream, whether Receive counts an encoded sample (1, and 0 for one the filter dropped) or
+// answers 0 for every sample, and the text a failed encode throws.
+struct RMMuxerStream
+{
+    bool (*accepts)(const MMMediaType* type);
+    int (CRMMuxerFilter::*connected)(const MMMediaType* type);
+    int (CRMMuxerFilter::*ended)();
+    int (CRMMuxerFilter::*encode)(const MMMediaSample* sample);
+    bool countsEncoded;
+    const wchar_t* encodeFailed;
+};
+
 // What both input pins do alike: connect once per run (a merged run connects the next file's
 // transform to a pin that is still connected), end their stream once, and hand each sample to
-// the filter's encoder for their stream. Each pin says which media it takes and which of the
-// filter's calls serve its stream.
+// the filter's encoder for their stream.
 class CRMMuxerStreamPin : public CMuxerInPin
 {
 public:
     int ReceiveConnection(IMMPin* connector, const MMMediaType* type) override;
+    int CheckMediaType(const MMMediaType* type) override;
     int EndOfStream() override;
     int EndFlush() override;
     // What the pin answers for a sample encoded or refused; an encoding failure is thrown as
-    // the pin's wide text.
+    // the stream's wide text.
     int Receive(MMMediaSample* sample) override;
 
 protected:
-    explicit CRMMuxerStreamPin(IMMFilter* owner);
+    CRMMuxerStreamPin(IMMFilter* owner, const RMMuxerStream& stream);
 
-    virtual int StreamConnected(const MMMediaType* type) = 0;
-    virtual int StreamEnded() = 0;
-    virtual int Encode(MMMediaSample* sample) = 0;
-    // What Receive answers once the encoder gave this (not negative) result.
-    virtual int Delivered(int result) const = 0;
-    virtual const wchar_t* EncodeFailedText() const = 0;
-
+private:
     CRMMuxerFilter* const m_filter;
+    const RMMuxerStream& m_stream;
 };
 
+// I420 video; Receive answers 0 for every sample.
 class CRMMuxerVideoInPin : public CRMMuxerStreamPin
 {
 public:
     explicit CRMMuxerVideoInPin(IMMFilter* owner);
-
-    int CheckMediaType(const MMMediaType* type) override;
-
-private:
-    int StreamConnected(const MMMediaType* type) override;
-    int StreamEnded() override;
-    int Encode(MMMediaSample* sample) override;
-    // 0 for every sample.
-    int Delivered(int result) const override;
-    const wchar_t* EncodeFailedText() const override;
 };
 
+// 16-bit PCM audio; Receive answers 1 for a sample encoded, 0 for one the encoder dropped.
 class CRMMuxerAudioInPin : public CRMMuxerStreamPin
 {
 public:
     explicit CRMMuxerAudioInPin(IMMFilter* owner);
-
-    int CheckMediaType(const MMMediaType* type) override;
-
-private:
-    int StreamConnected(const MMMediaType* type) override;
-    int StreamEnded() override;
-    int Encode(MMMediaSample* sample) override;
-    // 1 for a sample encoded, 0 for one the encoder dropped.
-    int Delivered(int result) const override;
-    const wchar_t* EncodeFailedText() const override;
 };
 
 // The texts a failed encode throws to the upstream filter.
