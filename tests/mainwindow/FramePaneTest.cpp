@@ -111,6 +111,9 @@ TEST_P(MissingPaneTest, OpensRunsAndClosesWithoutThePane)
         if (Has(kSettingsPane))
         {
             ASSERT_TRUE(YieldUntil([&] { return Status(0) == "Over"; }, 60000));
+            // A stop between the two files would leave the second one untouched; stop it
+            // once it has begun.
+            ASSERT_TRUE(YieldUntil([&] { return List()->m_list->m_curRow == 1; }, 60000));
             ASSERT_TRUE(WaitForRunning());
             EXPECT_TRUE(fs::exists(Output("b.rm")));
             Command(F::ID_STOP);
