@@ -1,9 +1,11 @@
 #include "convertlist/LoadingLoop.h"
 
 #include "convertlist/ProgressDialogPort.h"
+#include "engine/MediaProbe.h"
 #include "engine/UserMessages.h"
 
 #include <memory>
+#include <vector>
 #include <wx/defs.h>
 #include <wx/filename.h>
 #include <wx/progdlg.h>
@@ -65,6 +67,13 @@ size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const
     const PublishedDialog published(options.current, dialog.get());
     if (options.focusFirst)
         dialog->Focus();
+
+    // The media files are probed ahead on a thread of their own while the rows go in.
+    std::vector<wxString> mediaFiles;
+    for (const wxString& path : paths)
+        if (ClassifyLoadPath(path) == LoadPathKind::MediaFile)
+            mediaFiles.push_back(path);
+    const CProbeAhead probeAhead(std::move(mediaFiles));
 
     using Clock = std::chrono::steady_clock;
     const auto now = options.now ? options.now : [] { return Clock::now(); };

@@ -44,7 +44,9 @@ struct LoadingLoopOptions
     std::function<std::chrono::steady_clock::time_point()> now;
 };
 
-// Loads every path with load, in order, behind the dialog; none at all without a path.
+// Loads every path with load, in order, behind the dialog; none at all without a path. The
+// paths of media files are probed ahead while the loop runs (CProbeAhead), so load's probes
+// of them mostly find their results ready.
 // Returns how many paths were handed to load (fewer when the user cancelled).
 size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const wxString&)>& load,
                       const LoadingLoopOptions& options);

@@ -2,6 +2,7 @@
 
 #include "engine/PluginManager.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -46,23 +47,8 @@ void CloseQuietly(IMMFilter* filter)
     {
     }
 }
-} // namespace
 
-MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& path,
-                                MediaFileInfo& record)
-{
-    record.srcPath[0] = L'\0';
-    record.Reset();
-    if (!record.SetSourcePath(path.wc_str()))
-    {
-        record.SetErrorText(kPathTooLongText);
-        record.failed = 1;
-        return MediaProbeResult::PathTooLong;
-    }
-    return ProbeMediaRecord(plugins, record);
-}
-
-MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record)
+MediaProbeResult ProbeRecord(const CPluginManager& plugins, MediaFileInfo& record)
 {
     const wxString path(record.srcPath);
     std::vector<CPluginEntry*> tried;
@@ -99,4 +85,196 @@ MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& 
     }
     MarkUnreadable(record, path, reason);
     return MediaProbeResult::UnknownFormat;
+}
+
+// The probe itself, on whichever thread calls it.
+MediaProbeResult ProbeFile(const CPluginManager& plugins, const wxString& path,
+                           MediaFileInfo& record)
+{
+    record.srcPath[0] = L'\0';
+    record.Reset();
+    if (!record.SetSourcePath(path.wc_str()))
+    {
+        record.SetErrorText(kPathTooLongText);
+        record.failed = 1;
+        return MediaProbeResult::PathTooLong;
+    }
+    return ProbeRecord(plugins, record);
+}
+
+thread_local CProbeAhead* t_currentBatch = nullptr;
+} // namespace
+
+class CProbeAhead::InPlaceProbe
+{
+public:
+    explicit InPlaceProbe(CProbeAhead* batch) : m_batch(batch)
+    {
+        if (!m_batch)
+            return;
+        std::unique_lock lock(m_batch->m_mutex);
+        ++m_batch->m_inPlace;
+        m_batch->m_changed.wait(lock, [this] { return !m_batch->m_probing; });
+    }
+    ~InPlaceProbe()
+    {
+        if (!m_batch)
+            return;
+        {
+            std::lock_guard lock(m_batch->m_mutex);
+            --m_batch->m_inPlace;
+        }
+        m_batch->m_changed.notify_all();
+    }
+    InPlaceProbe(const InPlaceProbe&) = delete;
+    InPlaceProbe& operator=(const InPlaceProbe&) = delete;
+
+private:
+    CProbeAhead* m_batch;
+};
+
+MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& path,
+                                MediaFileInfo& record)
+{
+    CProbeAhead* batch = CProbeAhead::Current();
+    if (batch)
+    {
+        MediaProbeResult result;
+        if (batch->Take(plugins, path, record, result))
+            return result;
+    }
+    const CProbeAhead::InPlaceProbe inPlace(batch);
+    return ProbeFile(plugins, path, record);
+}
+
+MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record)
+{
+    const CProbeAhead::InPlaceProbe inPlace(CProbeAhead::Current());
+    return ProbeRecord(plugins, record);
+}
+
+// ---- probing a batch ahead
+
+CProbeAhead::CProbeAhead(std::vector<wxString> paths) : m_previous(t_currentBatch)
+{
+    m_slots.resize(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        m_slots[i].path = std::move(paths[i]);
+    // Only one batch looks ahead at a time: the decoders are shared.
+    if (m_previous)
+        m_previous->Halt();
+    t_currentBatch = this;
+}
+
+CProbeAhead::~CProbeAhead()
+{
+    Halt();
+    t_currentBatch = m_previous;
+}
+
+CProbeAhead* CProbeAhead::Current()
+{
+    return t_currentBatch;
+}
+
+size_t CProbeAhead::ProbedAhead() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_probed;
+}
+
+void CProbeAhead::Halt()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_halted = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CProbeAhead::Take(const CPluginManager& plugins, const wxString& path, MediaFileInfo& record,
+                       MediaProbeResult& result)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_halted || (m_plugins && m_plugins != &plugins))
+        return false;
+    const size_t end = std::min(m_slots.size(), m_wanted + kLookAhead);
+    size_t found = m_wanted;
+    while (found < end && m_slots[found].path != path)
+        ++found;
+    if (found == end)
+        return false;
+
+    for (size_t i = m_wanted; i < found; ++i)
+        m_slots[i].record.reset();
+    m_wanted = found;
+    if (!m_plugins)
+    {
+        m_plugins = &plugins;
+        m_thread = std::thread(&CProbeAhead::Run, this);
+    }
+    m_changed.notify_all();
+    Slot& slot = m_slots[found];
+    m_changed.wait(lock, [&] { return slot.done || m_halted; });
+    if (!slot.done)
+        return false;
+    record = *slot.record;
+    result = slot.result;
+    slot.record.reset();
+    m_wanted = found + 1;
+    lock.unlock();
+    m_changed.notify_all();
+    return true;
+}
+
+void CProbeAhead::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;)
+    {
+        // Files the caller passed over are not probed.
+        const auto nextFile = [this] { return std::max(m_next, m_wanted); };
+        m_changed.wait(lock,
+                       [&]
+                       {
+                           return m_halted || nextFile() >= m_slots.size() ||
+                                  (m_inPlace == 0 && nextFile() < m_wanted + kLookAhead);
+                       });
+        const size_t index = nextFile();
+        if (m_halted || index >= m_slots.size())
+            return;
+
+        m_probing = true;
+        lock.unlock();
+        std::unique_ptr<MediaFileInfo> probed;
+        MediaProbeResult result = MediaProbeResult::UnknownFormat;
+        bool failed = false;
+        try
+        {
+            probed = std::make_unique<MediaFileInfo>();
+            result = ProbeFile(*m_plugins, m_slots[index].path, *probed);
+        }
+        catch (...)
+        {
+            failed = true;
+        }
+        lock.lock();
+        m_probing = false;
+        m_next = index + 1;
+        if (failed)
+        {
+            // Whatever went wrong here, the caller probes this file and the rest in place.
+            m_halted = true;
+            m_changed.notify_all();
+            return;
+        }
+        Slot& slot = m_slots[index];
+        slot.record = std::move(probed);
+        slot.result = result;
+        slot.done = true;
+        ++m_probed;
+        m_changed.notify_all();
+    }
 }

@@ -8,6 +8,12 @@
 
 #include "engine/interfaces/MMContract.h"
 
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <wx/string.h>
 
 class CPluginManager;
@@ -38,6 +44,69 @@ MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& p
 // Probes a record that already holds its path (and maybe what an earlier probe left in it;
 // nothing but the error text is cleared between two decoders either).
 MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record);
+
+// Probes the files of a batch (what a loading loop adds one after the other) on a thread of its
+// own, a few files ahead of the one being added, so that adding a row overlaps the next probes.
+// While it exists, ProbeMediaFile on the thread that made it hands out the batch's results for
+// the paths asked for in the batch's order; the results are those of a probe in place.
+//
+// The decoders are never probed from two threads at once: a probe in place (a file outside the
+// batch, or one asked for out of turn) waits until the batch's thread is between two files and
+// holds it there. The thread starts at the first probe, so whatever the caller does before its
+// first file (the full edition stops its player) has happened before a decoder is touched; it
+// ends with the batch, after the probe in flight. A batch made while another is current on the
+// same thread ends the other's look-ahead.
+class CProbeAhead
+{
+public:
+    explicit CProbeAhead(std::vector<wxString> paths);
+    ~CProbeAhead();
+    CProbeAhead(const CProbeAhead&) = delete;
+    CProbeAhead& operator=(const CProbeAhead&) = delete;
+
+    // How many files the batch's thread has probed so far.
+    size_t ProbedAhead() const;
+
+    // How many files the thread probes beyond the one the caller waits for.
+    static constexpr size_t kLookAhead = 8;
+
+private:
+    friend MediaProbeResult ProbeMediaFile(const CPluginManager&, const wxString&, MediaFileInfo&);
+    friend MediaProbeResult ProbeMediaRecord(const CPluginManager&, MediaFileInfo&);
+
+    struct Slot
+    {
+        wxString path;
+        std::unique_ptr<MediaFileInfo> record;
+        MediaProbeResult result = MediaProbeResult::UnknownFormat;
+        bool done = false;
+    };
+
+    // The batch current on the calling thread, null when none.
+    static CProbeAhead* Current();
+    // Copies the batch's result for path into record when path is the next file or one a
+    // little further on (the files before it are dropped); false when it is neither, or when
+    // the look-ahead has ended.
+    bool Take(const CPluginManager& plugins, const wxString& path, MediaFileInfo& record,
+              MediaProbeResult& result);
+    // Holds the batch's thread between two files for the length of a probe in place.
+    class InPlaceProbe;
+    void Halt();
+    void Run();
+
+    CProbeAhead* m_previous;
+    std::vector<Slot> m_slots;
+    const CPluginManager* m_plugins = nullptr;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_wanted = 0; // the slot the caller asks for next
+    size_t m_next = 0;   // the slot the thread probes next
+    size_t m_probed = 0;
+    bool m_probing = false; // the thread is inside a probe
+    int m_inPlace = 0;      // probes in place holding the thread
+    bool m_halted = false;
+    std::thread m_thread;
+};
 
 // True for the results that make a failed row.
 inline bool ProbeFailed(MediaProbeResult result)
