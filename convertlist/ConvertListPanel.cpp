@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -593,15 +594,17 @@ int CConvertListPanel::AddListFile(const wxString& path)
     MediaListContent content;
     if (!ReadMediaList(path, content))
         return -2;
-    int count = 0;
+    std::vector<wxString> files;
     for (const wxString& line : content.lines)
     {
-        if (!IsRegularFile(line))
-            continue;
-        AddFile(line);
-        ++count;
+        if (IsRegularFile(line))
+            files.push_back(line);
     }
-    return count;
+    // The files are probed ahead while their rows go in.
+    const CProbeAhead probeAhead(files);
+    for (const wxString& file : files)
+        AddFile(file);
+    return static_cast<int>(files.size());
 }
 
 void CConvertListPanel::SaveListFile()

@@ -160,15 +160,16 @@ CProbeAhead::CProbeAhead(std::vector<wxString> paths) : m_previous(t_currentBatc
     m_slots.resize(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         m_slots[i].path = std::move(paths[i]);
-    // Only one batch looks ahead at a time: the decoders are shared.
+    // Only one batch probes at a time: the decoders are shared.
     if (m_previous)
-        m_previous->Halt();
+        m_holdingPrevious = std::make_unique<InPlaceProbe>(m_previous);
     t_currentBatch = this;
 }
 
 CProbeAhead::~CProbeAhead()
 {
     Halt();
+    m_holdingPrevious.reset();
     t_currentBatch = m_previous;
 }
 

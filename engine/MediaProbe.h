@@ -55,7 +55,8 @@ MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& 
 // holds it there. The thread starts at the first probe, so whatever the caller does before its
 // first file (the full edition stops its player) has happened before a decoder is touched; it
 // ends with the batch, after the probe in flight. A batch made while another is current on the
-// same thread ends the other's look-ahead.
+// same thread (a media list dropped among other files) holds the other's thread until it ends;
+// then the other goes on.
 class CProbeAhead
 {
 public:
@@ -95,6 +96,7 @@ private:
     void Run();
 
     CProbeAhead* m_previous;
+    std::unique_ptr<InPlaceProbe> m_holdingPrevious;
     std::vector<Slot> m_slots;
     const CPluginManager* m_plugins = nullptr;
     mutable std::mutex m_mutex;

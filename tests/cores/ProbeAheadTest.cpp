@@ -276,9 +276,8 @@ TEST_F(ProbeAheadTest, PassingOverAFileKeepsTheBatchGoing)
 }
 
 // A batch that ends in the middle (the user cancelled the loading) waits for the probe in
-// flight and stops; a batch made while another is current ends the other's look-ahead, whose
-// files are then probed in place, each exactly once more.
-TEST_F(ProbeAheadTest, EndsWithItsBatchAndOnlyOneBatchLooksAhead)
+// flight and stops: nothing probes behind a later probe in place.
+TEST_F(ProbeAheadTest, EndsWithItsBatch)
 {
     const std::vector<wxString> paths = Files(CProbeAhead::kLookAhead + 4);
     m_avi.gatedFile = "clip02.mkv";
@@ -290,25 +289,39 @@ TEST_F(ProbeAheadTest, EndsWithItsBatchAndOnlyOneBatchLooksAhead)
         std::thread opener([&] { m_avi.OpenGate(); });
         opener.join();
     }
-    const size_t opensAfterCancel = m_log.Lines().size();
+    const size_t linesAfterCancel = m_log.Lines().size();
     ASSERT_EQ(ProbeMediaFile(m_manager, paths[5], record), MediaProbeResult::Ready);
-    EXPECT_EQ(m_log.Lines().size(), opensAfterCancel + 6);
+    EXPECT_EQ(wxString(record.srcPath), paths[5]);
+    // Open, Close and Reset of each decoder, and nothing else.
+    EXPECT_EQ(m_log.Lines().size(), linesAfterCancel + 6);
+}
 
+// A batch made while another is current (a media list among dropped files) holds the other's
+// thread while it runs; then the other's files still come from the other's thread, each
+// probed once.
+TEST_F(ProbeAheadTest, ANestedBatchHoldsTheOuterOneUntilItEnds)
+{
+    const std::vector<wxString> paths = Files(CProbeAhead::kLookAhead + 4);
     const CProbeAhead outer(paths);
+    MediaFileInfo record;
     ASSERT_EQ(ProbeMediaFile(m_manager, paths[0], record), MediaProbeResult::Ready);
     {
-        const std::vector<wxString> others = {"/media/x.mkv", "/media/y.mkv"};
-        const CProbeAhead inner(others);
-        for (const wxString& path : others)
+        const std::vector<wxString> listed = {"/media/x.mkv", "/media/y.mkv", "/media/z.mkv"};
+        const CProbeAhead inner(listed);
+        for (const wxString& path : listed)
         {
             ASSERT_EQ(ProbeMediaFile(m_manager, path, record), MediaProbeResult::Ready);
             EXPECT_EQ(wxString(record.srcPath), path);
             EXPECT_EQ(Opens(path), 2u);
         }
+        EXPECT_EQ(inner.ProbedAhead(), listed.size());
     }
-    const size_t before = Opens(paths[1]);
-    ASSERT_EQ(ProbeMediaFile(m_manager, paths[1], record), MediaProbeResult::Ready);
-    EXPECT_EQ(wxString(record.srcPath), paths[1]);
-    EXPECT_EQ(Opens(paths[1]) - before, 2u);
+    for (size_t i = 1; i < paths.size(); ++i)
+    {
+        ASSERT_EQ(ProbeMediaFile(m_manager, paths[i], record), MediaProbeResult::Ready) << i;
+        EXPECT_EQ(wxString(record.srcPath), paths[i]);
+        EXPECT_EQ(Opens(paths[i]), 2u) << i;
+    }
+    EXPECT_EQ(outer.ProbedAhead(), paths.size());
 }
 } // namespace
