@@ -1,7 +1,8 @@
 // startup_bench: how long a program takes from being started to its main window being mapped
-// and painted, against a reference program started the same way in the same run.
+// and painted, against reference programs started the same way in the same run.
 //
 //   startup_bench RUNS  OURS_FOLDER OURS_PROGRAM OURS_TITLE  BARE_FOLDER BARE_PROGRAM BARE_TITLE
+//                 [PLUGINS_FOLDER PLUGINS_PROGRAM PLUGINS_TITLE]
 //
 // Needs an X display with a window manager (bench/startup starts Xvfb and openbox). Each
 // program is started from its folder; the time runs from just before the process is spawned
@@ -9,9 +10,11 @@
 // (the X Damage extension's first report after the map), so the programs need no marker of
 // their own. Then the window is closed as a window manager closes it (WM_DELETE_WINDOW) and the
 // program must end by itself. One unmeasured run of each first (it also leaves the settings
-// file a program writes at exit, so the measured runs start as after an earlier run); then the
-// runs alternate which program goes first. Prints every run, the medians and, on its last
-// line, the ratio of the medians of the painted times, ours over the reference.
+// file a program writes at exit, so the measured runs start as after an earlier run); then
+// each run starts the programs in turn, the first of a run moving on by one from run to run.
+// Prints every run and the medians; then, with the third program (the bare frame after the
+// plug-ins are loaded, the floor the start-up order sets), the ratio plugins/bare of the
+// medians of the painted times; and on its last line that ratio ours over the bare frame.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -301,17 +304,19 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    if (argc != 8 || std::atoi(argv[1]) < 1)
+    if ((argc != 8 && argc != 11) || std::atoi(argv[1]) < 1)
     {
         std::fprintf(stderr,
                      "usage: %s RUNS OURS_FOLDER OURS_PROGRAM OURS_TITLE BARE_FOLDER BARE_PROGRAM "
-                     "BARE_TITLE\n",
+                     "BARE_TITLE [PLUGINS_FOLDER PLUGINS_PROGRAM PLUGINS_TITLE]\n",
                      argv[0]);
         return 2;
     }
     const int runs = std::atoi(argv[1]);
-    const Program ours{"ours", argv[2], argv[3], argv[4]};
-    const Program bare{"bare", argv[5], argv[6], argv[7]};
+    std::vector<Program> programs{{"ours", argv[2], argv[3], argv[4]},
+                                  {"bare", argv[5], argv[6], argv[7]}};
+    if (argc == 11)
+        programs.push_back({"plugins", argv[8], argv[9], argv[10]});
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -322,9 +327,9 @@ int main(int argc, char** argv)
     StartupTimer timer(display);
 
     // The unmeasured first run of each: caches warm, settings files written.
-    for (const Program* program : {&ours, &bare})
+    for (const Program& program : programs)
     {
-        if (!timer.Measure(*program))
+        if (!timer.Measure(program))
             return 1;
     }
 
@@ -332,35 +337,37 @@ int main(int argc, char** argv)
     std::printf("run  program  mapped ms  painted ms\n");
     for (int run = 0; run < runs; ++run)
     {
-        const bool oursFirst = run % 2 == 0;
-        for (const Program* program : {oursFirst ? &ours : &bare, oursFirst ? &bare : &ours})
+        for (size_t turn = 0; turn < programs.size(); ++turn)
         {
-            const std::optional<Timing> timing = timer.Measure(*program);
+            const Program& program = programs[(run + turn) % programs.size()];
+            const std::optional<Timing> timing = timer.Measure(program);
             if (!timing)
                 return 1;
-            results[program->label].push_back(*timing);
-            std::printf("%3d  %-7s  %9.1f  %10.1f\n", run + 1, program->label.c_str(),
+            results[program.label].push_back(*timing);
+            std::printf("%3d  %-7s  %9.1f  %10.1f\n", run + 1, program.label.c_str(),
                         timing->mappedMs, timing->paintedMs);
             std::fflush(stdout);
         }
     }
 
-    auto medians = [&](const std::string& label)
+    std::map<std::string, std::pair<double, double>> medians;
+    std::printf("median   mapped ms  painted ms\n");
+    for (const Program& program : programs)
     {
         std::vector<double> mapped, painted;
-        for (const Timing& timing : results[label])
+        for (const Timing& timing : results[program.label])
         {
             mapped.push_back(timing.mappedMs);
             painted.push_back(timing.paintedMs);
         }
-        return std::make_pair(Median(mapped), Median(painted));
-    };
-    const auto [oursMapped, oursPainted] = medians("ours");
-    const auto [bareMapped, barePainted] = medians("bare");
-    std::printf("median   mapped ms  painted ms\n");
-    std::printf("ours     %9.1f  %10.1f\n", oursMapped, oursPainted);
-    std::printf("bare     %9.1f  %10.1f\n", bareMapped, barePainted);
-    std::printf("ratio ours/bare: %.2f\n", oursPainted / barePainted);
+        medians[program.label] = {Median(mapped), Median(painted)};
+        std::printf("%-7s  %9.1f  %10.1f\n", program.label.c_str(), medians[program.label].first,
+                    medians[program.label].second);
+    }
+    const double barePainted = medians["bare"].second;
+    if (medians.count("plugins"))
+        std::printf("ratio plugins/bare: %.2f\n", medians["plugins"].second / barePainted);
+    std::printf("ratio ours/bare: %.2f\n", medians["ours"].second / barePainted);
     XCloseDisplay(display);
     return 0;
 }

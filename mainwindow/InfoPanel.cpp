@@ -2,6 +2,7 @@
 
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/wupdlock.h>
 
 namespace
 {
@@ -57,16 +58,21 @@ CInfoPanel::CInfoPanel(wxWindow* parent, const wxSize& size)
 
 void CInfoPanel::ShowPieces(const std::vector<InfoPiece>& pieces)
 {
-    m_text->Clear();
-    for (const InfoPiece& piece : pieces)
     {
-        wxTextAttr style(ColourOf(piece.colour), wxNullColour, FontOf(piece.font));
-        // The margins and the line spacing of the pane's paragraphs.
-        style.SetLeftIndent(kMarginTenthsMm);
-        style.SetRightIndent(kMarginTenthsMm);
-        style.SetLineSpacing(kLineSpacing);
-        m_text->SetDefaultStyle(style);
-        m_text->AppendText(piece.text);
+        // A frozen control fills its text apart from the view, which then lays the text out
+        // once instead of at every piece; the view is back before it is scrolled.
+        wxWindowUpdateLocker filling(m_text);
+        m_text->Clear();
+        for (const InfoPiece& piece : pieces)
+        {
+            wxTextAttr style(ColourOf(piece.colour), wxNullColour, FontOf(piece.font));
+            // The margins and the line spacing of the pane's paragraphs.
+            style.SetLeftIndent(kMarginTenthsMm);
+            style.SetRightIndent(kMarginTenthsMm);
+            style.SetLineSpacing(kLineSpacing);
+            m_text->SetDefaultStyle(style);
+            m_text->AppendText(piece.text);
+        }
     }
     m_text->SetInsertionPoint(0);
     m_text->ShowPosition(0);

@@ -159,6 +159,8 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
     m_auiManager.SetFlags(wxAUI_MGR_DEFAULT);
     UpdatePlayerProportion();
     LoadSettings();
+    // The one update of construction: the panes, the restored layout and the player's share.
+    m_building = false;
     m_auiManager.Update();
     // The keys start in the list. The output settings give their grid the focus when the
     // remembered profile has loaded (queued before this call), and the grid keeps the menus'
@@ -256,8 +258,9 @@ void CQuorvexFrame::LoadSettings()
     for (size_t pane = 0; pane < all.GetCount(); ++pane)
         panes.push_back(all.Item(pane).name);
     const wxString layout = config->GetValue("layout");
+    // Within the constructor, its closing update applies the restored layout.
     if (IsLayoutForPanes(layout, panes))
-        m_auiManager.LoadPerspective(layout, true);
+        m_auiManager.LoadPerspective(layout, !m_building);
 
     if (m_convertList)
         m_convertList->SetColumnWidths(config->GetValue("listcols"));
@@ -289,7 +292,9 @@ void CQuorvexFrame::SaveSettings()
 void CQuorvexFrame::OnSize(wxSizeEvent& event)
 {
     UpdatePlayerProportion();
-    m_auiManager.Update();
+    // While the constructor runs, its own update at the end applies the layout once.
+    if (!m_building)
+        m_auiManager.Update();
     event.Skip();
 }
 

@@ -176,6 +176,8 @@ private:
     CStartStopControl m_control;
     std::unique_ptr<CSharedCommands> m_commands;
     wxString m_statusShown;
+    // True until the constructor's closing layout update; size events wait for it.
+    bool m_building = true;
     // Declared after the panels' users above and before the calls: the converter goes before
     // the panes (its graph's thread may still report to the list while it stops).
     CMMConverter m_converter;

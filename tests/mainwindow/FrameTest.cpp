@@ -6,6 +6,7 @@
 #include "controls/exListCtrl.h"
 #include "controls/exTbButton.h"
 #include "convertlist/ConvertListPanel.h"
+#include "mainwindow/ExplorerPanel.h"
 #include "mainwindow/FrameLayout.h"
 #include "mainwindow/InfoPanel.h"
 #include "mainwindow/PreviewWin.h"
@@ -385,6 +386,24 @@ TEST_F(QuorvexFrameTest, SettingsSavedOnCloseAndRestored)
             return m_frame->GetAuiManager().GetPane(kPlayerPane).dock_proportion ==
                    PlayerPaneProportion(m_frame->GetSize().y);
         }));
+}
+
+// The stored layout is in effect when the constructor returns, before the window is shown and
+// sized: the panel of a pane stored hidden is hidden, the others are not.
+TEST_F(QuorvexFrameTest, StoredLayoutIsAppliedByConstruction)
+{
+    OpenFrame();
+    Command(F::ID_VIEW_EXPLORER, 0);
+    ASSERT_TRUE(CloseFrame());
+
+    m_frame = new CQuorvexFrame;
+    m_frameRef = m_frame;
+    wxAuiManager& aui = m_frame->GetAuiManager();
+    EXPECT_FALSE(aui.GetPane(kExplorerPane).IsShown());
+    EXPECT_FALSE(m_frame->GetExplorerPanel()->IsShown());
+    EXPECT_TRUE(m_frame->GetInfoPanel()->IsShown());
+    EXPECT_TRUE(m_frame->GetPreviewPanel()->IsShown());
+    EXPECT_EQ(aui.GetPane(kPlayerPane).dock_proportion, PlayerPaneProportion(740));
 }
 
 // A stored layout that is not the docking manager's leaves the layout of construction.

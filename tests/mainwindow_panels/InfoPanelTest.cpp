@@ -47,6 +47,31 @@ protected:
         return style.GetTextColour();
     }
 
+    // Pixels of the text's own colours drawn in the pane: dark ones for the black and navy
+    // words, bluish ones for the title and the field names.
+    struct Ink
+    {
+        int dark = 0;
+        int bluish = 0;
+    };
+    Ink InkOnScreen() const
+    {
+        const wxImage shot = qvtest::CaptureClientArea(Text());
+        Ink ink;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+        {
+            for (int x = 0; x < shot.GetWidth(); ++x)
+            {
+                const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+                if (r + g + b < 240)
+                    ++ink.dark;
+                if (b > r + 60 && b > g + 60)
+                    ++ink.bluish;
+            }
+        }
+        return ink;
+    }
+
     CInfoPanel* m_panel = nullptr;
     CPluginEntry m_decoder{"/plugins/Decoder/plugin.config"};
     MediaFileInfo m_file;
@@ -89,5 +114,29 @@ TEST_F(InfoPanelTest, TheGuideReplacesAFileAndAFileReplacesTheGuide)
     m_panel->ShowMediaInfo(&m_file);
     EXPECT_EQ(Text()->GetValue(),
               "File:\n /media/holiday.mkv\n Decoder:\tFFmpeg Decoder\n Duration:\t00:00:05\n");
+}
+// The text is filled while the control is frozen; the view must show it once filled, every
+// time, and the control must not stay frozen.
+TEST_F(InfoPanelTest, TheFilledTextIsDrawnEveryTime)
+{
+    const Ink empty = InkOnScreen();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        m_panel->ShowQuickStart();
+        ASSERT_TRUE(qvtest::RedrawNow(m_panel));
+        EXPECT_FALSE(Text()->IsFrozen());
+        const Ink guide = InkOnScreen();
+        EXPECT_GT(guide.dark, empty.dark + 50);
+        EXPECT_GT(guide.bluish, empty.bluish);
+
+        m_panel->ShowMediaInfo(&m_file);
+        ASSERT_TRUE(qvtest::RedrawNow(m_panel));
+        EXPECT_FALSE(Text()->IsFrozen());
+        const Ink file = InkOnScreen();
+        EXPECT_GT(file.dark, empty.dark + 50);
+        EXPECT_GT(file.bluish, empty.bluish);
+        EXPECT_EQ(Text()->GetInsertionPoint(), 0);
+    }
 }
 } // namespace
