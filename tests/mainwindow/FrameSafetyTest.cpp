@@ -101,6 +101,8 @@ TEST_F(FrameSafetyTest, StartRefusedWhileOneIsUnderWayOrRunning)
     Command(F::ID_START);
     EXPECT_EQ(source.asked, 1);
     ASSERT_TRUE(WaitForRunning());
+    // The first request's thread ends only after the run it handed over shows as running.
+    ASSERT_TRUE(YieldUntil([&] { return m_frame->GetStartStopControl().RequestsUnderWay() == 0; }));
     Command(F::ID_START);
     Command(F::ID_START);
     EXPECT_EQ(source.asked, 1);
