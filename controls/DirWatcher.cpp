@@ -143,8 +143,9 @@ int CDirWatcher::Run()
         {
             waiting = false;
             m_changePosted.store(true);
-            m_changeDue.store(false);
             m_onChange();
+            // Only now is the change no longer due: whoever sees it settled sees its callback.
+            m_changeDue.store(false);
         }
         m_passCount.fetch_add(1);
         m_notificationCount.fetch_add(changes.notificationCount);
