@@ -144,6 +144,8 @@ TEST_F(QuorvexXUserTest, ConvertsAListIntoATypedFolderAndKeepsItsSettings)
 
     ASSERT_TRUE(WaitForOutputs(typed, 2.0))
         << e2e::FilesIn(typed).size() << " outputs; " << UserSession::Output(*express);
+    // The files are read closely once the run is over, when the last one is surely finished.
+    ASSERT_TRUE(WaitForLabel(window, kStartLabel)) << "Start never came back";
     for (const std::string& name : kOutputs)
     {
         const e2e::ProbeResult probe = e2e::Probe(typed / name);
@@ -153,7 +155,6 @@ TEST_F(QuorvexXUserTest, ConvertsAListIntoATypedFolderAndKeepsItsSettings)
         EXPECT_EQ(e2e::DecodeErrors(typed / name), "");
     }
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
-    ASSERT_TRUE(WaitForLabel(window, kStartLabel)) << "Start never came back";
     ASSERT_TRUE(X().Close(window));
     ExpectCleanExit(*express);
 

@@ -204,9 +204,10 @@ TEST_F(QuorvexUserTest, ConvertsAListIntoTheChosenFolderAndStartsAgainWithTheSam
 
     ASSERT_TRUE(WaitForOutputs(out, kOutputs, 2.0))
         << "outputs: " << e2e::FilesIn(out).size() << "; " << UserSession::Output(*quorvex);
-    ExpectVideoOutputs(out, kOutputs, 2.0);
-    // Once the run is over the tool shows Start again, and closing asks nothing.
+    // Once the run is over the tool shows Start again, and closing asks nothing. The files
+    // are read closely only then, when the last one is surely finished.
     ASSERT_TRUE(WaitForLook(window, ShowsStartLook));
+    ExpectVideoOutputs(out, kOutputs, 2.0);
     ASSERT_TRUE(X().Close(window));
     ExpectCleanExit(*quorvex);
 
@@ -225,8 +226,8 @@ TEST_F(QuorvexUserTest, ConvertsAListIntoTheChosenFolderAndStartsAgainWithTheSam
     ASSERT_NO_FATAL_FAILURE(OpenList(*again, againWindow, mlt));
     ASSERT_NO_FATAL_FAILURE(PressStart(againWindow));
     ASSERT_TRUE(WaitForOutputs(out, kOutputs, 2.0)) << UserSession::Output(*again);
-    ExpectVideoOutputs(out, kOutputs, 2.0);
     ASSERT_TRUE(WaitForLook(againWindow, ShowsStartLook));
+    ExpectVideoOutputs(out, kOutputs, 2.0);
     ASSERT_TRUE(X().Close(againWindow));
     ExpectCleanExit(*again);
     const auto kept = ReadSettings(Settings());
