@@ -48,6 +48,8 @@ void CloseQuietly(IMMFilter* filter)
     }
 }
 
+// Lets the decoders probe a record that holds its path; nothing but the error text is
+// cleared between two decoders.
 MediaProbeResult ProbeRecord(const CPluginManager& plugins, MediaFileInfo& record)
 {
     const wxString path(record.srcPath);
@@ -145,12 +147,6 @@ MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& p
     }
     const CProbeAhead::InPlaceProbe inPlace(batch);
     return ProbeFile(plugins, path, record);
-}
-
-MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record)
-{
-    const CProbeAhead::InPlaceProbe inPlace(CProbeAhead::Current());
-    return ProbeRecord(plugins, record);
 }
 
 // ---- probing a batch ahead

@@ -41,10 +41,6 @@ inline constexpr const wchar_t* kPathTooLongText =
 MediaProbeResult ProbeMediaFile(const CPluginManager& plugins, const wxString& path,
                                 MediaFileInfo& record);
 
-// Probes a record that already holds its path (and maybe what an earlier probe left in it;
-// nothing but the error text is cleared between two decoders either).
-MediaProbeResult ProbeMediaRecord(const CPluginManager& plugins, MediaFileInfo& record);
-
 // Probes the files of a batch (what a loading loop adds one after the other) on a thread of its
 // own, a few files ahead of the one being added, so that adding a row overlaps the next probes.
 // While it exists, ProbeMediaFile on the thread that made it hands out the batch's results for
@@ -73,7 +69,6 @@ public:
 
 private:
     friend MediaProbeResult ProbeMediaFile(const CPluginManager&, const wxString&, MediaFileInfo&);
-    friend MediaProbeResult ProbeMediaRecord(const CPluginManager&, MediaFileInfo&);
 
     struct Slot
     {

@@ -29,13 +29,7 @@ protected:
     // A plug-in entry in load order, with its extension list and decoder filter.
     CPluginEntry* Add(const std::string& name, const std::string& extensions, IMMFilter* filter)
     {
-        auto entry = std::make_unique<CPluginEntry>("/plugins/" + name + "/plugin.config");
-        entry->m_name = name;
-        entry->m_extensions =
-            std::make_unique<ExtensionTable>(ParseExtensionList(wxString::FromUTF8(extensions)));
-        entry->m_sourceFilter = filter;
-        m_manager.m_plugins.push_back(std::move(entry));
-        return m_manager.m_plugins.back().get();
+        return qvtest::AddDecoderEntry(m_manager, name, extensions, filter);
     }
     // A decoder whose log line tells the duration its probe found in the record, so a test
     // sees what an earlier refusing decoder left there.

@@ -105,18 +105,8 @@ class ProbeAheadTest : public testing::Test
 protected:
     ProbeAheadTest()
     {
-        Add("mkv", "mkv=5", m_mkv);
-        Add("avi", "avi=5|mkv=1", m_avi);
-    }
-
-    void Add(const std::string& name, const std::string& extensions, GatedDecoder& decoder)
-    {
-        auto entry = std::make_unique<CPluginEntry>("/plugins/" + name + "/plugin.config");
-        entry->m_name = name;
-        entry->m_extensions =
-            std::make_unique<ExtensionTable>(ParseExtensionList(wxString::FromUTF8(extensions)));
-        entry->m_sourceFilter = &decoder;
-        m_manager.m_plugins.push_back(std::move(entry));
+        qvtest::AddDecoderEntry(m_manager, "mkv", "mkv=5", &m_mkv);
+        qvtest::AddDecoderEntry(m_manager, "avi", "avi=5|mkv=1", &m_avi);
     }
 
     static std::vector<wxString> Files(size_t count)
@@ -154,17 +144,9 @@ TEST(ProbeAhead, GivesWhatAProbeInPlaceGives)
     FakeDecoder refuses("refuses", Answer::RefuseWithReason, log);
     FakeDecoder throws("throws", Answer::Throw, log);
     CPluginManager manager;
-    const auto add = [&](const char* name, const char* extensions, IMMFilter* filter)
-    {
-        auto entry = std::make_unique<CPluginEntry>(std::string("/plugins/") + name);
-        entry->m_name = name;
-        entry->m_extensions = std::make_unique<ExtensionTable>(ParseExtensionList(extensions));
-        entry->m_sourceFilter = filter;
-        manager.m_plugins.push_back(std::move(entry));
-    };
-    add("refuses", "mkv=9|bad=1", &refuses);
-    add("reads", "mkv=1|mp4=1", &reads);
-    add("throws", "bin=1", &throws);
+    qvtest::AddDecoderEntry(manager, "refuses", "mkv=9|bad=1", &refuses);
+    qvtest::AddDecoderEntry(manager, "reads", "mkv=1|mp4=1", &reads);
+    qvtest::AddDecoderEntry(manager, "throws", "bin=1", &throws);
 
     const std::vector<wxString> paths = {"/media/a.mkv",
                                          "/media/notes.txt",

@@ -148,6 +148,20 @@ public:
     int GetGraph(IMMGraphManager**) override { return -1; }
 };
 
+// Adds a plug-in entry to a manager, after those it holds, with its extension list and
+// decoder filter.
+inline CPluginEntry* AddDecoderEntry(CPluginManager& manager, const std::string& name,
+                                     const std::string& extensions, IMMFilter* filter)
+{
+    auto entry = std::make_unique<CPluginEntry>("/plugins/" + name + "/plugin.config");
+    entry->m_name = wxString::FromUTF8(name);
+    entry->m_extensions =
+        std::make_unique<ExtensionTable>(ParseExtensionList(wxString::FromUTF8(extensions)));
+    entry->m_sourceFilter = filter;
+    manager.m_plugins.push_back(std::move(entry));
+    return manager.m_plugins.back().get();
+}
+
 // Plug-in entries added to the process-wide manager, in load order, and removed again.
 class FakePlugins
 {
@@ -183,13 +197,7 @@ public:
 private:
     CPluginEntry* Add(const std::string& name, const std::string& extensions, IMMFilter* filter)
     {
-        auto entry = std::make_unique<CPluginEntry>("/plugins/" + name + "/plugin.config");
-        entry->m_name = wxString::FromUTF8(name);
-        entry->m_extensions =
-            std::make_unique<ExtensionTable>(ParseExtensionList(wxString::FromUTF8(extensions)));
-        entry->m_sourceFilter = filter;
-        CPluginManager::Instance()->m_plugins.push_back(std::move(entry));
-        return CPluginManager::Instance()->m_plugins.back().get();
+        return AddDecoderEntry(*CPluginManager::Instance(), name, extensions, filter);
     }
 
     std::vector<std::unique_ptr<FakeDecoder>> m_decoders;
