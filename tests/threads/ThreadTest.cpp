@@ -469,7 +469,10 @@ TEST_P(WrongTypeTest, EventIsRefusedWithAFault)
               "Warning: invalid call to CEvent::Event(CTask *), thread type is not specialized\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(m_thread.GetErrors(), unsigned{ThreadErrorWrongType | ThreadErrorInvalidEvent});
-    EXPECT_EQ(m_thread.GetState(), CThreadState::Fault);
+    // An interval thread's worker sets the state of each of its passes, which may come any
+    // moment after the refusal; the error bits stay.
+    if (GetParam() != CThreadType::Interval)
+        EXPECT_EQ(m_thread.GetState(), CThreadState::Fault);
     EXPECT_EQ(task.GetStatus(), CTaskStatus::New);
     EXPECT_EQ(task.GetThreadId(), 0);
     EXPECT_EQ(m_thread.Stop(), 1);
