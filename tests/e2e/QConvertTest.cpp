@@ -6,14 +6,17 @@
 #include "tests/e2e/SystemFaults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #ifndef QV_QCONVERT
 #error "QV_QCONVERT must name the qconvert tool"
@@ -551,6 +554,43 @@ TEST_F(QConvertTest, StreamingFailureLeavesNoOutput)
     for (const Line& line : run.lines)
         EXPECT_FALSE(line.text.empty());
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+}
+
+// A failed file takes only the output qconvert wrote for it: a log the user redirected into
+// the output folder, a file of another program that grows during the run and a file in a
+// folder below stay as they are.
+TEST_F(QConvertTest, FailureRemovesOnlyItsOwnOutput)
+{
+    const fs::path log = m_out / "log";
+    const fs::path below = m_out / "older" / "part1.rm";
+    const fs::path growing = m_out / "recording.part";
+    fs::create_directories(below.parent_path());
+    qvtest::WriteBytes(log, "earlier run\n");
+    qvtest::WriteBytes(below, "kept");
+
+    std::atomic<bool> running{true};
+    std::atomic<size_t> written{0};
+    std::thread writer([&] {
+        std::ofstream out(growing, std::ios::binary);
+        while (running)
+        {
+            out << "0123456789abcdef" << std::flush;
+            written += 16;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const QConvertRun run =
+        Run({"--keep-going", Files()["part1.mp4"].string(), Files()["part3.mkv"].string()},
+            {"QV_ENCSDK_FAIL=EncInputPin.EncodeSample:80004005"});
+    running = false;
+    writer.join();
+
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"failed", "failed"}));
+    EXPECT_EQ(qvtest::ReadBytes(log), "earlier run\n");
+    EXPECT_EQ(qvtest::ReadBytes(below), "kept");
+    ASSERT_TRUE(fs::exists(growing));
+    EXPECT_EQ(fs::file_size(growing), written.load());
+    EXPECT_EQ(e2e::FilesIn(m_out), (std::vector<fs::path>{log, growing}));
 }
 
 // The disk fills up: the file fails with the system's reason, never "done", and nothing that
