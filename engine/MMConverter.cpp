@@ -2,6 +2,7 @@
 
 #include "engine/AppUtils.h"
 #include "engine/MutexLock.h"
+#include "engine/OutputNames.h"
 #include "engine/PluginManager.h"
 #include "engine/TouchedFilters.h"
 
@@ -11,11 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cwchar>
-#include <iterator>
 #include <string>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -24,7 +22,6 @@ namespace
 const wchar_t* const kCatchAllText = L"Unkown exeption, please check your output settings.";
 const wchar_t* const kCreateStreamText =
     L"Create output stream failed. Please check you output settings.";
-const wchar_t* const kInFile = L"${INFILE}";
 
 // What a filter's failure was, from the cause it gave the graph; empty when it gave none.
 wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
@@ -102,107 +99,6 @@ bool SameFile(const wxString& a, const wxString& b)
     return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-// A user's G_Filename: literal text ("%%" for a percent sign) and at most one integer
-// conversion (%d, %i or %u with flags "-+ 0", a width and a precision). Only that conversion
-// goes through the formatter, so nothing else in the name can act as a format.
-class CNamePattern
-{
-public:
-    bool Parse(const wxString& pattern)
-    {
-        m_before.clear();
-        m_after.clear();
-        m_conversion.clear();
-        wxString* literal = &m_before;
-        for (size_t i = 0; i < pattern.length(); ++i)
-        {
-            const wxUniChar c = pattern[i];
-            if (c != '%')
-            {
-                *literal += c;
-                continue;
-            }
-            if (i + 1 < pattern.length() && pattern[i + 1] == '%')
-            {
-                *literal += '%';
-                ++i;
-                continue;
-            }
-            if (!m_conversion.empty() || !ParseConversion(pattern, i))
-                return false;
-            literal = &m_after;
-        }
-        return true;
-    }
-
-    bool HasNumber() const { return !m_conversion.empty(); }
-
-    // Replaces every "${INFILE}" of the literal text by the base name, in one pass.
-    void InsertBaseName(const wxString& base)
-    {
-        m_before.Replace(kInFile, base);
-        m_after.Replace(kInFile, base);
-    }
-
-    wxString Format(int number) const
-    {
-        if (m_conversion.empty())
-            return m_before;
-        wchar_t buffer[2 * MaxDigits + 64];
-        const int written =
-            m_conversion.back() == L'u'
-                ? std::swprintf(buffer, std::size(buffer), m_conversion.c_str(),
-                                static_cast<unsigned>(number))
-                : std::swprintf(buffer, std::size(buffer), m_conversion.c_str(), number);
-        if (written < 0)
-            return wxString();
-        return m_before + wxString(buffer) + m_after;
-    }
-
-private:
-    // Width and precision beyond this cannot be part of a usable path.
-    static constexpr size_t MaxDigits = 999;
-
-    bool ParseConversion(const wxString& pattern, size_t& i)
-    {
-        std::wstring conversion = L"%";
-        size_t j = i + 1;
-        while (j < pattern.length() && wxString("-+ 0").Find(pattern[j]) != wxNOT_FOUND)
-            conversion += static_cast<wchar_t>(pattern[j++].GetValue());
-        if (!ReadNumber(pattern, j, conversion))
-            return false;
-        if (j < pattern.length() && pattern[j] == '.')
-        {
-            conversion += L'.';
-            ++j;
-            if (!ReadNumber(pattern, j, conversion))
-                return false;
-        }
-        if (j >= pattern.length() || wxString("diu").Find(pattern[j]) == wxNOT_FOUND)
-            return false;
-        conversion += static_cast<wchar_t>(pattern[j].GetValue());
-        m_conversion = conversion;
-        i = j;
-        return true;
-    }
-
-    static bool ReadNumber(const wxString& pattern, size_t& j, std::wstring& conversion)
-    {
-        size_t value = 0;
-        while (j < pattern.length() && pattern[j] >= '0' && pattern[j] <= '9')
-        {
-            value = value * 10 + static_cast<size_t>(pattern[j].GetValue() - '0');
-            if (value > MaxDigits)
-                return false;
-            conversion += static_cast<wchar_t>(pattern[j++].GetValue());
-        }
-        return true;
-    }
-
-    wxString m_before;
-    wxString m_after;
-    std::wstring m_conversion;
-};
 } // namespace
 
 // Marks a listener call, or a graph report that leads to one, as running on this thread for
@@ -626,67 +522,13 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
         MarkFailed(L"Please enter an output folder.");
         return wxString();
     }
-    if (!wxDirExists(folder) && MakeDir(folder) != 0)
-    {
-        ErrorBox(wxString::Format(_("Create output folder '%s' failed."), folder));
-        MarkFailed(wxString::Format("Create output folder '%s' failed.", folder));
-        return wxString();
-    }
-
-    const wxString name = wxFileName(sourcePath).GetName();
     const wxString ext(params->GetExt() ? params->GetExt() : L"");
     const wxString pattern(params->GetFilename() ? params->GetFilename() : L"");
-    const int overwrite = params->GetOverwrite();
+    const bool overwrite = params->GetOverwrite() != 0;
 
-    wxString path;
-    if (!pattern.empty())
-    {
-        path = NumberedName(folder, pattern, overwrite, sourcePath);
-    }
-    else if (ext.Contains(kInFile))
-    {
-        path = ext;
-        path.Replace(kInFile, folder + "/" + name);
-    }
-    else
-    {
-        wxString base = name;
-        for (int tries = 0;; ++tries)
-        {
-            if (tries == MaxNameTries)
-            {
-                ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in "
-                                            "'%s', please check your output settings."),
-                                          sourcePath, folder));
-                MarkFailed(kCatchAllText);
-                return wxString();
-            }
-            path = folder + "/" + base + ext;
-            if (overwrite)
-            {
-                path = CheckOverwrite(path, sourcePath);
-                break;
-            }
-            if (!FileExists(path))
-                break;
-            base = wxString::Format("%s[%d]", name, tries + 1);
-        }
-    }
-
-    // Whatever branch named it, the output must never be the input file itself.
-    if (!path.empty() && SameFile(path, sourcePath))
-    {
-        SameNameFailure();
-        return wxString();
-    }
-    return path;
-}
-
-wxString CMMConverter::NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
-                                    const wxString& sourcePath)
-{
-    CNamePattern name;
-    if (!name.Parse(pattern))
+    COutputNameRule rule;
+    const OutputNameError error = rule.Set(folder, pattern, ext, sourcePath);
+    if (error == OutputNameError::InvalidPattern)
     {
         ErrorBox(wxString::Format(_("The output file name '%s' is invalid, please check your "
                                     "output settings."),
@@ -694,32 +536,43 @@ wxString CMMConverter::NumberedName(const wxString& folder, const wxString& patt
         MarkFailed(kCatchAllText);
         return wxString();
     }
-    name.InsertBaseName(wxFileName(sourcePath).GetName());
-
-    for (int tries = 0; tries < MaxNameTries && NextCounter(); ++tries)
+    if (error == OutputNameError::OutsideFolder)
     {
-        const wxString path = folder + "/" + name.Format(m_counter);
-        if (overwrite)
-            return CheckOverwrite(path, sourcePath);
-        if (!FileExists(path))
-            return path;
-        // Without a number every further try would give the same name.
-        if (!name.HasNumber())
-            break;
+        OutsideFolderFailure(pattern.empty() ? ext : pattern);
+        return wxString();
     }
-    ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in '%s', "
-                                "please check your output settings."),
-                              sourcePath, folder));
-    MarkFailed(kCatchAllText);
-    return wxString();
-}
+    if (!wxDirExists(folder) && MakeDir(folder) != 0)
+    {
+        ErrorBox(wxString::Format(_("Create output folder '%s' failed."), folder));
+        MarkFailed(wxString::Format("Create output folder '%s' failed.", folder));
+        return wxString();
+    }
 
-bool CMMConverter::NextCounter()
-{
-    if (m_counter == INT_MAX)
-        return false;
-    ++m_counter;
-    return true;
+    const OutputNameChoice choice = rule.Choose(overwrite, m_counter, MaxNameTries, &FileExists);
+    if (choice.error == OutputNameError::OutsideFolder)
+    {
+        OutsideFolderFailure(choice.name);
+        return wxString();
+    }
+    if (!choice.found)
+    {
+        ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in '%s', "
+                                    "please check your output settings."),
+                                  sourcePath, folder));
+        MarkFailed(kCatchAllText);
+        return wxString();
+    }
+    wxString path = choice.path;
+    if (overwrite && rule.ChecksExistingFiles())
+        path = CheckOverwrite(path, sourcePath);
+
+    // Whatever rule named it, the output must never be the input file itself.
+    if (!path.empty() && SameFile(path, sourcePath))
+    {
+        SameNameFailure();
+        return wxString();
+    }
+    return path;
 }
 
 wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sourcePath)
@@ -756,6 +609,16 @@ bool CMMConverter::RemoveReplacedOutput(const wxString& outputPath)
     return true;
 }
 
+void CMMConverter::OutsideFolderFailure(const wxString& name)
+{
+    ErrorBox(wxString::Format(_("The output file name '%s' does not name a file inside the "
+                                "output folder: it may not hold '/' nor be '.' or '..'."),
+                              name));
+    MarkFailed(wxString::Format("The output file name '%s' does not name a file inside the output "
+                                "folder: it may not hold '/' nor be '.' or '..'.",
+                                name));
+}
+
 void CMMConverter::SameNameFailure()
 {
     ErrorBox(_("The output file has the same name with the input file, please give a different "
@@ -766,13 +629,7 @@ void CMMConverter::SameNameFailure()
 
 wxString CMMConverter::MakeThumbnailPath(const wxString& path)
 {
-    const size_t nameStart = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    const size_t first = nameStart == wxString::npos ? 0 : nameStart + 1;
-    // A leading dot marks a hidden name, not an extension.
-    if (dot == wxString::npos || dot <= first)
-        return path + ".THM";
-    return path.substr(0, dot + 1) + "THM";
+    return OutputThumbnailPath(path);
 }
 
 const wchar_t* CMMConverter::ErrorText(int code)

@@ -98,14 +98,13 @@ private:
     // Stores the three filters in the graph and connects them; on failure the box and text.
     bool ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer);
     wxString MakeOutputPathLocked(const wxString& sourcePath);
-    wxString NumberedName(const wxString& folder, const wxString& pattern, int overwrite,
-                          const wxString& sourcePath);
     wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
     bool RemoveReplacedOutput(const wxString& outputPath);
-    bool NextCounter();
     // Sets the current file's failed flag and error text.
     void MarkFailed(const wxString& text);
     void SameNameFailure();
+    // The naming settings would put the output outside the folder; name is what was refused.
+    void OutsideFolderFailure(const wxString& name);
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
     void SetJobPaths(const wxString& output, const wxString& thumbnail);

@@ -10,95 +10,30 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-#include <wx/filename.h>
 
 namespace
 {
-const wchar_t* const kInFile = L"${INFILE}";
-
 std::string Native(const wxString& path)
 {
     const wxCharBuffer converted = path.fn_str();
     return converted.data() ? std::string(converted.data()) : std::string();
-}
-
-// A G_Filename split at its one integer conversion, with "%%" read as "%"; false for a
-// pattern the converter refuses (another conversion, or a second one).
-bool SplitPattern(const wxString& pattern, wxString& before, wxString& after, bool& numbered)
-{
-    before.clear();
-    after.clear();
-    numbered = false;
-    wxString* literal = &before;
-    for (size_t i = 0; i < pattern.length(); ++i)
-    {
-        if (pattern[i] != '%')
-        {
-            *literal += pattern[i];
-            continue;
-        }
-        if (i + 1 < pattern.length() && pattern[i + 1] == '%')
-        {
-            *literal += '%';
-            ++i;
-            continue;
-        }
-        if (numbered)
-            return false;
-        size_t j = i + 1;
-        while (j < pattern.length() && wxString("-+ 0123456789.").Find(pattern[j]) != wxNOT_FOUND)
-            ++j;
-        if (j >= pattern.length() || wxString("diu").Find(pattern[j]) == wxNOT_FOUND)
-            return false;
-        numbered = true;
-        literal = &after;
-        i = j;
-    }
-    return true;
-}
-
-// What printf makes of one integer with flags, width and precision: signs, spaces, digits.
-bool IsFormattedNumber(const wxString& text)
-{
-    bool digit = false;
-    for (const wxUniChar c : text)
-    {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != ' ' && c != '+' && c != '-')
-            return false;
-    }
-    return digit;
-}
-
-bool IsBracketNumber(const wxString& text)
-{
-    if (text.length() < 3 || text[0] != '[' || text.Last() != ']')
-        return false;
-    for (size_t i = 1; i + 1 < text.length(); ++i)
-    {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    return true;
 }
 } // namespace
 
 void COutputWatch::Clear()
 {
     m_active = false;
-    m_folder.clear();
-    m_prefix.clear();
-    m_suffix.clear();
-    m_numbered = false;
-    m_bracketed = false;
+    m_rule = COutputNameRule();
     m_before.clear();
 }
 
 void COutputWatch::Begin(IMMAVParameter& params, const wxString& sourcePath)
 {
     Clear();
-    if (!SetNameRule(params, sourcePath))
+    const wxString folder(params.GetOutFolder() ? params.GetOutFolder() : L"");
+    const wxString ext(params.GetExt() ? params.GetExt() : L"");
+    const wxString pattern(params.GetFilename() ? params.GetFilename() : L"");
+    if (m_rule.Set(folder, pattern, ext, sourcePath) != OutputNameError::None)
     {
         Clear();
         return;
@@ -107,81 +42,12 @@ void COutputWatch::Begin(IMMAVParameter& params, const wxString& sourcePath)
     m_before = Scan();
 }
 
-bool COutputWatch::SetNameRule(IMMAVParameter& params, const wxString& sourcePath)
-{
-    const wxString folder(params.GetOutFolder() ? params.GetOutFolder() : L"");
-    if (folder.empty())
-        return false;
-    const wxString name = wxFileName(sourcePath).GetName();
-    const wxString ext(params.GetExt() ? params.GetExt() : L"");
-    const wxString pattern(params.GetFilename() ? params.GetFilename() : L"");
-
-    // The whole path up to the varying part, and what follows it.
-    wxString head;
-    wxString tail;
-    if (!pattern.empty())
-    {
-        wxString literal = pattern;
-        literal.Replace(kInFile, name);
-        wxString before;
-        if (!SplitPattern(literal, before, tail, m_numbered))
-            return false;
-        head = folder + "/" + before;
-    }
-    else if (ext.Contains(kInFile))
-    {
-        head = ext;
-        head.Replace(kInFile, folder + "/" + name);
-    }
-    else
-    {
-        head = folder + "/" + name;
-        tail = ext;
-        m_bracketed = true;
-    }
-    // The varying part must lie in the file's own name, not in a folder above it.
-    if (tail.Contains("/"))
-        return false;
-    const size_t slash = head.find_last_of('/');
-    m_folder = head.substr(0, slash);
-    m_prefix = head.substr(slash + 1);
-    m_suffix = tail;
-    if (m_folder.empty())
-        m_folder = "/";
-    return !(m_prefix.empty() && m_suffix.empty() && !m_numbered);
-}
-
-bool COutputWatch::IsOutputName(const wxString& fileName) const
-{
-    if (fileName.length() < m_prefix.length() + m_suffix.length() ||
-        !fileName.StartsWith(m_prefix) || !fileName.EndsWith(m_suffix))
-        return false;
-    const wxString middle = fileName.substr(
-        m_prefix.length(), fileName.length() - m_prefix.length() - m_suffix.length());
-    if (m_numbered)
-        return IsFormattedNumber(middle);
-    if (m_bracketed)
-        return middle.empty() || IsBracketNumber(middle);
-    return middle.empty();
-}
-
 COutputWatch::NameKind COutputWatch::Classify(const wxString& fileName) const
 {
-    if (IsOutputName(fileName))
+    if (m_rule.IsOutputName(fileName))
         return NameKind::Output;
-    if (!fileName.EndsWith(".THM"))
-        return NameKind::None;
-    // A thumbnail takes its output's name with the last extension replaced (or added), so
-    // the output's name is this one with some extension, or with none, in place of "THM".
-    const wxString stem = fileName.substr(0, fileName.length() - 4);
-    if (IsOutputName(stem))
+    if (m_rule.IsThumbnailName(fileName))
         return NameKind::Thumbnail;
-    if (m_suffix.Contains("."))
-    {
-        const wxString extension = m_suffix.substr(m_suffix.find_last_of('.'));
-        if (!extension.Contains("/") && IsOutputName(stem + extension))
-            return NameKind::Thumbnail;
-    }
     return NameKind::None;
 }
 
@@ -206,7 +72,7 @@ bool COutputWatch::IdentityOf(int folder, const char* path, Identity& identity)
 std::map<wxString, COutputWatch::Identity> COutputWatch::Scan() const
 {
     std::map<wxString, Identity> files;
-    const std::string folder = Native(m_folder);
+    const std::string folder = Native(m_rule.Folder());
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return files;
@@ -233,7 +99,8 @@ std::vector<wxString> COutputWatch::Created() const
         const auto before = m_before.find(name);
         if (before != m_before.end() && before->second == identity)
             continue;
-        const wxString path = (m_folder == "/" ? wxString() : m_folder) + "/" + name;
+        const wxString& folder = m_rule.Folder();
+        const wxString path = (folder == "/" ? wxString() : folder) + "/" + name;
         (Classify(name) == NameKind::Output ? outputs : thumbnails).push_back(path);
     }
     outputs.insert(outputs.end(), thumbnails.begin(), thumbnails.end());

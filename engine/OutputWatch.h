@@ -2,12 +2,11 @@
 // Tells which files a conversion attempt created, so that the incomplete output of a failed
 // or cancelled file can be removed without touching anything else. A file counts only when
 // (1) its name is one the converter gives this source under the parameter set's naming rules
-// (the plain name, its "[n]" variants, a numbered G_Filename, a G_Ext with ${INFILE}, or the
-// thumbnail of one of these) and (2) it was created during the attempt: a file of that name
-// that existed before, with the same identity (device, inode and birth time), stays whatever
-// happened to its size or times, so another program's growing file, a log beside the outputs
-// or an older output the converter left alone is never taken. An older output that the
-// converter replaced under overwrite was already removed by the converter itself; the file
+// (COutputNameRule: an output name or the thumbnail of one) and (2) it was created during the
+// attempt: a file of that name that existed before, with the same identity (device, inode and birth
+// time), stays whatever happened to its size or times, so another program's growing file, a log
+// beside the outputs or an older output the converter left alone is never taken. An older output
+// that the converter replaced under overwrite was already removed by the converter itself; the file
 // now in its place is the new, incomplete one.
 //
 // The converter knows the output's path only once Convert has run, so Begin notes every file
@@ -19,6 +18,7 @@
 // go into the output the first one created); Created and RemoveCreated once the converter has
 // stopped and closed the output.
 
+#include "engine/OutputNames.h"
 #include "engine/interfaces/MMContract.h"
 
 #include <sys/types.h>
@@ -66,9 +66,7 @@ private:
         Thumbnail,
     };
 
-    bool SetNameRule(IMMAVParameter& params, const wxString& sourcePath);
     NameKind Classify(const wxString& fileName) const;
-    bool IsOutputName(const wxString& fileName) const;
     // The identity of a regular file (not a link) at path, relative to the folder descriptor;
     // false for anything else.
     static bool IdentityOf(int folder, const char* path, Identity& identity);
@@ -78,12 +76,7 @@ private:
                                         std::vector<wxString>* failed);
 
     bool m_active = false;
-    wxString m_folder;
-    // An output name: m_prefix, then (when m_numbered) a formatted integer or (when
-    // m_bracketed) nothing or "[n]", then m_suffix.
-    wxString m_prefix;
-    wxString m_suffix;
-    bool m_numbered = false;
-    bool m_bracketed = false;
+    // The converter's naming rules for the source.
+    COutputNameRule m_rule;
     std::map<wxString, Identity> m_before;
 };

@@ -1,16 +1,13 @@
-// Output file names: numbered patterns, "${INFILE}", "[n]" names, overwrite, the folder, the
-// guard that keeps the input file from ever being named as the output, and thumbnail paths.
+// Output file names as the converter gives them: numbered patterns, "${INFILE}", "[n]" names,
+// overwrite, the folder, names that would leave the folder, and the guard that keeps the input
+// file from ever being named as the output.
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "tests/converter/Recorders.h"
 #include "tests/support/TestSupport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +28,13 @@ std::string NoFreeNameText(const fs::path& source, const fs::path& folder)
 std::string InvalidNameText(const std::string& pattern)
 {
     return "The output file name '" + pattern + "' is invalid, please check your output settings.";
+}
+
+std::string OutsideFolderText(const std::string& name)
+{
+    return "The output file name '" + name +
+           "' does not name a file inside the output folder: it may not hold '/' nor be '.' or "
+           "'..'.";
 }
 
 class OutputNameTest : public testing::Test
@@ -312,6 +316,66 @@ TEST_F(OutputNameTest, PatternsWithOtherConversionsAreRefused)
     EXPECT_TRUE(fs::is_empty(m_out));
 }
 
+// Settings that would put the output anywhere but directly inside the output folder, as a
+// shared profile may carry them: refused with the name that was refused, nothing is written,
+// and the file the name points at stays as it is.
+struct EscapeCase
+{
+    const char* label;
+    const char* pattern;     // G_Filename
+    const char* ext;         // G_Ext
+    const char* startNumber; // G_StartNumber, null when not set
+    int overwrite;
+    const char* refused; // the name the text gives
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class EscapeTest : public OutputNameTest, public testing::WithParamInterface<EscapeCase>
+{
+};
+
+TEST_P(EscapeTest, OutputStaysInsideTheFolder)
+{
+    const EscapeCase& c = GetParam();
+    const fs::path source = Input("movie.mpg");
+    const fs::path victim = m_dir / "victim.txt";
+    qvtest::WriteBytes(victim, "the user's file");
+    m_params.m_G_Filename = wxString::FromUTF8(c.pattern).ToStdWstring();
+    m_params.m_G_Ext = wxString::FromUTF8(c.ext).ToStdWstring();
+    m_params.m_G_Overwrite = c.overwrite;
+    if (c.startNumber)
+        m_params.SetCustomValue(L"G_StartNumber", wxString::FromUTF8(c.startNumber).ToStdWstring());
+    Apply();
+
+    EXPECT_EQ(Name(source), "");
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Texts()[0], OutsideFolderText(c.refused));
+    EXPECT_EQ(m_messages.Messages()[0].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(qvtest::ReadBytes(victim), "the user's file");
+    EXPECT_EQ(qvtest::ReadBytes(source), "input movie.mpg");
+    EXPECT_TRUE(fs::is_empty(m_out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EscapeTest,
+    testing::Values(
+        EscapeCase{"ParentInPattern", "../victim.txt%.0d", "", "0", 1, "../victim.txt%.0d"},
+        EscapeCase{"ParentInPatternNoOverwrite", "../victim.txt", "", nullptr, 0, "../victim.txt"},
+        EscapeCase{"SubfolderInPattern", "sub/clip%d", "", nullptr, 0, "sub/clip%d"},
+        EscapeCase{"AbsolutePattern", "/tmp/clip%d", "", nullptr, 1, "/tmp/clip%d"},
+        EscapeCase{"PatternFormatsToParent", "..%.0d", "", "0", 1, ".."},
+        EscapeCase{"PatternFormatsToDot", ".%.0d", "", "0", 0, "."},
+        EscapeCase{"PatternFormatsToNothing", "%.0d", "", "0", 1, ""},
+        EscapeCase{"ParentInExt", "", "/../../victim.txt", nullptr, 1, "/../../victim.txt"},
+        EscapeCase{"ParentInInFileExt", "", "${INFILE}/../../victim.txt", nullptr, 0,
+                   "${INFILE}/../../victim.txt"},
+        EscapeCase{"InFileExtInParent", "", "../${INFILE}.rm", nullptr, 1, "../${INFILE}.rm"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.label); });
+
 TEST_F(OutputNameTest, TakenNameWithoutNumberFailsAtOnce)
 {
     const fs::path source = Input("movie.mpg");
@@ -336,30 +400,6 @@ TEST_F(OutputNameTest, CounterStopsAtTheLargestNumber)
 
     EXPECT_EQ(Name(source), "");
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{NoFreeNameText(source, m_out)});
-}
-
-TEST_F(OutputNameTest, BracketSearchIsBounded)
-{
-    const fs::path source = Input("n.mpg");
-    // n.e, n[1].e, ... n[MaxNameTries - 1].e: every name the search may try.
-    auto create = [&](const std::string& name)
-    {
-        const int fd = ::open((m_out / name).c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    };
-    create("n.e");
-    for (int i = 1; i < CMMConverter::MaxNameTries; ++i)
-        create("n[" + std::to_string(i) + "].e");
-    m_params.m_G_Ext = L".e";
-    Apply();
-
-    EXPECT_EQ(Name(source), "");
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{NoFreeNameText(source, m_out)});
-
-    const std::string last = "n[" + std::to_string(CMMConverter::MaxNameTries - 1) + "].e";
-    fs::remove(m_out / last);
-    EXPECT_EQ(Name(source), (m_out / last).string());
 }
 
 TEST_F(OutputNameTest, EmptyFolderIsRefused)
@@ -403,17 +443,5 @@ TEST_F(OutputNameTest, NoParameterSetGivesNoName)
 {
     EXPECT_EQ(Name(Input("movie.mpg")), "");
     EXPECT_TRUE(m_messages.Texts().empty());
-}
-
-TEST(ThumbnailPathTest, ExtensionBecomesThm)
-{
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/out/movie.mp4", "/out/movie.THM"}, {"/out/movie", "/out/movie.THM"},
-        {"/out.d/movie", "/out.d/movie.THM"}, {"/out/.hidden", "/out/.hidden.THM"},
-        {"/out/a.b.c", "/out/a.b.THM"},       {"movie.mp4", "movie.THM"},
-        {"/out/movie.", "/out/movie.THM"},
-    };
-    for (const auto& [path, expected] : cases)
-        EXPECT_EQ(CMMConverter::MakeThumbnailPath(path).utf8_string(), expected) << path;
 }
 } // namespace

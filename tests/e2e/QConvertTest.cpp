@@ -722,6 +722,53 @@ TEST_F(QConvertTest, FailedMergedRunLeavesNoOutput)
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
 }
 
+// A name setting that points outside the output folder, as a shared profile may carry it: the
+// file fails with the name it refused, the file it pointed at stays, and nothing is written.
+struct EscapeCase
+{
+    const char* name;
+    std::vector<std::string> settings;
+    const char* refused;
+};
+
+class QConvertEscapeTest : public QConvertTest, public testing::WithParamInterface<EscapeCase>
+{
+};
+
+TEST_P(QConvertEscapeTest, TheOutputStaysInsideTheFolder)
+{
+    const EscapeCase& c = GetParam();
+    const fs::path victim = m_dir / "victim.txt";
+    qvtest::WriteBytes(victim, "the user's file\n");
+    std::vector<std::string> arguments;
+    for (const std::string& setting : c.settings)
+        arguments.insert(arguments.end(), {"--set", setting});
+    arguments.push_back(Files()["part1.mp4"].string());
+    const QConvertRun run = Run(arguments);
+
+    EXPECT_EQ(run.child.status, 1) << run.child.out << run.child.err;
+    ASSERT_EQ(run.lines.size(), 1u) << run.child.out;
+    EXPECT_EQ(run.lines[0].result, "failed");
+    EXPECT_EQ(run.lines[0].text, std::string("The output file name '") + c.refused +
+                                     "' does not name a file inside the output folder: it may "
+                                     "not hold '/' nor be '.' or '..'.");
+    EXPECT_EQ(qvtest::ReadBytes(victim), "the user's file\n");
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+    EXPECT_EQ(e2e::FilesIn(m_dir.Path()), std::vector<fs::path>{victim});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertEscapeTest,
+    testing::Values(EscapeCase{"NumberedParent",
+                               {"G_Filename=../victim.txt%.0d", "G_StartNumber=0"},
+                               "../victim.txt%.0d"},
+                    EscapeCase{"FixedParent", {"G_Filename=../victim.txt"}, "../victim.txt"},
+                    EscapeCase{"FormattedParent", {"G_Filename=..%.0d", "G_StartNumber=0"}, ".."},
+                    EscapeCase{"ExtensionIntoTheParent",
+                               {"G_Ext=${INFILE}/../../victim.txt"},
+                               "${INFILE}/../../victim.txt"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
 // The default of a setting in a .profile (the <default> of the element whose <id> is key), or
 // nothing when the profile has no such setting.
 std::optional<std::string> ProfileDefault(const fs::path& profile, const std::string& key)
