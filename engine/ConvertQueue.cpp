@@ -2,6 +2,8 @@
 
 #include "engine/MMConverter.h"
 
+#include <algorithm>
+
 RowFinish RowAfterFinish(bool rowStarted, int result)
 {
     if (!rowStarted)
@@ -84,6 +86,7 @@ int CConvertQueue::StartConvert(IMMAVParameter* params)
     m_busy = true;
     m_params = params;
     m_outputs.Clear();
+    m_runInputs.clear();
     return ConvertNext(record);
 }
 
@@ -109,7 +112,10 @@ int CConvertQueue::ConvertNext(MediaFileInfo* record)
     if (m_options.removeIncompleteOutput && m_params && !appending)
         m_outputs.Begin(*m_params, wxString(record->srcPath));
     CMMConverter* converter = m_converter;
-    return converter ? converter->Convert(record) : MM_CONVERT_FAILED;
+    if (!converter)
+        return MM_CONVERT_FAILED;
+    converter->SetRunInputs(RunInputs());
+    return converter->Convert(record);
 }
 
 void CConvertQueue::OnConvertStarted()
@@ -215,6 +221,22 @@ std::vector<wxString> CConvertQueue::RemoveIncompleteOutput(int result)
     }
     m_outputs.Clear();
     return removed;
+}
+
+const std::vector<wxString>& CConvertQueue::RunInputs()
+{
+    // A row ticked during the run is added; a finished one stays an input of this run.
+    const int count = m_rows.GetRowCount();
+    for (int row = 0; row < count; ++row)
+    {
+        const MediaFileInfo* record = m_rows.IsChecked(row) ? m_rows.GetRecord(row) : nullptr;
+        if (!record || !record->infoValid)
+            continue;
+        const wxString path(record->srcPath);
+        if (std::find(m_runInputs.begin(), m_runInputs.end(), path) == m_runInputs.end())
+            m_runInputs.push_back(path);
+    }
+    return m_runInputs;
 }
 
 std::vector<wxString> CConvertQueue::CreatedOutputs() const

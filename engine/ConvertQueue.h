@@ -7,6 +7,9 @@
 // converter notices and its stop routine here; qconvert drives the same queue from its main
 // thread.
 //
+// Before each file the queue tells the converter every file the run was given (the ticked
+// rows), so no output of the run is written over a file it has still to read.
+//
 // Optionally the queue removes what a failed or cancelled file left (COutputWatch): only the
 // output the converter created for that file (in merge mode, the merged output), never a file
 // that was there before.
@@ -136,6 +139,9 @@ private:
     void OnFinishedEvent(int result, MediaFileInfo* record);
     int ConvertNext(MediaFileInfo* record);
     std::vector<wxString> RemoveIncompleteOutput(int result);
+    // Every file the run was given to convert so far: the rows ticked at its start and at each
+    // later pick. The converter refuses to write any of them.
+    const std::vector<wxString>& RunInputs();
     // The output and thumbnail paths the converter gave its muxer for the current job.
     std::vector<wxString> WrittenPaths() const;
 
@@ -153,6 +159,7 @@ private:
     // Written on the starting thread before the run's first Convert and on the GUI thread
     // after; never by two at once.
     COutputWatch m_outputs;
+    std::vector<wxString> m_runInputs;
     // Declared last: queued calls of a destroyed queue are dropped.
     CGuiCallGroup m_calls;
 };

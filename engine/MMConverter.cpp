@@ -158,7 +158,21 @@ void CMMConverter::ResetRun()
     m_muxer = nullptr;
     m_file = nullptr;
     m_counter = 0;
+    m_runInputs.clear();
     SetJobPaths(wxString(), wxString());
+}
+
+void CMMConverter::SetRunInputs(const std::vector<wxString>& paths)
+{
+    CMutexLockUnlessOwned lock(m_mutex);
+    m_runInputs.clear();
+    for (const wxString& path : paths)
+    {
+        const std::string native = NativePath(path);
+        struct stat info = {};
+        if (!native.empty() && ::stat(native.c_str(), &info) == 0)
+            m_runInputs.emplace_back(info.st_dev, info.st_ino);
+    }
 }
 
 int CMMConverter::SetParameter(IMMAVParameter* params)
@@ -317,6 +331,19 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
         MarkFailed(kCatchAllText);
         return -1;
     }
+    const bool withThumbnail = params && params->GetCreateThumb();
+    const wxString thumbnail = withThumbnail ? MakeThumbnailPath(outputPath) : wxString();
+    // The thumbnail is written too: it must not land on an input either, and that is known
+    // before anything is replaced or written.
+    if (withThumbnail && SameFile(thumbnail, sourcePath))
+    {
+        ErrorBox(_("The output file has the same name with the input file, please give a "
+                   "different output folder."));
+        MarkFailed(kCatchAllText);
+        return -1;
+    }
+    if (withThumbnail && IsRunInput(thumbnail))
+        return -1;
     if (!RemoveReplacedOutput(outputPath))
         return -1;
     // Noted before the muxer is called: a muxer that fails may still have created the file.
@@ -329,17 +356,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
         MarkFailed(kCatchAllText);
         return -1;
     }
-    if (params && params->GetCreateThumb())
+    if (withThumbnail)
     {
-        const wxString thumbnail = MakeThumbnailPath(outputPath);
-        // The thumbnail is written too: it must not land on the input file either.
-        if (SameFile(thumbnail, sourcePath))
-        {
-            ErrorBox(_("The output file has the same name with the input file, please give a "
-                       "different output folder."));
-            MarkFailed(kCatchAllText);
-            return -1;
-        }
         SetJobPaths(outputPath, thumbnail);
         if (muxer->SetThumbnailFile(thumbnail.wc_str()) < 0)
         {
@@ -416,6 +434,14 @@ int CMMConverter::AppendNext()
     if (!file)
         return -1;
     file->SetErrorText(L"");
+    // The merged output is still being written: read as the next file, it would be appended
+    // to itself.
+    const wxString sourcePath(file->srcPath);
+    if (SameFile(sourcePath, GetOutputPath()) || SameFile(sourcePath, GetThumbnailPath()))
+    {
+        SameNameFailure();
+        return -1;
+    }
     CTouchedFilters touched(m_graph);
     touched.source = found.source;
     if (!OpenSource(source, file))
@@ -566,12 +592,15 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     if (overwrite && rule.ChecksExistingFiles())
         path = CheckOverwrite(path, sourcePath);
 
-    // Whatever rule named it, the output must never be the input file itself.
+    // Whatever rule named it, the output must never be the input file itself, nor any other
+    // file the run is still to read.
     if (!path.empty() && SameFile(path, sourcePath))
     {
         SameNameFailure();
         return wxString();
     }
+    if (!path.empty() && IsRunInput(path))
+        return wxString();
     return path;
 }
 
@@ -617,6 +646,24 @@ void CMMConverter::OutsideFolderFailure(const wxString& name)
     MarkFailed(wxString::Format("The output file name '%s' does not name a file inside the output "
                                 "folder: it may not hold '/' nor be '.' or '..'.",
                                 name));
+}
+
+bool CMMConverter::IsRunInput(const wxString& path)
+{
+    const std::string native = NativePath(path);
+    struct stat info = {};
+    if (native.empty() || ::stat(native.c_str(), &info) != 0)
+        return false;
+    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+    if (std::find(m_runInputs.begin(), m_runInputs.end(), identity) == m_runInputs.end())
+        return false;
+    ErrorBox(wxString::Format(_("The output file '%s' is one of the files to convert, please give "
+                                "a different output folder."),
+                              path));
+    MarkFailed(wxString::Format("The output file '%s' is one of the files to convert, please give "
+                                "a different output folder.",
+                                path));
+    return true;
 }
 
 void CMMConverter::SameNameFailure()

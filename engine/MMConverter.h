@@ -13,9 +13,12 @@
 #include "engine/UserMessages.h"
 #include "engine/interfaces/MMContract.h"
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <wx/string.h>
 
@@ -41,6 +44,9 @@ public:
     // Forgets the parameter set, the filters (the held muxer included) and the current file,
     // and restarts the file counter; called before every run.
     void ResetRun();
+    // The files the run is to convert (every ticked row), kept until ResetRun: no output or
+    // thumbnail may be one of them, by whatever name (compared by device and inode, taken now).
+    void SetRunInputs(const std::vector<wxString>& paths);
     // Keeps the set and gives it to the graph; G_StartNumber sets the file counter. Returns 0.
     int SetParameter(IMMAVParameter* params);
     // Starts one file; 0 when its chain runs, -1 when it failed to start (the listener has
@@ -103,6 +109,8 @@ private:
     // Sets the current file's failed flag and error text.
     void MarkFailed(const wxString& text);
     void SameNameFailure();
+    // True, with the failure reported, when the path is one of the run's inputs.
+    bool IsRunInput(const wxString& path);
     // The naming settings would put the output outside the folder; name is what was refused.
     void OutsideFolderFailure(const wxString& name);
     void ErrorBox(const wxString& text);
@@ -123,6 +131,8 @@ private:
     std::atomic<kernel::ThreadId> m_convertThread{0};
     // Raised before each numbered name is tried; kept across the files of a run.
     int m_counter = 0;
+    // The device and inode of every input of the run.
+    std::vector<std::pair<dev_t, ino_t>> m_runInputs;
     // An existing output that overwriting will replace, removed once the source is open.
     wxString m_replacedOutput;
     // Boxes raised under the mutex, shown once it is released.

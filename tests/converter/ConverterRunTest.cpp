@@ -505,6 +505,54 @@ INSTANTIATE_TEST_SUITE_P(Converter, MergeAppendFailureTest,
                          [](const testing::TestParamInfo<AppendFailure>& info)
                          { return std::string(info.param.name); });
 
+// A merged run never reads what it is writing: a next file that is the merged output or its
+// thumbnail fails with the same-name text, and Stop finishes the output with what came before.
+struct OwnOutputCase
+{
+    const char* name;
+    const char* next; // the next file, in the output folder
+};
+
+void PrintTo(const OwnOutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MergeOwnOutputTest : public ConverterFixture,
+                           public testing::WithParamInterface<OwnOutputCase>
+{
+};
+
+TEST_P(MergeOwnOutputTest, NextFileThatIsTheOutputFails)
+{
+    m_params.m_G_Merge = 1;
+    m_params.m_G_FileCreateThumb = 1;
+    auto first = MakeFile("a.syn", "duration_ms=200\n");
+    // Probed while it still held a synthetic file; the first file then writes over it.
+    auto next = Synth().MakeFile(m_out / GetParam().next, "duration_ms=200\n");
+    Start();
+
+    ASSERT_EQ(m_converter.Convert(first.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_converter.Convert(next.get()), -1);
+    EXPECT_EQ(m_listener.Finished(), (std::vector<int>{MM_CONVERT_DONE, MM_CONVERT_FAILED}));
+    EXPECT_EQ(next->failed, 1);
+    EXPECT_EQ(Text(next->errorText), kSameName);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{kSameName});
+
+    EXPECT_EQ(m_converter.Stop(), 0);
+    const auto output = ReadOutput(m_out / "a.qvs");
+    EXPECT_TRUE(output.wellFormed);
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, MergeOwnOutputTest,
+                         testing::Values(OwnOutputCase{"Output", "a.qvs"},
+                                         OwnOutputCase{"Thumbnail", "a.THM"}),
+                         [](const testing::TestParamInfo<OwnOutputCase>& info)
+                         { return std::string(info.param.name); });
+
 TEST_F(ConverterFixture, ProgressIsIdleBeforeAnyJob)
 {
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -626,6 +627,90 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 {"clip.qvs"}}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.label; });
+
+// A ticked row whose file the run would write (its output or thumbnail, through whatever
+// name) is an input the run still has to read: the file that would write it fails before
+// anything is written, with a text that names it, and every input stays as it was. An unticked
+// row is no input of the run.
+struct ListedOutputCase
+{
+    const char* label;
+    bool merge;
+    bool thumbnail;
+    enum Listed
+    {
+        OutputItself,  // the row's file is out/a.qvs
+        HardLink,      // the row's file is a hard link to out/a.qvs
+        Thumbnail,     // the row's file is out/a.THM
+        UntickedOutput // the row's file is out/a.qvs, but it is not ticked
+    } listed;
+};
+
+void PrintTo(const ListedOutputCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ListedOutputTest : public ConvertQueueTest,
+                         public testing::WithParamInterface<ListedOutputCase>
+{
+};
+
+TEST_P(ListedOutputTest, NoOutputIsATickedInput)
+{
+    const ListedOutputCase& c = GetParam();
+    m_params.m_G_Merge = c.merge ? 1 : 0;
+    m_params.m_G_FileCreateThumb = c.thumbnail ? 1 : 0;
+    const std::string body = "duration_ms=200\n";
+    fs::create_directories(m_out);
+    AddRow("a.syn", body);
+    fs::path listed = m_out / (c.listed == ListedOutputCase::Thumbnail ? "a.THM" : "a.qvs");
+    m_rows.Add(Synth().MakeFile(listed, body), c.listed != ListedOutputCase::UntickedOutput);
+    if (c.listed == ListedOutputCase::HardLink)
+    {
+        const fs::path link = m_in / "b.syn";
+        fs::create_hard_link(listed, link);
+        m_rows.Add(Synth().MakeFile(link, body));
+    }
+    Synth().ClearLog();
+
+    StartOnAnotherThread();
+    ASSERT_TRUE(PumpUntilStopped());
+
+    if (c.listed == ListedOutputCase::UntickedOutput)
+    {
+        EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
+        EXPECT_TRUE(ReadOutput(listed).ended);
+        return;
+    }
+    EXPECT_TRUE(StartedRows().empty());
+    EXPECT_EQ(m_recorder.On(gettid()).back(), "stopped -1 a");
+    const MediaFileInfo* first = m_rows.GetRecord(0);
+    EXPECT_EQ(first->failed, 1);
+    EXPECT_EQ(qvtest::Text(first->errorText),
+              "The output file '" + listed.string() +
+                  "' is one of the files to convert, please give a different output folder.");
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{qvtest::Text(first->errorText)});
+    EXPECT_EQ(qvtest::ReadBytes(m_in / "a.syn"), body);
+    EXPECT_EQ(qvtest::ReadBytes(listed), body);
+    const auto muxerCalls = qvtest::Operations(qvtest::CallsOf(Synth().ReadLog(), "muxer"));
+    EXPECT_EQ(std::count(muxerCalls.begin(), muxerCalls.end(), "SetOutputFile"), 0);
+    std::vector<fs::path> inOutputFolder;
+    for (const auto& entry : fs::directory_iterator(m_out))
+        inOutputFolder.push_back(entry.path());
+    EXPECT_EQ(inOutputFolder, std::vector<fs::path>{listed});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cores, ListedOutputTest,
+    testing::Values(
+        ListedOutputCase{"Output", false, false, ListedOutputCase::OutputItself},
+        ListedOutputCase{"MergedOutput", true, false, ListedOutputCase::OutputItself},
+        ListedOutputCase{"HardLinkToTheOutput", false, false, ListedOutputCase::HardLink},
+        ListedOutputCase{"MergedHardLinkToTheOutput", true, false, ListedOutputCase::HardLink},
+        ListedOutputCase{"Thumbnail", false, true, ListedOutputCase::Thumbnail},
+        ListedOutputCase{"UntickedRowIsNoInput", false, false, ListedOutputCase::UntickedOutput}),
+    [](const testing::TestParamInfo<ListedOutputCase>& info) { return info.param.label; });
 
 // A merged run whose second file fails loses the merged output as a whole, which the first
 // file created.

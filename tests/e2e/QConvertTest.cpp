@@ -722,6 +722,56 @@ TEST_F(QConvertTest, FailedMergedRunLeavesNoOutput)
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
 }
 
+// An earlier output of the user's listed for conversion where the run's output would go: the
+// file that would write it fails before anything is written, the run ends, and every input
+// keeps its bytes.
+struct ListedOutputCase
+{
+    const char* name;
+    bool merge;
+};
+
+void PrintTo(const ListedOutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertListedOutputTest : public QConvertTest,
+                                 public testing::WithParamInterface<ListedOutputCase>
+{
+};
+
+TEST_P(QConvertListedOutputTest, NoInputIsWrittenOver)
+{
+    const fs::path input = Files()["part1.mp4"];
+    const fs::path earlier = m_out / "part1.rm";
+    ASSERT_EQ(Run({input.string()}).child.status, 0);
+    const std::string earlierBytes = qvtest::ReadBytes(earlier);
+    const std::string inputBytes = qvtest::ReadBytes(input);
+
+    std::vector<std::string> arguments = {input.string(), earlier.string()};
+    if (GetParam().merge)
+        arguments.insert(arguments.begin(), "--merge");
+    const QConvertRun run = Run(arguments);
+
+    EXPECT_EQ(run.child.status, 1) << run.child.out << run.child.err;
+    EXPECT_EQ(Results(run), (std::vector<std::string>{"failed", "skipped"})) << run.child.out;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0].text, "The output file '" + earlier.string() +
+                                     "' is one of the files to convert, please give a different "
+                                     "output folder.");
+    EXPECT_TRUE(fs::exists(earlier) && qvtest::ReadBytes(earlier) == earlierBytes)
+        << "the earlier output changed";
+    EXPECT_TRUE(qvtest::ReadBytes(input) == inputBytes) << "the input changed";
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{earlier});
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertListedOutputTest,
+                         testing::Values(ListedOutputCase{"OneByOne", false},
+                                         ListedOutputCase{"Merged", true}),
+                         [](const testing::TestParamInfo<ListedOutputCase>& info)
+                         { return std::string(info.param.name); });
+
 // A name setting that points outside the output folder, as a shared profile may carry it: the
 // file fails with the name it refused, the file it pointed at stays, and nothing is written.
 struct EscapeCase
@@ -730,6 +780,11 @@ struct EscapeCase
     std::vector<std::string> settings;
     const char* refused;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class QConvertEscapeTest : public QConvertTest, public testing::WithParamInterface<EscapeCase>
 {
