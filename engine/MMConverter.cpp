@@ -63,6 +63,28 @@ private:
     CMutexClass* m_mutex;
 };
 
+// Whether one of the filter's pins of that direction carries that kind of stream and, when
+// connected is set, is connected.
+bool HasPin(IMMFilter* filter, int direction, int majorType, bool connected)
+{
+    int count = 0;
+    if (!filter || filter->GetPinCount(&count) != 0)
+        return false;
+    for (int index = 0; index < count; ++index)
+    {
+        IMMPin* pin = nullptr;
+        int pinDirection = -1;
+        MMMediaType* type = nullptr;
+        if (filter->GetPin(index, &pin) != 0 || !pin || pin->GetDirection(&pinDirection) != 0 ||
+            pinDirection != direction || pin->GetMediaType(&type) != 0 || !type ||
+            type->majorType != majorType)
+            continue;
+        if (!connected || pin->IsConnected() != 0)
+            return true;
+    }
+    return false;
+}
+
 std::string NativePath(const wxString& path)
 {
     const wxCharBuffer converted = path.fn_str();
@@ -405,7 +427,36 @@ bool CMMConverter::OpenSource(IMMSourceFilter* source, MediaFileInfo* file)
 bool CMMConverter::ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer)
 {
     m_graph.SetFilters(source, transform, muxer);
-    if (m_graph.Connect() == 0)
+    const bool connected = m_graph.Connect() == 0;
+    // The graph is content with one connected stream; a stream the user asked for and the file
+    // has must not be left out of a file that is then called done.
+    IMMAVParameter* params = m_params;
+    const MediaFileInfo* file = m_file;
+    const struct
+    {
+        int majorType;
+        bool enabled;
+        const char* text;
+    } streams[] = {
+        {MM_MAJOR_VIDEO, params && params->GetVideoEnable() != 0,
+         wxTRANSLATE("Can not convert the video stream of '%s', please check your video "
+                     "settings.")},
+        {MM_MAJOR_AUDIO, params && params->GetAudioEnable() != 0,
+         wxTRANSLATE("Can not convert the audio stream of '%s', please check your audio "
+                     "settings.")},
+    };
+    for (const auto& stream : streams)
+    {
+        if (stream.enabled && HasPin(source, MM_PIN_OUTPUT, stream.majorType, false) &&
+            !HasPin(transform, MM_PIN_OUTPUT, stream.majorType, true))
+        {
+            const wxString path(file ? file->srcPath : L"");
+            ErrorBox(wxString::Format(wxGetTranslation(stream.text), path));
+            MarkFailed(wxString::Format(stream.text, path));
+            return false;
+        }
+    }
+    if (connected)
         return true;
     ErrorBox(wxString(kCreateStreamText));
     MarkFailed(kCreateStreamText);

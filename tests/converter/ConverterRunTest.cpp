@@ -505,6 +505,89 @@ INSTANTIATE_TEST_SUITE_P(Converter, MergeAppendFailureTest,
                          [](const testing::TestParamInfo<AppendFailure>& info)
                          { return std::string(info.param.name); });
 
+// Every enabled stream the source has must reach the muxer: a chain that connects only some of
+// them fails with a text that names the stream, rather than leaving one out and calling the
+// file done. A disabled stream, or one the file does not have, may stay unconnected.
+struct StreamCase
+{
+    const char* label;
+    const char* fileBody;
+    const wchar_t* refused; // the muxer input that turns connections away, "" for none
+    int videoEnable;
+    int audioEnable;
+    const char* failure; // %in is the input; null when the file converts
+    bool video;          // the output holds video samples
+    bool audio;          // ... and audio samples
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class StreamConnectionTest : public ConverterFixture, public testing::WithParamInterface<StreamCase>
+{
+};
+
+TEST_P(StreamConnectionTest, EveryEnabledStreamOfTheSourceIsConnected)
+{
+    const StreamCase& c = GetParam();
+    m_params.m_V_Enable = c.videoEnable;
+    m_params.m_A_Enable = c.audioEnable;
+    m_params.SetCustomValue(L"synth_muxer_refuse", c.refused);
+    auto file = MakeFile("clip.syn", c.fileBody);
+    const std::string input = (m_in / "clip.syn").string();
+    Start();
+    Synth().ClearLog();
+
+    if (c.failure)
+    {
+        const std::string text = Fill(c.failure, input, "", "");
+        EXPECT_EQ(m_converter.Convert(file.get()), -1);
+        EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+        EXPECT_EQ(m_listener.Started(), 0);
+        EXPECT_EQ(file->failed, 1);
+        EXPECT_EQ(Text(file->errorText), text);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{text});
+        const auto log = Synth().ReadLog();
+        for (const char* filter : {"source", "transform", "muxer"})
+            EXPECT_TRUE(EndsClosedAndReset(qvtest::CallsOf(log, filter))) << filter;
+        EXPECT_EQ(ReadOutput(m_out / "clip.qvs").video + ReadOutput(m_out / "clip.qvs").audio, 0);
+        return;
+    }
+    ASSERT_EQ(m_converter.Convert(file.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_DONE});
+    EXPECT_EQ(m_converter.Stop(), 0);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    const auto output = ReadOutput(m_out / "clip.qvs");
+    EXPECT_TRUE(output.ended);
+    EXPECT_EQ(output.video > 0, c.video);
+    EXPECT_EQ(output.audio > 0, c.audio);
+}
+
+const char* const kVideoRefused =
+    "Can not convert the video stream of '%in', please check your video settings.";
+const char* const kAudioRefused =
+    "Can not convert the audio stream of '%in', please check your audio settings.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Converter, StreamConnectionTest,
+    testing::Values(StreamCase{"BothConnect", "duration_ms=200\n", L"", 1, 1, nullptr, true, true},
+                    StreamCase{"VideoRefused", "duration_ms=200\n", L"video", 1, 1, kVideoRefused,
+                               false, false},
+                    StreamCase{"AudioRefused", "duration_ms=200\n", L"audio", 1, 1, kAudioRefused,
+                               false, false},
+                    StreamCase{"VideoRefusedWithoutSound", "duration_ms=200\naudio=none\n",
+                               L"video", 1, 1, kVideoRefused, false, false},
+                    StreamCase{"RefusedVideoDisabled", "duration_ms=200\n", L"video", 0, 1, nullptr,
+                               false, true},
+                    StreamCase{"RefusedAudioDisabled", "duration_ms=200\n", L"audio", 1, 0, nullptr,
+                               true, false},
+                    StreamCase{"RefusedVideoTheFileHasNot", "duration_ms=200\nvideo=none\n",
+                               L"video", 1, 1, nullptr, false, true}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+
 // A merged run never reads what it is writing: a next file that is the merged output or its
 // thumbnail fails with the same-name text, and Stop finishes the output with what came before.
 struct OwnOutputCase

@@ -722,6 +722,70 @@ TEST_F(QConvertTest, FailedMergedRunLeavesNoOutput)
     EXPECT_TRUE(e2e::FilesIn(m_out).empty());
 }
 
+// The file keeps whole frames per second: a fractional rate, the source's own or one typed,
+// is written at the whole rate below it with a frame left out now and then, so the length
+// stays; a rate below one frame a second cannot be written, and the file fails rather than
+// losing its pictures.
+struct RateCase
+{
+    const char* name;
+    const char* media;
+    const char* rate;       // V_FrameRate, "" for the source's own
+    const char* fileRate;   // the output's r_frame_rate; null when the file fails
+    double framesPerSecond; // of the output
+};
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertRateTest : public QConvertTest, public testing::WithParamInterface<RateCase>
+{
+};
+
+TEST_P(QConvertRateTest, OutputRateIsWholeOrTheFileFails)
+{
+    const RateCase& c = GetParam();
+    const fs::path input = Files()[c.media];
+    std::vector<std::string> arguments;
+    if (*c.rate)
+        arguments = {"--set", std::string("V_FrameRate=") + c.rate};
+    arguments.push_back(input.string());
+    const QConvertRun run = Run(arguments);
+    ASSERT_EQ(run.lines.size(), 1u) << run.child.out << run.child.err;
+
+    if (!c.fileRate)
+    {
+        EXPECT_EQ(run.child.status, 1);
+        EXPECT_EQ(run.lines[0].result, "failed");
+        EXPECT_EQ(run.lines[0].text, "Can not convert the video stream of '" + input.string() +
+                                         "', please check your video settings.");
+        EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+        return;
+    }
+    EXPECT_EQ(run.child.status, 0) << run.child.err;
+    EXPECT_EQ(run.lines[0].result, "done");
+    const ProbeResult probe = CleanOutput(m_out / (input.stem().string() + ".rm"));
+    ASSERT_NE(probe.Stream("video"), nullptr);
+    EXPECT_EQ(probe.Stream("video")->at("r_frame_rate"), c.fileRate);
+    EXPECT_EQ(probe.Count("audio"), 1);
+    const double seconds = Probe(input).Duration();
+    EXPECT_NEAR(probe.Duration(), seconds, 0.1);
+    EXPECT_NEAR(double(e2e::LumaPerFrame(m_out / (input.stem().string() + ".rm")).size()),
+                c.framesPerSecond * seconds, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertRateTest,
+                         testing::Values(RateCase{"SourceNtsc", "odd_ntsc.mkv", "", "29/1", 29},
+                                         RateCase{"TypedNtsc", "h264_aac.mp4", "29.97", "29/1", 29},
+                                         RateCase{"One", "h264_aac.mp4", "1", "1/1", 1},
+                                         RateCase{"Half", "h264_aac.mp4", "0.5", nullptr, 0},
+                                         RateCase{"JustBelowOne", "h264_aac.mp4", "0.99", nullptr,
+                                                  0}),
+                         [](const testing::TestParamInfo<RateCase>& info)
+                         { return std::string(info.param.name); });
+
 // An earlier output of the user's listed for conversion where the run's output would go: the
 // file that would write it fails before anything is written, the run ends, and every input
 // keeps its bytes.

@@ -143,7 +143,7 @@ int SynthInPin::Connect(IMMPin*)
 int SynthInPin::ReceiveConnection(IMMPin* connector, const MMMediaType* type)
 {
     m_log.Call("ReceiveConnection");
-    if (!connector || !Accepts(m_majorType, type))
+    if (!connector || !Accepts(m_majorType, type) || m_host.RefusesConnection(*this))
         return -1;
     {
         // A kept muxer's input takes the next file's transform in place of the last one.

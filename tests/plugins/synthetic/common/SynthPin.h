@@ -24,6 +24,8 @@ public:
     virtual int OnReceive(SynthInPin& pin, MMMediaSample* sample) = 0;
     virtual int OnEndOfStream(SynthInPin& pin) = 0;
     virtual void OnConnected(SynthInPin& pin) = 0;
+    // Whether the filter turns an offered connection of this input away.
+    virtual bool RefusesConnection(const SynthInPin& /*pin*/) { return false; }
 
 protected:
     ~SynthPinHost() = default;

@@ -66,6 +66,12 @@ public:
         return m_lastEnd.load();
     }
 
+    bool RefusesConnection(const SynthInPin& pin) override
+    {
+        const std::string refused = ReadControl(m_params.load(), L"synth_muxer_refuse").action;
+        return refused == (pin.MajorType() == MM_MAJOR_VIDEO ? "video" : "audio");
+    }
+
 protected:
     int Consume(SynthInPin& pin, MMMediaSample* sample) override
     {
