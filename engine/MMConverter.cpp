@@ -493,6 +493,14 @@ int CMMConverter::AppendNext()
         SameNameFailure();
         return -1;
     }
+    // The folder of the output it is to be appended to must still be there.
+    const wxString missing = MissingOutputText(false);
+    if (!missing.empty())
+    {
+        ErrorBox(MissingOutputText(false, true));
+        MarkFailed(missing);
+        return -1;
+    }
     CTouchedFilters touched(m_graph);
     touched.source = found.source;
     if (!OpenSource(source, file))
@@ -536,14 +544,24 @@ int CMMConverter::StopLocked()
         {
             // A merged output is finished here; when that fails (the disk is full), the run
             // did not produce it, and the last file says why.
-            if (muxer->GetState() != MM_STATE_STOPPED && muxer->Stop() != 0)
+            const bool finishing = muxer->GetState() != MM_STATE_STOPPED;
+            bool finished = finishing;
+            if (finishing && muxer->Stop() != 0)
             {
                 const wxString cause = CauseText(m_graph.GetFailureCause());
                 MarkFailed(cause.empty() ? wxString(kCatchAllText) : cause);
                 result = -1;
+                finished = false;
             }
             muxer->Close();
             muxer->Reset();
+            // Nor did it when the output (or its folder) went away while it was written.
+            const wxString missing = finished ? MissingOutputText(true) : wxString();
+            if (!missing.empty())
+            {
+                MarkFailed(missing);
+                result = -1;
+            }
         }
         return result;
     }
@@ -809,8 +827,11 @@ void CMMConverter::OnError(int code)
     const wchar_t* text = ErrorText(code);
     // The table's texts stay for the codes they describe; where it has none but the catch-all
     // and a filter said what went wrong (a full disk), that is what the file keeps.
-    const wxString cause =
-        !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause()) : wxString();
+    // An output folder that went away is the cause, whatever the filters made of it.
+    const wxString missing = MissingOutputText(false);
+    const wxString cause = !missing.empty()                 ? missing
+                           : !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause())
+                                                            : wxString();
     if (!cause.empty())
         MarkFailed(cause);
     else if (text)
@@ -826,8 +847,42 @@ void CMMConverter::OnError(int code)
 void CMMConverter::OnComplete()
 {
     CListenerCall call(*this);
+    // A job is done only when its output is there. A merged output stays open for the next
+    // file (and is checked when it is finished), so here only its folder is looked at.
+    IMMAVParameter* params = m_params;
+    const bool held = params && params->GetMerge() != 0;
+    const wxString missing = MissingOutputText(!held);
+    if (!missing.empty())
+        MarkFailed(missing);
     if (IMMConverterListener* listener = m_listener)
-        listener->OnConvertFinished(MM_CONVERT_DONE);
+        listener->OnConvertFinished(missing.empty() ? MM_CONVERT_DONE : MM_CONVERT_FAILED);
+}
+
+wxString CMMConverter::MissingOutputText(bool finished, bool translated) const
+{
+    const wxString output = GetOutputPath();
+    const size_t slash = output.find_last_of('/');
+    if (output.empty() || slash == wxString::npos)
+        return wxString();
+    // The output's name holds no '/', so what is before its last one is the output folder.
+    const wxString folder = slash == 0 ? wxString("/") : output.substr(0, slash);
+    const char* format = nullptr;
+    wxString path;
+    struct stat info = {};
+    const std::string native = NativePath(folder);
+    if (native.empty() || ::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        format = wxTRANSLATE("The output folder '%s' was removed during the conversion.");
+        path = folder;
+    }
+    else if (finished && !FileExists(output))
+    {
+        format = wxTRANSLATE("The output file '%s' was removed during the conversion.");
+        path = output;
+    }
+    if (!format)
+        return wxString();
+    return wxString::Format(translated ? wxGetTranslation(format) : wxString(format), path);
 }
 
 void CMMConverter::MarkFailed(const wxString& text)

@@ -116,6 +116,10 @@ private:
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
     void SetJobPaths(const wxString& output, const wxString& thumbnail);
+    // Why the job's output is not where it was handed to the muxer: its folder is gone or
+    // (once the output is finished) the file itself; empty when it is there. Translated for a
+    // box.
+    wxString MissingOutputText(bool finished, bool translated = false) const;
     void WaitForListenerCalls();
 
     CMMFilterGraphManager m_graph;

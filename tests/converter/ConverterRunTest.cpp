@@ -636,6 +636,137 @@ INSTANTIATE_TEST_SUITE_P(Converter, MergeOwnOutputTest,
                          [](const testing::TestParamInfo<OwnOutputCase>& info)
                          { return std::string(info.param.name); });
 
+// The output folder, or the output itself, is removed while the run writes into it: the file
+// whose output is gone fails and says so, never "done" without an output. The removal happens
+// once the chain runs (or, in a merged run, before the next file or before the output is
+// finished), so before the job can end. A merged run goes on to its second file only when the
+// first was done, as the conversion list does.
+struct RemovedOutputCase
+{
+    const char* label;
+    bool merge;
+    enum When
+    {
+        WhileTheFileRuns,  // the first file
+        BeforeTheNextFile, // merge: after the first file, before the second
+        BeforeTheEnd,      // merge: after the last file, before the output is finished
+    } when;
+    bool folder; // the folder goes, or only the output file
+    std::vector<int> finished;
+    int failedFile;                 // the file whose text says what went away
+    int stopResult;                 // of the run's final Stop, which finishes a merged output
+    const wchar_t* muxerFail = L""; // synth_muxer_fail
+};
+
+void PrintTo(const RemovedOutputCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class RemovedOutputTest : public ConverterFixture,
+                          public testing::WithParamInterface<RemovedOutputCase>
+{
+};
+
+TEST_P(RemovedOutputTest, TheFileFailsSayingWhatWentAway)
+{
+    const RemovedOutputCase& c = GetParam();
+    const fs::path folder = m_out / "sub";
+    const fs::path output = folder / "a.qvs";
+    m_params.m_G_OutFolder = folder.wstring();
+    m_params.m_G_Merge = c.merge ? 1 : 0;
+    m_params.SetCustomValue(L"synth_muxer_fail", c.muxerFail);
+    auto remove = [&] { c.folder ? fs::remove_all(folder) : fs::remove(output); };
+    const std::string text =
+        c.folder ? "The output folder '" + folder.string() + "' was removed during the conversion."
+                 : "The output file '" + output.string() + "' was removed during the conversion.";
+    auto first = MakeFile("a.syn", "duration_ms=200\n");
+    auto second = MakeFile("b.syn", "duration_ms=200\n");
+    Start();
+
+    if (c.when == RemovedOutputCase::WhileTheFileRuns)
+        m_listener.onStarted = remove;
+    ASSERT_EQ(m_converter.Convert(first.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    m_listener.onStarted = nullptr;
+    if (c.merge && m_listener.Finished().back() == MM_CONVERT_DONE)
+    {
+        if (c.when == RemovedOutputCase::BeforeTheNextFile)
+            remove();
+        m_converter.Convert(second.get());
+        ASSERT_TRUE(m_listener.WaitFinished(2));
+        if (c.when == RemovedOutputCase::BeforeTheEnd)
+            remove();
+    }
+    EXPECT_EQ(m_converter.Stop(), c.stopResult);
+
+    EXPECT_EQ(m_listener.Finished(), c.finished);
+    const std::vector<MediaFileInfo*> files = {first.get(), second.get()};
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const bool failed = int(i) == c.failedFile;
+        EXPECT_EQ(files[i]->failed, failed ? 1 : 0) << i;
+        EXPECT_EQ(Text(files[i]->errorText), failed ? text : "") << i;
+    }
+}
+
+constexpr int kDone = MM_CONVERT_DONE;
+constexpr int kFailed = MM_CONVERT_FAILED;
+
+INSTANTIATE_TEST_SUITE_P(Converter, RemovedOutputTest,
+                         testing::Values(RemovedOutputCase{"FolderWhileTheFileRuns",
+                                                           false,
+                                                           RemovedOutputCase::WhileTheFileRuns,
+                                                           true,
+                                                           {kFailed},
+                                                           0,
+                                                           0},
+                                         RemovedOutputCase{"OutputWhileTheFileRuns",
+                                                           false,
+                                                           RemovedOutputCase::WhileTheFileRuns,
+                                                           false,
+                                                           {kFailed},
+                                                           0,
+                                                           0},
+                                         RemovedOutputCase{"FolderWhileTheMuxerFails",
+                                                           false,
+                                                           RemovedOutputCase::WhileTheFileRuns,
+                                                           true,
+                                                           {kFailed},
+                                                           0,
+                                                           0,
+                                                           L"receive"},
+                                         RemovedOutputCase{"MergedFolderWhileTheFirstRuns",
+                                                           true,
+                                                           RemovedOutputCase::WhileTheFileRuns,
+                                                           true,
+                                                           {kFailed},
+                                                           0,
+                                                           -1},
+                                         RemovedOutputCase{"MergedFolderBeforeTheNextFile",
+                                                           true,
+                                                           RemovedOutputCase::BeforeTheNextFile,
+                                                           true,
+                                                           {kDone, kFailed},
+                                                           1,
+                                                           -1},
+                                         RemovedOutputCase{"MergedFolderBeforeTheEnd",
+                                                           true,
+                                                           RemovedOutputCase::BeforeTheEnd,
+                                                           true,
+                                                           {kDone, kDone},
+                                                           1,
+                                                           -1},
+                                         RemovedOutputCase{"MergedOutputBeforeTheEnd",
+                                                           true,
+                                                           RemovedOutputCase::BeforeTheEnd,
+                                                           false,
+                                                           {kDone, kDone},
+                                                           1,
+                                                           -1}),
+                         [](const testing::TestParamInfo<RemovedOutputCase>& info)
+                         { return std::string(info.param.label); });
+
 TEST_F(ConverterFixture, ProgressIsIdleBeforeAnyJob)
 {
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);

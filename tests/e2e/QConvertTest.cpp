@@ -5,6 +5,10 @@
 #include "tests/e2e/E2eSupport.h"
 #include "tests/e2e/SystemFaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -835,6 +839,60 @@ INSTANTIATE_TEST_SUITE_P(E2e, QConvertListedOutputTest,
                                          ListedOutputCase{"Merged", true}),
                          [](const testing::TestParamInfo<ListedOutputCase>& info)
                          { return std::string(info.param.name); });
+
+// The output folder is removed while a file is written into it: the file fails saying so, and
+// nothing that looks converted is left anywhere. The stand-in's call record goes through a
+// pipe of one page that this test reads: qconvert cannot get further than a page of record
+// lines ahead of the reader, so the folder goes while the file's samples are still coming.
+TEST_F(QConvertTest, OutputFolderRemovedDuringTheRunFailsTheFile)
+{
+    const fs::path input = Files()["vga_10s.mp4"];
+    const fs::path record = m_dir / "record.fifo";
+    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(record.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    // Kept open until qconvert has ended, so the reader sees the end only then.
+    int holder = ::open(record.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0) << std::strerror(errno);
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0) << std::strerror(errno);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+
+    QConvertRun run;
+    std::thread converting(
+        [&]
+        {
+            run = Run({input.string()}, {"QV_ENCSDK_RECORD=" + record.string()});
+            ::close(holder);
+        });
+    std::string text;
+    bool removed = false;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) != 0;)
+    {
+        if (got < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(got, 0) << std::strerror(errno);
+        text.append(buffer, size_t(got));
+        // Samples flow once the job has started, and with it the output file.
+        if (!removed && text.find("EncodeSample") != std::string::npos)
+        {
+            fs::remove_all(m_out);
+            removed = true;
+        }
+        text.erase(0, text.size() > 64 ? text.size() - 64 : 0);
+    }
+    converting.join();
+    ::close(reader);
+
+    ASSERT_TRUE(removed) << run.child.out << run.child.err;
+    EXPECT_EQ(run.child.status, 1) << run.child.out << run.child.err;
+    ASSERT_EQ(run.lines.size(), 1u) << run.child.out;
+    EXPECT_EQ(run.lines[0].result, "failed");
+    EXPECT_EQ(run.lines[0].text,
+              "The output folder '" + m_out.string() + "' was removed during the conversion.");
+    EXPECT_FALSE(fs::exists(m_out));
+    EXPECT_EQ(e2e::FilesIn(m_dir.Path()), std::vector<fs::path>{});
+}
 
 // A name setting that points outside the output folder, as a shared profile may carry it: the
 // file fails with the name it refused, the file it pointed at stays, and nothing is written.
