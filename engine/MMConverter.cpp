@@ -825,9 +825,9 @@ void CMMConverter::OnError(int code)
 {
     CListenerCall call(*this);
     const wchar_t* text = ErrorText(code);
-    // The table's texts stay for the codes they describe; where it has none but the catch-all
-    // and a filter said what went wrong (a full disk), that is what the file keeps.
-    // An output folder that went away is the cause, whatever the filters made of it.
+    // An output folder that went away is the cause, whatever the filters made of it. Else the
+    // table's texts stay for the codes they describe; where it has none but the catch-all and
+    // a filter said what went wrong (a full disk), that is what the file keeps.
     const wxString missing = MissingOutputText(false);
     const wxString cause = !missing.empty()                 ? missing
                            : !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause())
