@@ -3,6 +3,7 @@
 // folder: every kind of input, every shipped profile, a range, a merged run, bad inputs and
 // failures.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/QConvertSupport.h"
 #include "tests/e2e/SystemFaults.h"
 
 #include <algorithm>
@@ -301,19 +302,8 @@ public:
 testing::Environment* const g_environment =
     testing::AddGlobalTestEnvironment(new QConvertEnvironment);
 
-// One line of qconvert's report.
-struct Line
-{
-    std::string result;
-    std::string file;
-    std::string text;
-};
-
-struct QConvertRun
-{
-    ChildResult child;
-    std::vector<Line> lines;
-};
+using Line = e2e::QConvertLine;
+using e2e::QConvertRun;
 
 class QConvertTest : public testing::Test
 {
@@ -325,37 +315,11 @@ protected:
                     const std::vector<std::string>& environment = {},
                     const std::vector<std::string>& wrapper = {})
     {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& argument :
-             {std::string(QV_QCONVERT), std::string("--plugins"),
-              QConvertEnvironment::s_tree->Path().string(), std::string("--out"), m_out.string()})
-            argv.push_back(argument);
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        QConvertRun run;
-        run.child =
-            e2e::RunChild(argv, environment, std::chrono::seconds(wrapper.empty() ? 120 : 900));
-        std::istringstream text(run.child.out);
-        std::string row;
-        while (std::getline(text, row))
-        {
-            Line line;
-            std::istringstream fields(row);
-            fields >> line.result >> line.file;
-            std::getline(fields >> std::ws, line.text);
-            run.lines.push_back(line);
-        }
-        EXPECT_FALSE(run.child.timedOut) << "qconvert hung:\n" << run.child.err;
-        EXPECT_EQ(run.child.signal, 0) << "qconvert crashed:\n" << run.child.err;
-        return run;
+        return e2e::RunQConvert(QV_QCONVERT, QConvertEnvironment::s_tree->Path(), m_out,
+                                arguments, environment, wrapper);
     }
 
-    static std::vector<std::string> Results(const QConvertRun& run)
-    {
-        std::vector<std::string> results;
-        for (const Line& line : run.lines)
-            results.push_back(line.result);
-        return results;
-    }
+    static std::vector<std::string> Results(const QConvertRun& run) { return run.Results(); }
 
     // A converted file that ffprobe reads and that decodes without a single error.
     static ProbeResult CleanOutput(const fs::path& path)
