@@ -31,6 +31,9 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
 {
     if (cause.error <= 0)
         return wxString();
+    // A filter that got nothing of the file to pass on says so with "no data".
+    if (cause.error == ENODATA)
+        return "Nothing was converted: the file has no picture or sound in the range to convert.";
     const wxString system = wxSysErrorMsgStr(static_cast<unsigned long>(cause.error));
     switch (cause.senderKind)
     {

@@ -226,14 +226,6 @@ private:
                                 "-map", "[a]", "-c:v", "mpeg4", "-c:a", "mp2"},
                                p);
              }},
-            // A sound file without a single sample.
-            {"no_samples.wav",
-             [](Media&, const fs::path& p)
-             {
-                 return Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0",
-                                "-c:a", "pcm_s16le"},
-                               p);
-             }},
             // Sound in a format and at a rate that both the decoder and the transform convert.
             {"tiny_7x5_sound.mkv",
              [](Media&, const fs::path& p)
@@ -315,8 +307,8 @@ protected:
                     const std::vector<std::string>& environment = {},
                     const std::vector<std::string>& wrapper = {})
     {
-        return e2e::RunQConvert(QV_QCONVERT, QConvertEnvironment::s_tree->Path(), m_out,
-                                arguments, environment, wrapper);
+        return e2e::RunQConvert(QV_QCONVERT, QConvertEnvironment::s_tree->Path(), m_out, arguments,
+                                environment, wrapper);
     }
 
     static std::vector<std::string> Results(const QConvertRun& run) { return run.Results(); }
@@ -626,8 +618,10 @@ class QConvertEmptyTrackTest : public QConvertTest,
 {
 };
 
-// A sound track without samples gives an output whose sound stream, and the file, report the
-// real length rather than the hour the muxer puts down for a stream it never got a packet for.
+// A sound track without samples beside pictures gives an output whose sound stream, and the
+// file, report the real length rather than the hour the muxer puts down for a stream it never
+// got a packet for. (A file without a single sample converts nothing and fails: see
+// QConvertOutputTest.)
 TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
 {
     const EmptyTrackCase& c = GetParam();
@@ -643,8 +637,7 @@ TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, QConvertEmptyTrackTest,
-                         testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0},
-                                         EmptyTrackCase{"Alone", "no_samples.wav", 0.0}),
+                         testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0}),
                          [](const testing::TestParamInfo<EmptyTrackCase>& info)
                          { return std::string(info.param.name); });
 

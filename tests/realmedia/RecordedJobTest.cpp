@@ -585,6 +585,33 @@ TEST_F(SampleTest, TheGraphIsNotifiedOnceWhenBothStreamsEnded)
     EXPECT_EQ(Only(Record(), {"EncJob.Event 1"}).size(), 1u);
 }
 
+// Both streams ended before anything came (a range past the end of the file): the job
+// failed, with "no data" as its cause, and is no completion.
+TEST_F(SampleTest, AJobThatGotNothingFailsWhenBothStreamsEnd)
+{
+    Sample empty(0, 0, 0);
+    EXPECT_EQ(Input(1)->Receive(empty.Get()), 1);
+    EXPECT_EQ(Pin(0)->EndOfStream(), 0);
+    EXPECT_TRUE(m_graph.Notes().empty());
+    EXPECT_NE(Pin(1)->EndOfStream(), 0);
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, -100}}));
+    EXPECT_EQ(m_graph.Causes(), std::vector<int>{ENODATA});
+
+    // The next job starts afresh: one picture makes it a conversion.
+    m_filter->Stop();
+    m_filter->Close();
+    m_filter->Reset();
+    ASSERT_EQ(SetOutput(), 0);
+    ASSERT_EQ(Connect(0, &m_video.type), 0);
+    ASSERT_EQ(Connect(1, &m_audio.type), 0);
+    ASSERT_EQ(m_filter->Run(), 0);
+    Sample frame(6, 0, 40000);
+    EXPECT_EQ(Input(0)->Receive(frame.Get()), 0);
+    EXPECT_EQ(Pin(0)->EndOfStream(), 0);
+    EXPECT_EQ(Pin(1)->EndOfStream(), 0);
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, -100}, {8, 1}}));
+}
+
 TEST_F(SampleTest, ABufferThatIsNotWholeFramesIsRefusedWithTheThrownText)
 {
     struct Case
