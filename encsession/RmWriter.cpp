@@ -326,7 +326,7 @@ struct RmWriter::Impl
     HRESULT DrainAudio();
 
     // Puts right the lengths the rm muxer writes into the header where it cannot know them,
-    // and RealAudio 1.0's packet times; the file is complete and closed.
+    // and RealAudio 1.0's packet times; the file is complete and flushed.
     HRESULT PatchTiming();
 };
 
@@ -932,10 +932,14 @@ HRESULT RmWriter::Finish()
             written < 0 && EncSucceeded(hr))
             hr = ResultFromAvError(written);
         impl.format->pb = nullptr;
-        if (HRESULT closed = impl.output.Close(); EncFailed(closed) && EncSucceeded(hr))
-            hr = closed;
+        if (HRESULT flushed = impl.output.Flush(); EncFailed(flushed) && EncSucceeded(hr))
+            hr = flushed;
         if (HRESULT patched = impl.PatchTiming(); EncFailed(patched) && EncSucceeded(hr))
             hr = patched;
+        // The file takes its name also when it could not be finished: the caller learns why
+        // and decides what becomes of it.
+        if (HRESULT published = impl.output.Publish(); EncFailed(published) && EncSucceeded(hr))
+            hr = published;
     }
     impl.finished = true;
     impl.finishResult = hr;
@@ -978,7 +982,7 @@ struct FileCloser
 // stream's length is 0. It also finds no frame duration for RealAudio 1.0 and stamps every
 // audio packet, and the stream's length, with 0, which players read as a stream of no
 // duration; every packet but the last holds kRa144FramesPerPacket frames of 20 ms. Both are
-// put right in place once the file is complete.
+// put right in place once the file is complete, before it takes its name.
 HRESULT RmWriter::Impl::PatchTiming()
 {
     const bool ra144 = audioEncoder && settings.audioCodec == AudioCodec::Ra144;
@@ -986,7 +990,7 @@ HRESULT RmWriter::Impl::PatchTiming()
                              (audioStream && packetsWritten[size_t(audioStream->index)] == 0);
     if (!ra144 && !emptyStream)
         return S_OK;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
+    std::unique_ptr<std::FILE, FileCloser> file(output.Reopen());
     if (!file)
         return EncResultFromErrno(errno);
     std::FILE* f = file.get();

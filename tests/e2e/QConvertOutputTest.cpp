@@ -1,9 +1,20 @@
 // What qconvert leaves in the output folder, as a user finds it: a file from which nothing was
-// converted fails with a text that says so and leaves nothing.
+// converted fails with a text that says so and leaves nothing; a run killed half-way leaves
+// nothing that looks like a finished file, and the next run clears what it left.
 #include "tests/e2e/QConvertSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
+
+extern char** environ;
 
 #ifndef QV_QCONVERT
 #error "QV_QCONVERT must name the qconvert tool"
@@ -53,6 +64,10 @@ protected:
             {"tone5.wav",
              {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=5", "-c:a",
               "pcm_s16le"}},
+            {"long20.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "mpeg4", "-c:a", "aac",
+              "-shortest"}},
             {"no_samples.wav",
              {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0", "-c:a", "pcm_s16le"}},
         };
@@ -147,4 +162,125 @@ INSTANTIATE_TEST_SUITE_P(
                   {"done", "failed", "skipped"},
                   0}),
     [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+// A hidden working name of the job's file: "." + name + "." + six letters or digits +
+// ".qvpart".
+bool IsWorkingFileOf(const fs::path& path, const std::string& output)
+{
+    const std::string name = path.filename().string();
+    const std::string prefix = "." + output + ".";
+    return name.size() == prefix.size() + 6 + 7 && name.rfind(prefix, 0) == 0 &&
+           name.substr(name.size() - 7) == ".qvpart";
+}
+
+// qconvert started in the background, in a process group of its own.
+class BackgroundQConvert
+{
+public:
+    BackgroundQConvert(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> args = {QV_QCONVERT};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY,
+                                             0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~BackgroundQConvert() { Kill(); }
+    BackgroundQConvert(const BackgroundQConvert&) = delete;
+    BackgroundQConvert& operator=(const BackgroundQConvert&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Whether it has ended by itself.
+    bool Ended()
+    {
+        if (m_pid <= 0)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_pid = -1;
+        return true;
+    }
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(-m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Waits, by the folder's change notices, until a file in it has grown past the size; false when
+// the time limit passes or the watched process ends first.
+bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& process)
+{
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0 || ::inotify_add_watch(notify, folder.c_str(), IN_CREATE | IN_MODIFY) < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool grown = false;
+    while (!grown && std::chrono::steady_clock::now() < deadline && !process.Ended())
+    {
+        for (const fs::path& file : e2e::FilesIn(folder))
+        {
+            std::error_code error;
+            if (fs::file_size(file, error) > size)
+                grown = true;
+        }
+        pollfd event{notify, POLLIN, 0};
+        if (!grown && ::poll(&event, 1, 1000) > 0)
+        {
+            char buffer[4096];
+            while (::read(notify, buffer, sizeof buffer) > 0)
+            {
+            }
+        }
+    }
+    ::close(notify);
+    return grown;
+}
+
+// A run killed while it writes leaves its file under a hidden working name only, never under
+// the output's name with a header that claims a whole length; the next run removes it.
+TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsIt)
+{
+    fs::create_directories(m_out);
+    const fs::path input = Media("long20.mp4");
+    {
+        BackgroundQConvert run(
+            {"--plugins", s_tree->Path().string(), "--out", m_out.string(), input.string()});
+        ASSERT_TRUE(run.Started());
+        // Whatever name the file is written under, it is the one file in the folder.
+        ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, run)) << "the run never wrote its file";
+        run.Kill();
+    }
+    const std::vector<fs::path> left = e2e::FilesIn(m_out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsWorkingFileOf(left[0], "long20.rm")) << left[0];
+    EXPECT_FALSE(fs::exists(m_out / "long20.rm"));
+
+    const e2e::QConvertRun next = Run({Media("clip2.mkv").string()});
+    ASSERT_EQ(next.Results(), std::vector<std::string>{"done"}) << next.child.err;
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
+    EXPECT_EQ(e2e::DecodeErrors(m_out / "clip2.rm"), "");
+}
 } // namespace
