@@ -3,6 +3,7 @@
 #include "engine/AppUtils.h"
 #include "engine/MutexLock.h"
 #include "engine/PluginManager.h"
+#include "engine/SettingsCheck.h"
 #include "engine/TouchedFilters.h"
 
 #include <sys/stat.h>
@@ -44,6 +45,13 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
     default:
         return system + ".";
     }
+}
+
+// The text for a filter that refused the parameter set: the value out of range, when one is.
+wxString RefusedSettingsText(IMMAVParameter* params)
+{
+    const std::wstring text = params ? DescribeSettingOutOfRange(*params) : std::wstring();
+    return text.empty() ? wxString(kCatchAllText) : wxString(text);
 }
 
 // Locks the mutex unless the calling thread already holds it, which happens when a listener
@@ -412,7 +420,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     touched.source = found.source;
     if (source->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     if (!OpenSource(source, file))
@@ -421,7 +429,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     touched.sink = found.muxer;
     if (muxer->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     if (!RemoveReplacedOutput(outputPath))
@@ -461,7 +469,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     transform->Reset();
     if (transform->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     if (!ConnectChain(found.source, found.transform, found.muxer))
@@ -530,7 +538,7 @@ int CMMConverter::AppendNext()
     touched.transform = found.transform;
     if (transform->SetParameter(m_params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(m_params));
         return -1;
     }
     if (!ConnectChain(found.source, found.transform, heldMuxer))
