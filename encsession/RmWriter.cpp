@@ -160,33 +160,44 @@ private:
     std::array<Clock, 2> clocks_;
 };
 
-uint32_t RoundToMultiple(uint32_t value, uint32_t step)
+// The multiple of step at or above value, at least one step.
+uint32_t RoundUpToMultiple(uint32_t value, uint32_t step)
 {
-    uint32_t rounded = (value + step / 2 - (step % 2 == 0 ? 1 : 0)) / step * step;
+    const uint32_t rounded = value / step * step + (value % step ? step : 0);
     return std::max(rounded, step);
 }
 
-// RealVideo 1.0 takes multiples of 16 below 4096 macroblocks, 2.0 multiples of 4.
+// RealVideo 1.0 takes multiples of 16 below 4000 macroblocks, 2.0 multiples of 4; neither more
+// than 4096 a side. A size is rounded up in both dimensions alike, as the transform makes odd
+// sizes even; a picture that is then too large is scaled down, keeping its shape, and rounded
+// down to fit.
 std::pair<uint32_t, uint32_t> CodecFrameSize(VideoCodec codec, uint32_t width, uint32_t height)
 {
     const uint32_t step = codec == VideoCodec::Rv10 ? 16 : 4;
     constexpr uint32_t kMaxSide = 4096;
+    constexpr double kMaxBlocks = 4000;
+    const auto fits = [&](double w, double h)
+    {
+        return w <= kMaxSide && h <= kMaxSide &&
+               (codec != VideoCodec::Rv10 || (w / 16.0) * (h / 16.0) < kMaxBlocks);
+    };
+    const uint32_t upWidth = RoundUpToMultiple(width, step);
+    const uint32_t upHeight = RoundUpToMultiple(height, step);
+    if (fits(upWidth, upHeight))
+        return {upWidth, upHeight};
+
     double shrink = 1.0;
     if (width > kMaxSide || height > kMaxSide)
         shrink = std::min(double(kMaxSide) / width, double(kMaxSide) / height);
     if (codec == VideoCodec::Rv10)
     {
         const double blocks = (width / 16.0) * (height / 16.0) * shrink * shrink;
-        if (blocks >= 4000)
-            shrink *= std::sqrt(4000 / blocks);
+        if (blocks >= kMaxBlocks)
+            shrink *= std::sqrt(kMaxBlocks / blocks);
     }
-    if (shrink < 1.0)
-    {
-        width = static_cast<uint32_t>(width * shrink) / step * step;
-        height = static_cast<uint32_t>(height * shrink) / step * step;
-        return {std::max(width, step), std::max(height, step)};
-    }
-    return {RoundToMultiple(width, step), RoundToMultiple(height, step)};
+    width = static_cast<uint32_t>(width * shrink) / step * step;
+    height = static_cast<uint32_t>(height * shrink) / step * step;
+    return {std::max(width, step), std::max(height, step)};
 }
 
 // The rm header keeps a whole number of frames per second, and readers time the stream by

@@ -385,7 +385,7 @@ TEST_P(QConvertInputTest, ConvertsToRealMedia)
     EXPECT_NEAR(probe.Duration(), inputSeconds, inputSeconds * 0.05);
 }
 
-// Sizes the codec cannot take are rounded to its step (RealVideo 2.0: 4, 1.0: 16).
+// Sizes the codec cannot take are rounded up to its step (RealVideo 2.0: 4, 1.0: 16).
 INSTANTIATE_TEST_SUITE_P(
     E2e, QConvertInputTest,
     testing::Values(
@@ -394,13 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Wav", "tone.wav", {}, nullptr, 0, 0, 0, "ac3", 48000},
         InputCase{"VideoOnlyMp4", "video_only.mp4", {}, "rv20", 320, 240, 25, nullptr, 0},
         InputCase{"AudioOnlyM4a", "audio_only.m4a", {}, nullptr, 0, 0, 0, "ac3", 44100},
-        InputCase{"OddSizeNtscRate", "odd_ntsc.mkv", {}, "rv20", 320, 240, 29.97, "ac3", 48000},
+        InputCase{"OddSizeNtscRate", "odd_ntsc.mkv", {}, "rv20", 324, 244, 29.97, "ac3", 48000},
         InputCase{"RealVideo1RealAudio1",
                   "odd_ntsc.mkv",
                   {"V_Codec=rv10", "A_Codec=ra_144"},
                   "rv10",
-                  320,
-                  240,
+                  336,
+                  256,
                   29.97,
                   "ra_144",
                   8000},
@@ -414,6 +414,65 @@ INSTANTIATE_TEST_SUITE_P(
                   "ac3",
                   0}),
     [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+struct SizeCase
+{
+    const char* name;
+    const char* source; // the picture's size, "<w>:<h>"
+    std::vector<std::string> settings;
+    const char* codec;
+    int width;
+    int height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertSizeTest : public QConvertTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+// Both sides of a picture are rounded the same way, up: odd sizes to even in the transform,
+// then to the codec's step.
+TEST_P(QConvertSizeTest, BothSidesAreRoundedUpToWhatTheCodecTakes)
+{
+    const SizeCase& c = GetParam();
+    const fs::path input = m_dir / "picture.mkv";
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x64:rate=25", "-frames:v", "10",
+                           "-vf", std::string("scale=") + c.source, "-c:v", "ffv1", "-pix_fmt",
+                           "yuv420p", input.string()}));
+    std::vector<std::string> arguments;
+    for (const std::string& setting : c.settings)
+        arguments.insert(arguments.end(), {"--set", setting});
+    arguments.push_back(input.string());
+    const QConvertRun run = Run(arguments);
+    ASSERT_EQ(Results(run), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+
+    const ProbeResult probe = CleanOutput(m_out / "picture.rm");
+    const auto* video = probe.Stream("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->at("codec_name"), c.codec);
+    EXPECT_EQ(std::stoi(video->at("width")), c.width);
+    EXPECT_EQ(std::stoi(video->at("height")), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertSizeTest,
+    testing::Values(
+        SizeCase{"Odd7x5", "7:5", {}, "rv20", 8, 8}, SizeCase{"Odd5x7", "5:7", {}, "rv20", 8, 8},
+        SizeCase{"Even322x242", "322:242", {}, "rv20", 324, 244},
+        SizeCase{"Whole320x240", "320:240", {}, "rv20", 320, 240},
+        SizeCase{"Asked9x3",
+                 "32:32",
+                 {"V_FrameSize_Width=9", "V_FrameSize_Height=3", "V_FrameSize_KeepAspect=0"},
+                 "rv20",
+                 12,
+                 4},
+        SizeCase{"RealVideo1Odd7x5", "7:5", {"V_Codec=rv10"}, "rv10", 16, 16},
+        SizeCase{"RealVideo1Even322x242", "322:242", {"V_Codec=rv10"}, "rv10", 336, 256}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QConvertTest, RangeConvertsOnlyThatPart)
 {
