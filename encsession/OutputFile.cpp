@@ -174,8 +174,11 @@ HRESULT OutputFile::CreateWorkingFile(const std::string& folder, const std::stri
                 continue;
             return EncResultFromErrno(errno);
         }
-        if (::flock(fd.Get(), LOCK_EX) != 0)
-            return EncResultFromErrno(errno);
+        // The lock only keeps another run's clean-up off the file; on a file system without
+        // locks that clean-up cannot lock it either, so the file is written unlocked there.
+        while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
         // Another run's clean-up may have taken the file between its creation and the lock.
         if (!StillNamed(fd.Get(), working))
             continue;
