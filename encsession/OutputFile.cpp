@@ -7,17 +7,101 @@ extern "C"
 #include <libavutil/mem.h>
 }
 
-#include <algorithm>
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <utility>
 
 namespace encsession
 {
 namespace
 {
 constexpr int kBufferSize = 32768;
+// A working name: "." + the output's name (shortened when it must be) + "." + six letters or
+// digits + the suffix.
+constexpr const char kWorkingSuffix[] = ".qvpart";
+constexpr size_t kSuffixLength = sizeof(kWorkingSuffix) - 1;
+constexpr size_t kRandomLength = 6;
+constexpr int kCreateTries = 100;
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool IsAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string RandomLetters()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kRandomLength];
+    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+    {
+        // Without the kernel's randomness the name need only differ from one already there.
+        const uint64_t seed = uint64_t(::getpid()) * 2654435761u ^ uint64_t(uintptr_t(bytes));
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string letters;
+    for (unsigned char byte : bytes)
+        letters += kLetters[byte % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// The output's name cut to a length that leaves room for the rest of a working name, at a
+// character boundary of its UTF-8 text.
+std::string ShortenedName(const std::string& name)
+{
+    constexpr size_t kRoom = NAME_MAX - 2 - kRandomLength - kSuffixLength;
+    if (name.size() <= kRoom)
+        return name;
+    size_t cut = kRoom;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the path still names the file open on fd.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(open, named);
+}
 } // namespace
 
 HRESULT ResultFromAvError(int error)
@@ -28,22 +112,100 @@ HRESULT ResultFromAvError(int error)
     return E_FAIL;
 }
 
+bool OutputFile::IsWorkingName(const std::string& name)
+{
+    const size_t minimum = 2 + kRandomLength + kSuffixLength;
+    if (name.size() < minimum || name.front() != '.' ||
+        name.compare(name.size() - kSuffixLength, kSuffixLength, kWorkingSuffix) != 0)
+        return false;
+    const size_t letters = name.size() - kSuffixLength - kRandomLength;
+    if (name[letters - 1] != '.')
+        return false;
+    return std::all_of(name.begin() + long(letters), name.begin() + long(letters + kRandomLength),
+                       IsAlphanumeric);
+}
+
+void RemoveStaleWorkingFiles(const std::string& folder)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir)
+        return;
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(dir.get()))
+    {
+        const std::string name = entry->d_name;
+        if (!OutputFile::IsWorkingName(name))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != self)
+            continue;
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // A writer holds its lock until the file has its output name: a lock we get is one
+        // that a killed process let go.
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (StillNamed(fd.Get(), path))
+            ::unlink(path.c_str());
+    }
+}
+
 OutputFile::~OutputFile()
 {
-    Close();
+    if (context_)
+    {
+        av_freep(&context_->buffer);
+        avio_context_free(&context_);
+    }
+    Discard();
+}
+
+HRESULT OutputFile::CreateWorkingFile(const std::string& folder, const std::string& name)
+{
+    for (int tries = 0; tries < kCreateTries; ++tries)
+    {
+        const std::string working =
+            folder + "/." + ShortenedName(name) + "." + RandomLetters() + kWorkingSuffix;
+        Descriptor fd(
+            ::open(working.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.Get() < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return EncResultFromErrno(errno);
+        }
+        // The lock only keeps another run's clean-up off the file; on a file system without
+        // locks that clean-up cannot lock it either, so the file is written unlocked there.
+        while (::flock(fd.Get(), LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        // Another run's clean-up may have taken the file between its creation and the lock.
+        if (!StillNamed(fd.Get(), working))
+            continue;
+        fd_ = fd.Release();
+        working_ = working;
+        return S_OK;
+    }
+    return E_FAIL;
 }
 
 HRESULT OutputFile::Open(const std::string& path, int64_t limit)
 {
-    Close();
-    if (limit < 0)
-    {
-        const int opened = avio_open(&context_, path.c_str(), AVIO_FLAG_WRITE);
-        return opened < 0 ? ResultFromAvError(opened) : S_OK;
-    }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        return EncResultFromErrno(errno);
+    if (fd_ >= 0 || context_)
+        return E_FAIL;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        return EncResultFromErrno(EISDIR);
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return EncResultFromErrno(EISDIR);
+
+    RemoveStaleWorkingFiles(folder.empty() ? "/" : folder);
+    if (HRESULT hr = CreateWorkingFile(folder, name); EncFailed(hr))
+        return hr;
+    path_ = path;
     limit_ = limit;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     context_ =
@@ -51,40 +213,64 @@ HRESULT OutputFile::Open(const std::string& path, int64_t limit)
     if (!context_)
     {
         av_free(buffer);
-        Close();
+        Discard();
         return E_OUTOFMEMORY;
     }
     return S_OK;
 }
 
-HRESULT OutputFile::Close()
+HRESULT OutputFile::Flush()
 {
-    HRESULT hr = S_OK;
-    if (context_)
-    {
-        // Closing drops what a failed flush reports, so the flush is checked first.
-        avio_flush(context_);
-        if (context_->error < 0)
-            hr = ResultFromAvError(context_->error);
-        if (fd_ < 0)
-        {
-            if (const int closed = avio_closep(&context_); closed < 0 && EncSucceeded(hr))
-                hr = ResultFromAvError(closed);
-        }
-        else
-        {
-            av_freep(&context_->buffer);
-            avio_context_free(&context_);
-        }
-    }
-    if (fd_ >= 0)
-    {
-        if (::close(fd_) != 0 && EncSucceeded(hr))
-            hr = EncResultFromErrno(errno);
-        fd_ = -1;
-    }
-    context_ = nullptr;
+    if (!context_)
+        return S_OK;
+    avio_flush(context_);
+    const HRESULT hr = context_->error < 0 ? ResultFromAvError(context_->error) : S_OK;
+    av_freep(&context_->buffer);
+    avio_context_free(&context_);
     return hr;
+}
+
+std::FILE* OutputFile::Reopen() const
+{
+    if (fd_ < 0)
+        return nullptr;
+    // A second descriptor of the same open file: closing it keeps the first one's lock.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(copy, "r+b");
+    if (!file)
+        ::close(copy);
+    return file;
+}
+
+HRESULT OutputFile::Publish()
+{
+    HRESULT hr = Flush();
+    if (fd_ < 0)
+        return hr;
+    if (::rename(working_.c_str(), path_.c_str()) != 0)
+    {
+        if (EncSucceeded(hr))
+            hr = EncResultFromErrno(errno);
+        Discard();
+        return hr;
+    }
+    working_.clear();
+    if (::close(fd_) != 0 && EncSucceeded(hr))
+        hr = EncResultFromErrno(errno);
+    fd_ = -1;
+    return hr;
+}
+
+void OutputFile::Discard()
+{
+    if (!working_.empty() && fd_ >= 0 && StillNamed(fd_, working_))
+        ::unlink(working_.c_str());
+    working_.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 int OutputFile::Write(void* opaque, uint8_t* data, int size)
@@ -93,7 +279,7 @@ int OutputFile::Write(void* opaque, uint8_t* data, int size)
     const off_t at = ::lseek(file->fd_, 0, SEEK_CUR);
     if (at < 0)
         return AVERROR(errno);
-    const int64_t room = std::max<int64_t>(file->limit_ - at, 0);
+    const int64_t room = file->limit_ < 0 ? int64_t(size) : std::max<int64_t>(file->limit_ - at, 0);
     const int fits = int(std::min<int64_t>(size, room));
     for (int done = 0; done < fits;)
     {

@@ -3,6 +3,7 @@
 #include "encsession/EncResult.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct AVIOContext;
@@ -14,13 +15,19 @@ namespace encsession
 // (a full disk, a folder without write permission); anything else is E_FAIL.
 HRESULT ResultFromAvError(int error);
 
-// The file a job writes, as libavformat's I/O context. With a size limit (the
-// QV_ENCSDK_DISK_SPACE switch) it behaves as a file on a disk that is full at that size: a
-// write that does not fit stores what does and fails with ENOSPC.
+// The file a job writes, as libavformat's I/O context. It is written under a hidden working
+// name in the output's folder and takes the output's name only once it is finished, so a
+// process that is killed half-way never leaves what looks like a finished file. The working
+// file stays locked while it is written; a working file of ours that nobody holds is what a
+// killed process left, and the next output opened in its folder removes it.
+//
+// With a size limit (the QV_ENCSDK_DISK_SPACE switch) it behaves as a file on a disk that is
+// full at that size: a write that does not fit stores what does and fails with ENOSPC.
 class OutputFile
 {
 public:
     OutputFile() = default;
+    // An output that was never published is removed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -29,17 +36,35 @@ public:
     // created.
     HRESULT Open(const std::string& path, int64_t limit);
     AVIOContext* Context() const { return context_; }
-    // Writes what is buffered and closes the file; the first write or close failure, or S_OK.
-    // Later calls answer S_OK.
-    HRESULT Close();
+    // Where the file is while it is written.
+    const std::string& WorkingPath() const { return working_; }
+
+    // Writes what is buffered and ends the I/O context; the file stays open. The first write
+    // failure, or S_OK. Later calls answer S_OK.
+    HRESULT Flush();
+    // The written file for reading and changing in place, or null; the caller closes it.
+    std::FILE* Reopen() const;
+    // Gives the file its output name and closes it: the first failure, or S_OK. Later calls
+    // answer S_OK.
+    HRESULT Publish();
+
+    // Whether a name is one of our working names.
+    static bool IsWorkingName(const std::string& name);
 
 private:
     static int Write(void* opaque, uint8_t* data, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
+    HRESULT CreateWorkingFile(const std::string& folder, const std::string& name);
+    void Discard();
 
     AVIOContext* context_ = nullptr;
-    int fd_ = -1; // only with a limit: the context is then our own
+    int fd_ = -1;
     int64_t limit_ = -1;
+    std::string path_;
+    std::string working_;
 };
+
+// Removes the working files of ours in the folder that no process holds any more.
+void RemoveStaleWorkingFiles(const std::string& folder);
 
 } // namespace encsession

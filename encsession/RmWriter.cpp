@@ -160,33 +160,44 @@ private:
     std::array<Clock, 2> clocks_;
 };
 
-uint32_t RoundToMultiple(uint32_t value, uint32_t step)
+// The multiple of step at or above value, at least one step.
+uint32_t RoundUpToMultiple(uint32_t value, uint32_t step)
 {
-    uint32_t rounded = (value + step / 2 - (step % 2 == 0 ? 1 : 0)) / step * step;
+    const uint32_t rounded = value / step * step + (value % step ? step : 0);
     return std::max(rounded, step);
 }
 
-// RealVideo 1.0 takes multiples of 16 below 4096 macroblocks, 2.0 multiples of 4.
+// RealVideo 1.0 takes multiples of 16 below 4000 macroblocks, 2.0 multiples of 4; neither more
+// than 4096 a side. A size is rounded up in both dimensions alike, as the transform makes odd
+// sizes even; a picture that is then too large is scaled down, keeping its shape, and rounded
+// down to fit.
 std::pair<uint32_t, uint32_t> CodecFrameSize(VideoCodec codec, uint32_t width, uint32_t height)
 {
     const uint32_t step = codec == VideoCodec::Rv10 ? 16 : 4;
     constexpr uint32_t kMaxSide = 4096;
+    constexpr double kMaxBlocks = 4000;
+    const auto fits = [&](double w, double h)
+    {
+        return w <= kMaxSide && h <= kMaxSide &&
+               (codec != VideoCodec::Rv10 || (w / 16.0) * (h / 16.0) < kMaxBlocks);
+    };
+    const uint32_t upWidth = RoundUpToMultiple(width, step);
+    const uint32_t upHeight = RoundUpToMultiple(height, step);
+    if (fits(upWidth, upHeight))
+        return {upWidth, upHeight};
+
     double shrink = 1.0;
     if (width > kMaxSide || height > kMaxSide)
         shrink = std::min(double(kMaxSide) / width, double(kMaxSide) / height);
     if (codec == VideoCodec::Rv10)
     {
         const double blocks = (width / 16.0) * (height / 16.0) * shrink * shrink;
-        if (blocks >= 4000)
-            shrink *= std::sqrt(4000 / blocks);
+        if (blocks >= kMaxBlocks)
+            shrink *= std::sqrt(kMaxBlocks / blocks);
     }
-    if (shrink < 1.0)
-    {
-        width = static_cast<uint32_t>(width * shrink) / step * step;
-        height = static_cast<uint32_t>(height * shrink) / step * step;
-        return {std::max(width, step), std::max(height, step)};
-    }
-    return {RoundToMultiple(width, step), RoundToMultiple(height, step)};
+    width = static_cast<uint32_t>(width * shrink) / step * step;
+    height = static_cast<uint32_t>(height * shrink) / step * step;
+    return {std::max(width, step), std::max(height, step)};
 }
 
 // The rm header keeps a whole number of frames per second, and readers time the stream by
@@ -326,7 +337,7 @@ struct RmWriter::Impl
     HRESULT DrainAudio();
 
     // Puts right the lengths the rm muxer writes into the header where it cannot know them,
-    // and RealAudio 1.0's packet times; the file is complete and closed.
+    // and RealAudio 1.0's packet times; the file is complete and flushed.
     HRESULT PatchTiming();
 };
 
@@ -932,10 +943,14 @@ HRESULT RmWriter::Finish()
             written < 0 && EncSucceeded(hr))
             hr = ResultFromAvError(written);
         impl.format->pb = nullptr;
-        if (HRESULT closed = impl.output.Close(); EncFailed(closed) && EncSucceeded(hr))
-            hr = closed;
+        if (HRESULT flushed = impl.output.Flush(); EncFailed(flushed) && EncSucceeded(hr))
+            hr = flushed;
         if (HRESULT patched = impl.PatchTiming(); EncFailed(patched) && EncSucceeded(hr))
             hr = patched;
+        // The file takes its name also when it could not be finished: the caller learns why
+        // and decides what becomes of it.
+        if (HRESULT published = impl.output.Publish(); EncFailed(published) && EncSucceeded(hr))
+            hr = published;
     }
     impl.finished = true;
     impl.finishResult = hr;
@@ -978,7 +993,7 @@ struct FileCloser
 // stream's length is 0. It also finds no frame duration for RealAudio 1.0 and stamps every
 // audio packet, and the stream's length, with 0, which players read as a stream of no
 // duration; every packet but the last holds kRa144FramesPerPacket frames of 20 ms. Both are
-// put right in place once the file is complete.
+// put right in place once the file is complete, before it takes its name.
 HRESULT RmWriter::Impl::PatchTiming()
 {
     const bool ra144 = audioEncoder && settings.audioCodec == AudioCodec::Ra144;
@@ -986,7 +1001,7 @@ HRESULT RmWriter::Impl::PatchTiming()
                              (audioStream && packetsWritten[size_t(audioStream->index)] == 0);
     if (!ra144 && !emptyStream)
         return S_OK;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settings.path.c_str(), "r+b"));
+    std::unique_ptr<std::FILE, FileCloser> file(output.Reopen());
     if (!file)
         return EncResultFromErrno(errno);
     std::FILE* f = file.get();

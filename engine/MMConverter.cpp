@@ -4,6 +4,7 @@
 #include "engine/MutexLock.h"
 #include "engine/OutputNames.h"
 #include "engine/PluginManager.h"
+#include "engine/SettingsCheck.h"
 #include "engine/TouchedFilters.h"
 
 #include <sys/stat.h>
@@ -28,6 +29,9 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
 {
     if (cause.error <= 0)
         return wxString();
+    // A filter that got nothing of the file to pass on says so with "no data".
+    if (cause.error == ENODATA)
+        return "Nothing was converted: the file has no picture or sound in the range to convert.";
     const wxString system = wxSysErrorMsgStr(static_cast<unsigned long>(cause.error));
     switch (cause.senderKind)
     {
@@ -38,6 +42,13 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
     default:
         return system + ".";
     }
+}
+
+// The text for a filter that refused the parameter set: the value out of range, when one is.
+wxString RefusedSettingsText(IMMAVParameter* params)
+{
+    const std::wstring text = params ? DescribeSettingOutOfRange(*params) : std::wstring();
+    return text.empty() ? wxString(kCatchAllText) : wxString(text);
 }
 
 // Locks the mutex unless the calling thread already holds it, which happens when a listener
@@ -341,7 +352,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     touched.source = found.source;
     if (source->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     if (!OpenSource(source, file))
@@ -350,7 +361,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     touched.sink = found.muxer;
     if (muxer->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     const bool withThumbnail = params && params->GetCreateThumb();
@@ -394,7 +405,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     transform->Reset();
     if (transform->SetParameter(params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(params));
         return -1;
     }
     if (!ConnectChain(found.source, found.transform, found.muxer))
@@ -508,7 +519,7 @@ int CMMConverter::AppendNext()
     touched.transform = found.transform;
     if (transform->SetParameter(m_params) < 0)
     {
-        MarkFailed(kCatchAllText);
+        MarkFailed(RefusedSettingsText(m_params));
         return -1;
     }
     if (!ConnectChain(found.source, found.transform, heldMuxer))

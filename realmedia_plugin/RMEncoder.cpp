@@ -525,6 +525,7 @@ int CRMEncoder::ConfigureAudioPin(const MMMediaType* type)
     m_audioPin = std::move(pin);
     // One frame holds a 16-bit sample of every channel.
     m_audioFrameBytes = int64_t(wave->channels) * 2;
+    m_downmix = wave->channels > 2 ? std::make_unique<CStereoDownmix>(wave->channels) : nullptr;
     return MM_OK;
 }
 
@@ -593,12 +594,15 @@ int CRMEncoder::EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, boo
     if (__builtin_add_overflow(sample->startTime, sample->duration, &end))
         return MM_E_FAIL;
 
-    if (EncFailed(Got(m_allocator->GetSample(uint32_t(size), out.Out()), out)))
+    // The SDK was told stereo for sound of more channels: it gets two channels a frame.
+    const bool downmix = !video && m_downmix;
+    const int64_t outSize = downmix ? size / m_audioFrameBytes * 4 : size;
+    if (EncFailed(Got(m_allocator->GetSample(uint32_t(outSize), out.Out()), out)))
         return MM_E_FAIL;
     uint8_t* buffer = nullptr;
-    uint32_t capacity = uint32_t(size);
-    if (EncFailed(out->GetBuffer(&buffer, &capacity)) || (size > 0 && !buffer) ||
-        capacity < uint32_t(size))
+    uint32_t capacity = uint32_t(outSize);
+    if (EncFailed(out->GetBuffer(&buffer, &capacity)) || (outSize > 0 && !buffer) ||
+        capacity < uint32_t(outSize))
         return MM_E_FAIL;
 
     const uint8_t* in = sample->data;
@@ -612,6 +616,10 @@ int CRMEncoder::EncodeSample(IEncInputPin* pin, const MMMediaSample* sample, boo
         std::memcpy(buffer + luma + chroma, in + luma, chroma);
         const size_t copied = luma + 2 * chroma;
         std::memcpy(buffer + copied, in + copied, size_t(size) - copied);
+    }
+    else if (downmix)
+    {
+        m_downmix->Mix(in, size_t(size / m_audioFrameBytes), buffer);
     }
     else if (size > 0)
     {

@@ -8,10 +8,12 @@
 #include "engine/interfaces/MMContract.h"
 #include "realmedia_plugin/EncRef.h"
 #include "realmedia_plugin/RMEventSink.h"
+#include "realmedia_plugin/StereoDownmix.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -105,6 +107,8 @@ private:
     // What a sample must hold: one I420 frame, or whole frames of 16-bit samples.
     int64_t m_videoFrameBytes = 0;
     int64_t m_audioFrameBytes = 0;
+    // Sound of more than two channels goes to the SDK as stereo; null for mono and stereo.
+    std::unique_ptr<CStereoDownmix> m_downmix;
     // Whether the SDK took the end of each stream; without it the job cannot finish.
     bool m_videoEndDelivered = false;
     bool m_audioEndDelivered = false;

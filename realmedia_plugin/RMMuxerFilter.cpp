@@ -5,6 +5,8 @@
 #include "realmedia_plugin/RMEncoder.h"
 #include "realmedia_plugin/RMMuxerInPins.h"
 
+#include <cerrno>
+
 namespace
 {
 bool IsConnected(CMMBaseInPin* pin)
@@ -89,6 +91,7 @@ int CRMMuxerFilter::Run()
         CMutexLock lock(m_lock);
         m_videoEnded = IsConnected(m_videoPin.get()) ? 0 : 1;
         m_audioEnded = IsConnected(m_audioPin.get()) ? 0 : 1;
+        m_anyEncoded = false;
     }
 
     const int result = m_encoder ? m_encoder->StartEncoding() : MM_E_OTHER;
@@ -204,7 +207,7 @@ int CRMMuxerFilter::EncodeVideo(const MMMediaSample* sample)
     if (m_state.load() == MM_STATE_STOPPED)
         return SAMPLE_DROPPED;
     m_lastVideoPosition = sample->position;
-    return m_encoder ? m_encoder->EncodeVideoSample(sample) : MM_E_FAIL;
+    return Encoded(m_encoder ? m_encoder->EncodeVideoSample(sample) : MM_E_FAIL, sample);
 }
 
 int CRMMuxerFilter::EncodeAudio(const MMMediaSample* sample)
@@ -213,7 +216,14 @@ int CRMMuxerFilter::EncodeAudio(const MMMediaSample* sample)
     if (m_state.load() == MM_STATE_STOPPED)
         return SAMPLE_DROPPED;
     m_lastAudioPosition = sample->position;
-    return m_encoder ? m_encoder->EncodeAudioSample(sample) : MM_E_FAIL;
+    return Encoded(m_encoder ? m_encoder->EncodeAudioSample(sample) : MM_E_FAIL, sample);
+}
+
+int CRMMuxerFilter::Encoded(int result, const MMMediaSample* sample)
+{
+    if (result == 0 && sample->size > 0)
+        m_anyEncoded = true;
+    return result;
 }
 
 int CRMMuxerFilter::VideoEnded()
@@ -245,9 +255,16 @@ int CRMMuxerFilter::StreamEnded(bool video)
         return MM_E_STREAMING;
     }
     const bool otherEnded = video ? m_audioEnded : m_videoEnded;
-    if (otherEnded)
-        return graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_COMPLETE, 0, 0);
-    return 0;
+    if (!otherEnded)
+        return 0;
+    if (!m_anyEncoded)
+    {
+        // Both streams ended before a single picture or sound came (a range that starts past
+        // the end of the file): there is nothing to call a converted file.
+        ReportFailure(ENODATA);
+        return MM_E_STREAMING;
+    }
+    return graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_COMPLETE, 0, 0);
 }
 
 void CRMMuxerFilter::ReportCause()
@@ -258,8 +275,12 @@ void CRMMuxerFilter::ReportCause()
 
 void CRMMuxerFilter::ReportFailure()
 {
+    ReportFailure(m_encoder ? m_encoder->FailureCause() : 0);
+}
+
+void CRMMuxerFilter::ReportFailure(int cause)
+{
     m_failureReported = true;
     if (IMMGraphManager* graph = m_graph.load())
-        graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_STREAM_ERROR,
-                      m_encoder ? m_encoder->FailureCause() : 0, 0);
+        graph->Notify(MM_FILTER_MUXER, MM_NOTIFY_STREAM_ERROR, cause, 0);
 }

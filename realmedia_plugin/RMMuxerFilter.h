@@ -45,6 +45,7 @@ public:
     // Tells the graph that the job failed while streaming, with the system error number
     // behind it (Notify's third argument; 0 when the SDK gave no cause).
     void ReportFailure();
+    void ReportFailure(int cause);
     // The same, only when the SDK gave a cause and the job has not reported its failure yet:
     // a pin's thrown text ends the job through its sender, and this adds what the text
     // cannot say.
@@ -58,6 +59,8 @@ private:
     // Deletes pins and encoder and forgets the per-job state.
     void FreeJob();
     int StreamEnded(bool video);
+    // Notes a sample the job took; answers the encoder's result.
+    int Encoded(int result, const MMMediaSample* sample);
 
     // The pins are made and freed on the host's thread that sets up and closes the job while
     // the progress timer reads the current time on another; this lock covers both.
@@ -72,4 +75,7 @@ private:
     std::atomic<int64_t> m_lastAudioPosition{0};
     // The job's failure has gone to the graph: once is enough.
     std::atomic<bool> m_failureReported{false};
+    // Whether the job got anything to write; a file without a single picture or sound is no
+    // conversion. Under the lock.
+    bool m_anyEncoded = false;
 };

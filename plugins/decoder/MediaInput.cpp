@@ -1,10 +1,14 @@
 #include "plugins/decoder/MediaInput.h"
 
+#include "plugins/media/AudioConverter.h"
+
 #include <algorithm>
 
 namespace
 {
-bool IsUsable(const AVStream* stream, AVMediaType kind)
+// Whether a stream of that kind is one to decode; when it is not only because its picture or
+// sound lies beyond what can be converted, why goes into reason.
+bool IsUsable(const AVStream* stream, AVMediaType kind, std::wstring& reason)
 {
     const AVCodecParameters* par = stream->codecpar;
     if (par->codec_type != kind || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
@@ -12,20 +16,58 @@ bool IsUsable(const AVStream* stream, AVMediaType kind)
     if (!avcodec_find_decoder(par->codec_id))
         return false;
     if (kind == AVMEDIA_TYPE_VIDEO)
-        return par->width > 0 && par->height > 0 && par->width <= kMaxPictureSide &&
-               par->height <= kMaxPictureSide;
-    return par->sample_rate > 0 && par->sample_rate <= kMaxSampleRate &&
-           par->ch_layout.nb_channels > 0;
+    {
+        if (par->width <= 0 || par->height <= 0)
+            return false;
+        if (par->width > kMaxPictureSide || par->height > kMaxPictureSide)
+        {
+            reason = L"The picture of " + std::to_wstring(par->width) + L"x" +
+                     std::to_wstring(par->height) + L" pixels is larger than " +
+                     std::to_wstring(kMaxPictureSide) +
+                     L" pixels a side, the largest that can be converted.";
+            return false;
+        }
+        return true;
+    }
+    const int channels = par->ch_layout.nb_channels;
+    if (par->sample_rate <= 0 || channels <= 0)
+        return false;
+    if (par->sample_rate > kMaxSampleRate)
+    {
+        reason = L"The sound's sample rate of " + std::to_wstring(par->sample_rate) +
+                 L" Hz is above " + std::to_wstring(kMaxSampleRate) +
+                 L" Hz, the highest that can be converted.";
+        return false;
+    }
+    // Sound of more channels than are converted is mixed down, which needs to know where its
+    // channels belong.
+    CAudioConverter mixer;
+    const AVSampleFormat format =
+        par->format >= 0 ? AVSampleFormat(par->format) : AV_SAMPLE_FMT_S16;
+    if (channels > kMaxAudioChannels && !mixer.Configure(par->ch_layout, format, par->sample_rate,
+                                                         kMaxAudioChannels, par->sample_rate, 256))
+    {
+        reason = L"The sound's " + std::to_wstring(channels) +
+                 L" channels have no known layout, so they cannot be mixed down to the " +
+                 std::to_wstring(kMaxAudioChannels) + L" that can be converted.";
+        return false;
+    }
+    return true;
 }
 
-int PickStream(AVFormatContext* format, AVMediaType kind)
+int PickStream(AVFormatContext* format, AVMediaType kind, std::wstring& reason)
 {
     int chosen = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i)
     {
         const AVStream* stream = format->streams[i];
-        if (!IsUsable(stream, kind))
+        std::wstring why;
+        if (!IsUsable(stream, kind, why))
+        {
+            if (reason.empty())
+                reason = why;
             continue;
+        }
         if (chosen < 0 || ((stream->disposition & AV_DISPOSITION_DEFAULT) &&
                            !(format->streams[chosen]->disposition & AV_DISPOSITION_DEFAULT)))
             chosen = int(i);
@@ -77,10 +119,13 @@ int CMediaInput::Open(const wchar_t* path)
         Close();
         return -1;
     }
-    videoIndex = PickStream(format.get(), AVMEDIA_TYPE_VIDEO);
-    audioIndex = PickStream(format.get(), AVMEDIA_TYPE_AUDIO);
+    std::wstring videoReason;
+    std::wstring audioReason;
+    videoIndex = PickStream(format.get(), AVMEDIA_TYPE_VIDEO, videoReason);
+    audioIndex = PickStream(format.get(), AVMEDIA_TYPE_AUDIO, audioReason);
     if (videoIndex < 0 && audioIndex < 0)
     {
+        failureCause = videoReason.empty() ? audioReason : videoReason;
         Close();
         return MM_E_CODEC_NOT_FOUND;
     }

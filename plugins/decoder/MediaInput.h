@@ -19,7 +19,8 @@ struct CMediaInput
     // cannot read the file, MM_E_CODEC_NOT_FOUND when it holds nothing we can decode.
     int Open(const wchar_t* path);
     // Why the last Open could not read the file, when the system said so ("Permission
-    // denied"); empty when the file was read and its content is what failed.
+    // denied"), or why none of its streams can be converted (a sample rate above the highest);
+    // empty when the file was read and its content is what failed.
     const std::wstring& FailureCause() const { return failureCause; }
     void Close();
 

@@ -2,6 +2,7 @@
 // Small pieces both FFmpeg plug-ins share: limits, the types their pins take, text
 // conversions and owners for the FFmpeg objects, so every exit path frees what it opened.
 
+#include "engine/interfaces/MMLimits.h"
 #include "engine/interfaces/MMTypes.h"
 #include "pluginkit/MediaTypeHolder.h"
 
@@ -18,9 +19,9 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
-constexpr int kMaxPictureSide = 16384;
-constexpr int kMaxAudioChannels = 8;
-constexpr int kMaxSampleRate = 384000;
+constexpr int kMaxPictureSide = MM_MAX_PICTURE_SIDE;
+constexpr int kMaxAudioChannels = MM_MAX_AUDIO_CHANNELS;
+constexpr int kMaxSampleRate = MM_MAX_SAMPLE_RATE;
 
 // Our decoder and transform agree on this Receive answer: the receiving pin wants no more
 // samples on this stream (its recording duration is reached), so the sender may stop

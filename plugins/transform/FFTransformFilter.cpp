@@ -4,6 +4,7 @@
 #include "plugins/transform/JpegWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace
@@ -100,6 +101,7 @@ void CFFTransformFilter::ResetStreams()
     m_videoEnded = false;
     m_audioEnded = false;
     m_inputFinished = false;
+    m_delivered = false;
 }
 
 int CFFTransformFilter::GetPinCount(int* count)
@@ -318,6 +320,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         const int result = m_videoOut.Deliver(&out);
         if (result < 0)
             return result;
+        m_delivered = true;
     }
     return 0;
 }
@@ -403,6 +406,7 @@ int CFFTransformFilter::EmitAudio(const uint8_t* data, int count, int64_t time)
     const int result = m_audioOut.Deliver(&out);
     if (result < 0)
         return result;
+    m_delivered = true;
     if (last)
     {
         EndInput(&m_audioIn);
@@ -469,7 +473,15 @@ void CFFTransformFilter::FinishInput()
     if (m_state.load() == MM_STATE_STOPPED)
         return;
     IMMGraphManager* graph = m_graph.load();
-    if (m_params && m_params->GetMerge() && m_params->IsConverting() && graph &&
+    const bool merging = m_params && m_params->GetMerge() && m_params->IsConverting() && graph;
+    if (merging && !m_delivered.load())
+    {
+        // The muxer sees one job for all merged files, so only here can a file that gave
+        // nothing (a range past its end) be told apart.
+        NotifyFailure(ENODATA);
+        return;
+    }
+    if (merging &&
         graph->Notify(MM_FILTER_TRANSFORM, MM_NOTIFY_COMPLETE, 0, 0) == MM_NOTIFY_ANSWER_MERGE)
     {
         // The muxer stays open for the next file: its times continue after this one, in
@@ -520,10 +532,10 @@ void CFFTransformFilter::KeepPicture(const uint8_t* picture)
     m_hasPicture = true;
 }
 
-void CFFTransformFilter::NotifyFailure()
+void CFFTransformFilter::NotifyFailure(int cause)
 {
     if (IMMGraphManager* graph = m_graph.load())
-        graph->Notify(MM_FILTER_TRANSFORM, MM_NOTIFY_STREAM_ERROR, 0, 0);
+        graph->Notify(MM_FILTER_TRANSFORM, MM_NOTIFY_STREAM_ERROR, cause, 0);
 }
 
 int CFFTransformFilter::BeginSnapshot()

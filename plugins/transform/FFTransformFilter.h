@@ -74,7 +74,8 @@ private:
     void FinishInput();
     void ResetStreams();
     void KeepPicture(const uint8_t* picture);
-    void NotifyFailure();
+    // cause: the system error number behind the failure, 0 when there is none.
+    void NotifyFailure(int cause = 0);
     void CloseLocked();
 
     // The host's calls are serialised by the filter's lock, never taken on the streaming
@@ -107,6 +108,8 @@ private:
     std::atomic<bool> m_videoEnded{false};
     std::atomic<bool> m_audioEnded{false};
     bool m_inputFinished = false;
+    // Whether this file passed anything on (both streaming threads set it).
+    std::atomic<bool> m_delivered{false};
 
     // Merge mode: the output of earlier files, which the next one continues.
     int64_t m_timeOffset = 0;

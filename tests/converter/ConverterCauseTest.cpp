@@ -147,6 +147,22 @@ TEST_F(ConverterCauseTest, AStreamingFailureWithACauseFailsTheFileWithIt)
     EXPECT_EQ(Text(file->errorText), WriteFailure(EACCES));
 }
 
+// A filter that got nothing of the file to pass on (a range past its end) fails with "no
+// data": the file says that nothing was converted.
+TEST_F(ConverterCauseTest, AJobThatGotNothingSaysNothingWasConverted)
+{
+    m_muxer.m_fails = CauseMuxer::Fails::Streaming;
+    m_muxer.m_cause = ENODATA;
+    auto file = MakeFile("clip.syn", "duration_ms=200\n");
+    Start();
+
+    EXPECT_EQ(m_converter.Convert(file.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_EQ(Text(file->errorText),
+              "Nothing was converted: the file has no picture or sound in the range to convert.");
+}
+
 TEST_F(ConverterCauseTest, ACauseBelongsToItsJobOnly)
 {
     m_muxer.m_fails = CauseMuxer::Fails::Run;

@@ -222,11 +222,12 @@ double ProbeResult::Duration() const
 ProbeResult Probe(const fs::path& path)
 {
     ProbeResult probe;
-    const ChildResult result = RunChild(
-        {"ffprobe", "-v", "error", "-show_entries",
-         "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,duration:"
-         "format=duration,format_name:format_tags",
-         "-of", "flat", path.string()});
+    const ChildResult result =
+        RunChild({"ffprobe", "-v", "error", "-show_entries",
+                  "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,"
+                  "channel_layout,duration:"
+                  "format=duration,format_name:format_tags",
+                  "-of", "flat", path.string()});
     probe.error = result.err;
     if (result.status != 0)
         return probe;
@@ -264,6 +265,41 @@ std::string DecodeErrors(const fs::path& path)
     if (result.status != 0)
         errors += "ffmpeg exited with " + std::to_string(result.status);
     return errors;
+}
+
+Tone ToneOf(const fs::path& path)
+{
+    constexpr int kRate = 48000;
+    constexpr int kDeadBand = 300;
+    const ChildResult result =
+        RunChild({"ffmpeg", "-nostdin", "-v", "error", "-i", path.string(), "-vn", "-ac", "1",
+                  "-ar", std::to_string(kRate), "-f", "s16le", "-"});
+    Tone tone;
+    if (result.status != 0)
+        return tone;
+    const size_t count = result.out.size() / 2;
+    tone.seconds = double(count) / kRate;
+    bool low = false;
+    size_t first = 0;
+    size_t last = 0;
+    int rises = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        int16_t sample;
+        std::memcpy(&sample, result.out.data() + 2 * i, sizeof sample);
+        if (sample < -kDeadBand)
+            low = true;
+        else if (low && sample > kDeadBand)
+        {
+            low = false;
+            if (rises++ == 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (rises > 1)
+        tone.hertz = (rises - 1) * double(kRate) / double(last - first);
+    return tone;
 }
 
 std::vector<double> LumaPerFrame(const fs::path& path)

@@ -1,7 +1,7 @@
 #pragma once
 // What the end-to-end suites share: child processes with a time limit (qconvert, ffmpeg,
 // ffprobe), media generated with the ffmpeg program, ffprobe's view of an output, a decode
-// pass, per-frame brightness, and a Plugins tree laid out in a temporary folder.
+// pass, the pitch and length of a tone, per-frame brightness, and a Plugins tree laid out in a temporary folder.
 
 #include "tests/support/TestSupport.h"
 
@@ -49,6 +49,16 @@ ProbeResult Probe(const fs::path& path);
 
 // What a full decode with errors shown prints; empty when the file decodes cleanly.
 std::string DecodeErrors(const fs::path& path);
+
+// What a listener hears of a file's sound, mixed to one channel: the pitch of a steady tone
+// (rising passes through zero, with a dead band so coding noise near zero does not count,
+// between the first and the last) and how long the decoded sound lasts.
+struct Tone
+{
+    double hertz = 0;
+    double seconds = 0;
+};
+Tone ToneOf(const fs::path& path);
 
 // The average luma of every decoded picture, in order.
 std::vector<double> LumaPerFrame(const fs::path& path);

@@ -3,6 +3,7 @@
 // folder: every kind of input, every shipped profile, a range, a merged run, bad inputs and
 // failures.
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/QConvertSupport.h"
 #include "tests/e2e/SystemFaults.h"
 
 #include <fcntl.h>
@@ -229,14 +230,6 @@ private:
                                 "-map", "[a]", "-c:v", "mpeg4", "-c:a", "mp2"},
                                p);
              }},
-            // A sound file without a single sample.
-            {"no_samples.wav",
-             [](Media&, const fs::path& p)
-             {
-                 return Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0",
-                                "-c:a", "pcm_s16le"},
-                               p);
-             }},
             // Sound in a format and at a rate that both the decoder and the transform convert.
             {"tiny_7x5_sound.mkv",
              [](Media&, const fs::path& p)
@@ -305,19 +298,8 @@ public:
 testing::Environment* const g_environment =
     testing::AddGlobalTestEnvironment(new QConvertEnvironment);
 
-// One line of qconvert's report.
-struct Line
-{
-    std::string result;
-    std::string file;
-    std::string text;
-};
-
-struct QConvertRun
-{
-    ChildResult child;
-    std::vector<Line> lines;
-};
+using Line = e2e::QConvertLine;
+using e2e::QConvertRun;
 
 class QConvertTest : public testing::Test
 {
@@ -329,37 +311,11 @@ protected:
                     const std::vector<std::string>& environment = {},
                     const std::vector<std::string>& wrapper = {})
     {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& argument :
-             {std::string(QV_QCONVERT), std::string("--plugins"),
-              QConvertEnvironment::s_tree->Path().string(), std::string("--out"), m_out.string()})
-            argv.push_back(argument);
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        QConvertRun run;
-        run.child =
-            e2e::RunChild(argv, environment, std::chrono::seconds(wrapper.empty() ? 120 : 900));
-        std::istringstream text(run.child.out);
-        std::string row;
-        while (std::getline(text, row))
-        {
-            Line line;
-            std::istringstream fields(row);
-            fields >> line.result >> line.file;
-            std::getline(fields >> std::ws, line.text);
-            run.lines.push_back(line);
-        }
-        EXPECT_FALSE(run.child.timedOut) << "qconvert hung:\n" << run.child.err;
-        EXPECT_EQ(run.child.signal, 0) << "qconvert crashed:\n" << run.child.err;
-        return run;
+        return e2e::RunQConvert(QV_QCONVERT, QConvertEnvironment::s_tree->Path(), m_out, arguments,
+                                environment, wrapper);
     }
 
-    static std::vector<std::string> Results(const QConvertRun& run)
-    {
-        std::vector<std::string> results;
-        for (const Line& line : run.lines)
-            results.push_back(line.result);
-        return results;
-    }
+    static std::vector<std::string> Results(const QConvertRun& run) { return run.Results(); }
 
     // A converted file that ffprobe reads and that decodes without a single error.
     static ProbeResult CleanOutput(const fs::path& path)
@@ -433,7 +389,7 @@ TEST_P(QConvertInputTest, ConvertsToRealMedia)
     EXPECT_NEAR(probe.Duration(), inputSeconds, inputSeconds * 0.05);
 }
 
-// Sizes the codec cannot take are rounded to its step (RealVideo 2.0: 4, 1.0: 16).
+// Sizes the codec cannot take are rounded up to its step (RealVideo 2.0: 4, 1.0: 16).
 INSTANTIATE_TEST_SUITE_P(
     E2e, QConvertInputTest,
     testing::Values(
@@ -442,13 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"Wav", "tone.wav", {}, nullptr, 0, 0, 0, "ac3", 48000},
         InputCase{"VideoOnlyMp4", "video_only.mp4", {}, "rv20", 320, 240, 25, nullptr, 0},
         InputCase{"AudioOnlyM4a", "audio_only.m4a", {}, nullptr, 0, 0, 0, "ac3", 44100},
-        InputCase{"OddSizeNtscRate", "odd_ntsc.mkv", {}, "rv20", 320, 240, 29.97, "ac3", 48000},
+        InputCase{"OddSizeNtscRate", "odd_ntsc.mkv", {}, "rv20", 324, 244, 29.97, "ac3", 48000},
         InputCase{"RealVideo1RealAudio1",
                   "odd_ntsc.mkv",
                   {"V_Codec=rv10", "A_Codec=ra_144"},
                   "rv10",
-                  320,
-                  240,
+                  336,
+                  256,
                   29.97,
                   "ra_144",
                   8000},
@@ -462,6 +418,65 @@ INSTANTIATE_TEST_SUITE_P(
                   "ac3",
                   0}),
     [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+struct SizeCase
+{
+    const char* name;
+    const char* source; // the picture's size, "<w>:<h>"
+    std::vector<std::string> settings;
+    const char* codec;
+    int width;
+    int height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertSizeTest : public QConvertTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+// Both sides of a picture are rounded the same way, up: odd sizes to even in the transform,
+// then to the codec's step.
+TEST_P(QConvertSizeTest, BothSidesAreRoundedUpToWhatTheCodecTakes)
+{
+    const SizeCase& c = GetParam();
+    const fs::path input = m_dir / "picture.mkv";
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x64:rate=25", "-frames:v", "10",
+                           "-vf", std::string("scale=") + c.source, "-c:v", "ffv1", "-pix_fmt",
+                           "yuv420p", input.string()}));
+    std::vector<std::string> arguments;
+    for (const std::string& setting : c.settings)
+        arguments.insert(arguments.end(), {"--set", setting});
+    arguments.push_back(input.string());
+    const QConvertRun run = Run(arguments);
+    ASSERT_EQ(Results(run), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+
+    const ProbeResult probe = CleanOutput(m_out / "picture.rm");
+    const auto* video = probe.Stream("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->at("codec_name"), c.codec);
+    EXPECT_EQ(std::stoi(video->at("width")), c.width);
+    EXPECT_EQ(std::stoi(video->at("height")), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertSizeTest,
+    testing::Values(
+        SizeCase{"Odd7x5", "7:5", {}, "rv20", 8, 8}, SizeCase{"Odd5x7", "5:7", {}, "rv20", 8, 8},
+        SizeCase{"Even322x242", "322:242", {}, "rv20", 324, 244},
+        SizeCase{"Whole320x240", "320:240", {}, "rv20", 320, 240},
+        SizeCase{"Asked9x3",
+                 "32:32",
+                 {"V_FrameSize_Width=9", "V_FrameSize_Height=3", "V_FrameSize_KeepAspect=0"},
+                 "rv20",
+                 12,
+                 4},
+        SizeCase{"RealVideo1Odd7x5", "7:5", {"V_Codec=rv10"}, "rv10", 16, 16},
+        SizeCase{"RealVideo1Even322x242", "322:242", {"V_Codec=rv10"}, "rv10", 336, 256}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QConvertTest, RangeConvertsOnlyThatPart)
 {
@@ -666,8 +681,10 @@ class QConvertEmptyTrackTest : public QConvertTest,
 {
 };
 
-// A sound track without samples gives an output whose sound stream, and the file, report the
-// real length rather than the hour the muxer puts down for a stream it never got a packet for.
+// A sound track without samples beside pictures gives an output whose sound stream, and the
+// file, report the real length rather than the hour the muxer puts down for a stream it never
+// got a packet for. (A file without a single sample converts nothing and fails: see
+// QConvertOutputTest.)
 TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
 {
     const EmptyTrackCase& c = GetParam();
@@ -683,8 +700,7 @@ TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, QConvertEmptyTrackTest,
-                         testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0},
-                                         EmptyTrackCase{"Alone", "no_samples.wav", 0.0}),
+                         testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0}),
                          [](const testing::TestParamInfo<EmptyTrackCase>& info)
                          { return std::string(info.param.name); });
 

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"RealAudio144Alone", false, 0, 0, 25, 1, "", true, 22050, 1,
                                "real_144", "", 0, 0, "ra_144", 8000, 1},
                     OutputCase{"OddFrameSize", true, 322, 242, 25, 1, "rv9", true, 44100, 2, "cook",
-                               "rv20", 320, 240, "ac3", 44100, 2},
+                               "rv20", 324, 244, "ac3", 44100, 2},
                     OutputCase{"NtscRate", true, 320, 240, 30000, 1001, "rv8", true, 48000, 2,
                                "cook", "rv20", 320, 240, "ac3", 48000, 2},
                     OutputCase{"UncommonRates", true, 176, 144, 15, 1, "rv40", true, 22050, 1,

@@ -125,6 +125,20 @@ bool Media::Make(const std::string& name) const
                          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2.07 " +
                          codecs + "-ac 2 " + out);
     }
+    // Beyond what can be converted: a rate above the highest, more channels than are
+    // converted with no layout to mix them down by, a picture wider than the widest.
+    if (name == "rate_400k.wav")
+        return RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=400000 -t 0.2 "
+                         "-c:a pcm_s16le " +
+                         out);
+    if (name == "channels_10.wav" || name == "channels_64.wav")
+    {
+        qvtest::WriteBytes(dir / name,
+                           qvtest::PlainWav(name == "channels_10.wav" ? 10 : 64, 8000, 1600));
+        return true;
+    }
+    if (name == "wide_20000x16.mkv")
+        return RunFfmpeg("-f lavfi -i testsrc=size=20000x16:rate=25 -frames:v 2 -c:v ffv1 " + out);
     if (name == "odd_321x241.mkv")
         return RunFfmpeg("-f lavfi -i testsrc=size=321x241:rate=25 -t 1 -c:v ffv1 " + out);
     // "solid_<w>x<h>_<pixel format>.avi": five pictures of kSolidColour, lossless.

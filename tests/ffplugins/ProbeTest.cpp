@@ -164,9 +164,10 @@ protected:
     }
 };
 
-// Where the system says why a file cannot be read, the probe and the run's open leave that
-// in the file's error text; a file that is read and not understood leaves nothing, so the
-// host's own "unknown format" stands.
+// Where the system says why a file cannot be read, or the file holds nothing but picture or
+// sound beyond what can be converted, the probe and the run's open leave that in the file's
+// error text; a file that is read and not understood leaves nothing, so the host's own
+// "unknown format" stands.
 TEST_P(DecoderCauseTest, ARefusedFileCarriesTheSystemsReason)
 {
     const CauseCase& c = GetParam();
@@ -192,14 +193,24 @@ TEST_P(DecoderCauseTest, ARefusedFileCarriesTheSystemsReason)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecoderCauseTest,
-                         testing::Values(CauseCase{"Missing", "missing.mp4",
-                                                   "No such file or directory"},
-                                         CauseCase{"Unreadable", "unreadable", "Permission denied"},
-                                         CauseCase{"RandomBytes", "random.mp4", ""},
-                                         CauseCase{"Empty", "empty.mp4", ""}),
-                         [](const testing::TestParamInfo<CauseCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecoderCauseTest,
+    testing::Values(CauseCase{"Missing", "missing.mp4", "No such file or directory"},
+                    CauseCase{"Unreadable", "unreadable", "Permission denied"},
+                    CauseCase{"RandomBytes", "random.mp4", ""}, CauseCase{"Empty", "empty.mp4", ""},
+                    CauseCase{"SampleRateAboveTheHighest", "rate_400k.wav",
+                              "The sound's sample rate of 400000 Hz is above 384000 Hz, the "
+                              "highest that can be converted."},
+                    CauseCase{"TenChannelsWithoutALayout", "channels_10.wav",
+                              "The sound's 10 channels have no known layout, so they cannot be "
+                              "mixed down to the 8 that can be converted."},
+                    CauseCase{"SixtyFourChannelsWithoutALayout", "channels_64.wav",
+                              "The sound's 64 channels have no known layout, so they cannot be "
+                              "mixed down to the 8 that can be converted."},
+                    CauseCase{"PictureWiderThanTheWidest", "wide_20000x16.mkv",
+                              "The picture of 20000x16 pixels is larger than 16384 pixels a "
+                              "side, the largest that can be converted."}),
+    [](const testing::TestParamInfo<CauseCase>& info) { return std::string(info.param.name); });
 
 TEST(DecoderOpenTest, FileGoneBetweenProbeAndRunFailsToOpen)
 {

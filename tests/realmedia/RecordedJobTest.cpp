@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -542,6 +543,33 @@ TEST_F(SampleTest, AudioIsCopiedWholeAndTimesAreTruncatedToMilliseconds)
             "EncInputPin.EncodeSample audio size=0 start=24 end=24 flags=4"}));
 }
 
+// The SDK was told stereo for sound of six channels: it gets two channels a frame, mixed
+// down (front left alone stays left, the centre goes to both sides), at the same times.
+TEST_F(SampleTest, SoundOfMoreChannelsReachesTheSdkAsStereo)
+{
+    Pin(1)->Disconnect();
+    AudioType surround(44100, 6);
+    ASSERT_EQ(Connect(1, &surround.type), 0);
+    ClearRecord();
+    const std::vector<int16_t> frames = {1000, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 0, 0};
+    std::vector<uint8_t> bytes(frames.size() * 2);
+    std::memcpy(bytes.data(), frames.data(), bytes.size());
+    Sample sound(bytes, 0, 45);
+    EXPECT_EQ(Input(1)->Receive(sound.Get()), 1);
+    // All of a 5.1 side adds up to 1 + 2 * 0.7071: that is scaled to 1.
+    const double scale = 1 / (1 + 2 * std::sqrt(0.5));
+    const int front = int(std::lround(1000 * scale));
+    const int centre = int(std::lround(1000 * std::sqrt(0.5) * scale));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "data=%02x%02x0000%02x%02x%02x%02x", front & 0xFF,
+                  front >> 8, centre & 0xFF, centre >> 8, centre & 0xFF, centre >> 8);
+    EXPECT_EQ(Only(Calls(Record()), {"EncSampleAllocator.GetSample", "EncInputPin.EncodeSample"}),
+              (std::vector<std::string>{
+                  "EncSampleAllocator.GetSample 8",
+                  std::string("EncInputPin.EncodeSample audio size=8 start=0 end=0 flags=0 ") +
+                      expected}));
+}
+
 TEST_F(SampleTest, TheGraphIsNotifiedOnceWhenBothStreamsEnded)
 {
     Sample frame(6, 0, 40000);
@@ -555,6 +583,33 @@ TEST_F(SampleTest, TheGraphIsNotifiedOnceWhenBothStreamsEnded)
     EXPECT_EQ(Only(Record(), {"EncInputPin.EncodeSample video size=6"}).size(), 1u)
         << "a sample after the end of its stream is not encoded";
     EXPECT_EQ(Only(Record(), {"EncJob.Event 1"}).size(), 1u);
+}
+
+// Both streams ended before anything came (a range past the end of the file): the job
+// failed, with "no data" as its cause, and is no completion.
+TEST_F(SampleTest, AJobThatGotNothingFailsWhenBothStreamsEnd)
+{
+    Sample empty(0, 0, 0);
+    EXPECT_EQ(Input(1)->Receive(empty.Get()), 1);
+    EXPECT_EQ(Pin(0)->EndOfStream(), 0);
+    EXPECT_TRUE(m_graph.Notes().empty());
+    EXPECT_NE(Pin(1)->EndOfStream(), 0);
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, -100}}));
+    EXPECT_EQ(m_graph.Causes(), std::vector<int>{ENODATA});
+
+    // The next job starts afresh: one picture makes it a conversion.
+    m_filter->Stop();
+    m_filter->Close();
+    m_filter->Reset();
+    ASSERT_EQ(SetOutput(), 0);
+    ASSERT_EQ(Connect(0, &m_video.type), 0);
+    ASSERT_EQ(Connect(1, &m_audio.type), 0);
+    ASSERT_EQ(m_filter->Run(), 0);
+    Sample frame(6, 0, 40000);
+    EXPECT_EQ(Input(0)->Receive(frame.Get()), 0);
+    EXPECT_EQ(Pin(0)->EndOfStream(), 0);
+    EXPECT_EQ(Pin(1)->EndOfStream(), 0);
+    EXPECT_EQ(m_graph.Notes(), (std::vector<std::pair<int, int>>{{8, -100}, {8, 1}}));
 }
 
 TEST_F(SampleTest, ABufferThatIsNotWholeFramesIsRefusedWithTheThrownText)

@@ -94,6 +94,33 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A 16-bit PCM WAV of silence with the plain header, which records no channel layout: sound
+// of any channel count and rate, as some recorders write it.
+inline std::string PlainWav(uint16_t channels, uint32_t rate, uint32_t frames)
+{
+    const uint32_t data = frames * channels * 2;
+    std::string bytes;
+    const auto put = [&](uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xFF);
+    };
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * channels * 2, 4);
+    put(channels * 2u, 2);
+    put(16, 2);
+    bytes += "data";
+    put(data, 4);
+    bytes.append(data, '\0');
+    return bytes;
+}
+
 inline wxString Wx(const fs::path& path)
 {
     return wxString::FromUTF8(path.string());

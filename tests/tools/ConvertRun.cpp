@@ -120,7 +120,10 @@ void CConvertRun::OnRowFinished(int row, int result, RowFinish)
     finished.ticked = false;
     if (result == MM_CONVERT_DONE)
     {
-        Print(finished, "done", MainOutput(m_queue.CreatedOutputs()));
+        // A merged output takes its name only once the run has finished it.
+        Print(finished, "done",
+              m_params.GetMerge() ? m_converter.GetOutputPath()
+                                  : MainOutput(m_queue.CreatedOutputs()));
     }
     else
     {

@@ -1,0 +1,286 @@
+// What qconvert leaves in the output folder, as a user finds it: a file from which nothing was
+// converted fails with a text that says so and leaves nothing; a run killed half-way leaves
+// nothing that looks like a finished file, and the next run clears what it left.
+#include "tests/e2e/QConvertSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+extern char** environ;
+
+#ifndef QV_QCONVERT
+#error "QV_QCONVERT must name the qconvert tool"
+#endif
+#ifndef QV_APP_PLUGINS_DIR
+#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kNothingConverted =
+    "Nothing was converted: the file has no picture or sound in the range to convert.";
+
+class QConvertOutputTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const fs::path app(QV_APP_PLUGINS_DIR);
+        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
+        s_media = new qvtest::TempDir("qv-e2e-output-media");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tree;
+        s_tree = nullptr;
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    // The suite's media, each made the first time a test asks for it.
+    static fs::path Media(const std::string& name)
+    {
+        static const std::map<std::string, std::vector<std::string>> recipes = {
+            {"clip5.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=5", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=5", "-c:v", "mpeg4", "-c:a", "aac",
+              "-shortest"}},
+            {"clip2.mkv",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
+              "-shortest"}},
+            {"pictures5.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=5", "-c:v", "mpeg4"}},
+            {"tone5.wav",
+             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=5", "-c:a",
+              "pcm_s16le"}},
+            {"long20.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=20", "-c:v", "mpeg4", "-c:a", "aac",
+              "-shortest"}},
+            {"no_samples.wav",
+             {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0", "-c:a", "pcm_s16le"}},
+        };
+        const fs::path path = s_media->Path() / name;
+        if (!fs::exists(path))
+        {
+            std::vector<std::string> arguments = recipes.at(name);
+            arguments.push_back(path.string());
+            EXPECT_TRUE(e2e::RunFfmpeg(arguments)) << name;
+        }
+        return path;
+    }
+
+    e2e::QConvertRun Run(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {})
+    {
+        return e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments, environment);
+    }
+
+    static inline e2e::PluginsTree* s_tree = nullptr;
+    static inline qvtest::TempDir* s_media = nullptr;
+    qvtest::TempDir m_dir{"qv-e2e-output"};
+    fs::path m_out = m_dir / "out";
+};
+
+struct RangeCase
+{
+    const char* name;
+    std::vector<std::string> media;
+    std::vector<std::string> options;
+    std::vector<std::string> results;
+    double seconds; // the output's length when one is left, else 0
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertRangeTest : public QConvertOutputTest, public testing::WithParamInterface<RangeCase>
+{
+};
+
+TEST_P(QConvertRangeTest, AFileThatGaveNothingFailsAndLeavesNothing)
+{
+    const RangeCase& c = GetParam();
+    std::vector<std::string> arguments = c.options;
+    for (const std::string& name : c.media)
+        arguments.push_back(Media(name).string());
+    const e2e::QConvertRun run = Run(arguments);
+
+    ASSERT_EQ(run.Results(), c.results) << run.child.out << run.child.err;
+    const bool allDone = std::all_of(c.results.begin(), c.results.end(),
+                                     [](const std::string& result) { return result == "done"; });
+    EXPECT_EQ(run.child.status, allDone ? 0 : 1);
+    for (const e2e::QConvertLine& line : run.lines)
+    {
+        if (line.result == "failed")
+        {
+            EXPECT_EQ(line.text, kNothingConverted) << line.file;
+        }
+    }
+    if (c.seconds == 0)
+    {
+        EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+        return;
+    }
+    const fs::path output = m_out / (fs::path(c.media.front()).stem().string() + ".rm");
+    ASSERT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+    EXPECT_EQ(e2e::DecodeErrors(output), "");
+    EXPECT_NEAR(e2e::Probe(output).Duration(), c.seconds, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertRangeTest,
+    testing::Values(
+        RangeCase{"StartPastTheEnd", {"clip5.mp4"}, {"--from", "9"}, {"failed"}, 0},
+        RangeCase{"StartJustPastTheEnd", {"clip5.mp4"}, {"--from", "5.5"}, {"failed"}, 0},
+        RangeCase{"SoundOnlyPastTheEnd", {"tone5.wav"}, {"--from", "6"}, {"failed"}, 0},
+        RangeCase{"PicturesOnlyPastTheEnd", {"pictures5.mp4"}, {"--from", "7"}, {"failed"}, 0},
+        RangeCase{"NoSampleAtAll", {"no_samples.wav"}, {}, {"failed"}, 0},
+        RangeCase{"TheLastSecond", {"clip5.mp4"}, {"--from", "4"}, {"done"}, 1.0},
+        RangeCase{"TheNextFileGoesOn",
+                  {"clip5.mp4", "clip2.mkv"},
+                  {"--keep-going", "--from", "3"},
+                  {"done", "failed"},
+                  2.0},
+        // A merged output that misses a file is not the output asked for.
+        RangeCase{"MergedFileThatGaveNothing",
+                  {"clip5.mp4", "clip2.mkv", "tone5.wav"},
+                  {"--merge", "--from", "3"},
+                  {"done", "failed", "skipped"},
+                  0}),
+    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+// A hidden working name of the job's file: "." + name + "." + six letters or digits +
+// ".qvpart".
+bool IsWorkingFileOf(const fs::path& path, const std::string& output)
+{
+    const std::string name = path.filename().string();
+    const std::string prefix = "." + output + ".";
+    return name.size() == prefix.size() + 6 + 7 && name.rfind(prefix, 0) == 0 &&
+           name.substr(name.size() - 7) == ".qvpart";
+}
+
+// qconvert started in the background, in a process group of its own.
+class BackgroundQConvert
+{
+public:
+    BackgroundQConvert(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> args = {QV_QCONVERT};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : {0, 1, 2})
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY,
+                                             0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~BackgroundQConvert() { Kill(); }
+    BackgroundQConvert(const BackgroundQConvert&) = delete;
+    BackgroundQConvert& operator=(const BackgroundQConvert&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Whether it has ended by itself.
+    bool Ended()
+    {
+        if (m_pid <= 0)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_pid = -1;
+        return true;
+    }
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(-m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Waits, by the folder's change notices, until a file in it has grown past the size; false when
+// the time limit passes or the watched process ends first.
+bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& process)
+{
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0 || ::inotify_add_watch(notify, folder.c_str(), IN_CREATE | IN_MODIFY) < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool grown = false;
+    while (!grown && std::chrono::steady_clock::now() < deadline && !process.Ended())
+    {
+        for (const fs::path& file : e2e::FilesIn(folder))
+        {
+            std::error_code error;
+            if (fs::file_size(file, error) > size)
+                grown = true;
+        }
+        pollfd event{notify, POLLIN, 0};
+        if (!grown && ::poll(&event, 1, 1000) > 0)
+        {
+            char buffer[4096];
+            while (::read(notify, buffer, sizeof buffer) > 0)
+            {
+            }
+        }
+    }
+    ::close(notify);
+    return grown;
+}
+
+// A run killed while it writes leaves its file under a hidden working name only, never under
+// the output's name with a header that claims a whole length; the next run removes it.
+TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsIt)
+{
+    fs::create_directories(m_out);
+    const fs::path input = Media("long20.mp4");
+    {
+        BackgroundQConvert run(
+            {"--plugins", s_tree->Path().string(), "--out", m_out.string(), input.string()});
+        ASSERT_TRUE(run.Started());
+        // Whatever name the file is written under, it is the one file in the folder.
+        ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, run)) << "the run never wrote its file";
+        run.Kill();
+    }
+    const std::vector<fs::path> left = e2e::FilesIn(m_out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsWorkingFileOf(left[0], "long20.rm")) << left[0];
+    EXPECT_FALSE(fs::exists(m_out / "long20.rm"));
+
+    const e2e::QConvertRun next = Run({Media("clip2.mkv").string()});
+    ASSERT_EQ(next.Results(), std::vector<std::string>{"done"}) << next.child.err;
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
+    EXPECT_EQ(e2e::DecodeErrors(m_out / "clip2.rm"), "");
+}
+} // namespace

@@ -1,0 +1,48 @@
+#include "tests/e2e/QConvertSupport.h"
+
+#include <sstream>
+
+namespace e2e
+{
+std::vector<std::string> QConvertRun::Results() const
+{
+    std::vector<std::string> results;
+    for (const QConvertLine& line : lines)
+        results.push_back(line.result);
+    return results;
+}
+
+std::vector<QConvertLine> ReadQConvertReport(const std::string& out)
+{
+    std::vector<QConvertLine> lines;
+    std::istringstream text(out);
+    std::string row;
+    while (std::getline(text, row))
+    {
+        QConvertLine line;
+        std::istringstream fields(row);
+        fields >> line.result >> line.file;
+        std::getline(fields >> std::ws, line.text);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+QConvertRun RunQConvert(const fs::path& qconvert, const fs::path& plugins, const fs::path& out,
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment,
+                        const std::vector<std::string>& wrapper)
+{
+    std::vector<std::string> argv = wrapper;
+    for (const std::string& argument : {qconvert.string(), std::string("--plugins"),
+                                        plugins.string(), std::string("--out"), out.string()})
+        argv.push_back(argument);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    QConvertRun run;
+    run.child = RunChild(argv, environment, std::chrono::seconds(wrapper.empty() ? 120 : 900));
+    run.lines = ReadQConvertReport(run.child.out);
+    EXPECT_FALSE(run.child.timedOut) << "qconvert hung:\n" << run.child.err;
+    EXPECT_EQ(run.child.signal, 0) << "qconvert crashed:\n" << run.child.err;
+    return run;
+}
+} // namespace e2e
