@@ -19,6 +19,7 @@
 #include "express/exBitmapButton.h"
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/ProgramIcon.h"
+#include "mainwindow/RunWiring.h"
 #include "mainwindow/StartStopLook.h"
 #include "mainwindow/WindowGeometry.h"
 
@@ -100,6 +101,7 @@ exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
 } // namespace
 
 CQuorvexXFrame::CQuorvexXFrame()
+    : m_run(ExpressRunEdition(ExpressCommandIds().list), *this, m_converter)
 {
     m_params.Reset();
     Create(nullptr, wxID_ANY, kExpressTitle, wxDefaultPosition, wxSize(1000, 740),
@@ -107,7 +109,7 @@ CQuorvexXFrame::CQuorvexXFrame()
     SetIcons(LoadProgramIcons(kExpressIconName));
     m_commands = std::make_unique<CSharedCommands>(*this, ExpressCommandIds(), kExpressHelpBook,
                                                    ExpressAboutEdition());
-    m_commands->SetWindowStarting(&m_control.StartingFlag());
+    m_commands->SetWindowStarting(&m_run.StartingFlag());
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     m_panel =
@@ -148,6 +150,8 @@ void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
     m_convertList->m_listener = this;
     m_convertList->SetConverter(&m_converter);
     m_commands->SetList(m_convertList);
+    m_listRun = std::make_unique<CConvertListRun>(*m_convertList);
+    m_run.SetList(m_listRun.get());
     listInner->Add(m_convertList, 1, wxEXPAND | wxALL, 0);
     listBox->Add(listInner, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     listRow->Add(listBox, 1, wxEXPAND | wxALL, 8);
@@ -225,7 +229,8 @@ void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
 
 CQuorvexXFrame::~CQuorvexXFrame()
 {
-    ShutDownRun();
+    m_run.ShutDown();
+    m_run.SetList(nullptr);
     // The list's own teardown must not reach the converter, which goes first.
     if (m_convertList)
     {
@@ -418,24 +423,17 @@ void CQuorvexXFrame::OnEraseBackground(wxEraseEvent&)
 
 void CQuorvexXFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_commands->BeginClose(event, m_control))
+    if (!m_run.BeginClose(event.CanVeto()))
+    {
+        event.Veto();
         return;
+    }
     {
         wxWindowUpdateLocker frozen(this);
-        ShutDownRun();
+        m_run.ShutDown();
         SaveSettings();
     }
     Destroy();
-}
-
-void CQuorvexXFrame::ShutDownRun()
-{
-    m_control.BeginClosing();
-    m_control.WaitIdle();
-    // A run in progress ends as cancelled, as a user's stop would end it.
-    if (m_convertList && m_convertList->m_busy)
-        m_convertList->StopConvert();
-    m_converter.Stop();
 }
 
 void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
@@ -454,7 +452,7 @@ void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
 void CQuorvexXFrame::ApplyOptionBoxes()
 {
     // During a run the boxes stay locked; the run's end applies the profile's rule.
-    if (m_running)
+    if (m_locked)
         return;
     const OptionBoxes boxes = OptionBoxesFor(m_params);
     m_overwriteCheck->Enable(boxes.overwriteEnabled);
