@@ -305,6 +305,78 @@ TEST_F(QuorvexFrameTest, StartWithoutOutputFolderOnlyAsks)
     EXPECT_EQ(profiles->GetGrid()->GetGrid()->GetSelection()->GetName(), "G_OutFolder");
 }
 
+// A grid row's help text shows in the status bar; once the grid takes it away (no row is
+// selected any more), and once a menu's help text is gone, the bar shows the state again.
+TEST_F(QuorvexFrameTest, StatusBarShowsTheStateOnceAHelpTextIsGone)
+{
+    OpenFrame();
+    wxStatusBar* bar = m_frame->GetStatusBar();
+    wxPropertyGrid* grid = m_frame->GetProfilePanel()->GetGrid()->GetGrid();
+    ASSERT_TRUE(YieldUntil([&] { return grid->GetRoot()->GetChildCount() > 0; }));
+    wxPGProperty* row = grid->GetPropertyByName("G_Ext");
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->GetHelpString().empty());
+
+    grid->SelectProperty(row, true);
+    ASSERT_EQ(bar->GetStatusText(0), row->GetHelpString());
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), row->GetHelpString()) << "the help text was overwritten";
+    grid->ClearSelection();
+    ASSERT_EQ(bar->GetStatusText(0), "");
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, F::ID_ADD_FILES);
+    highlight.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(highlight);
+    ASSERT_EQ(bar->GetStatusText(0), "Add media files for converting");
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Add media files for converting");
+    // The pointer leaves the entries: the help goes, the menu stays open.
+    wxMenuEvent away(wxEVT_MENU_HIGHLIGHT, wxID_NONE);
+    away.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(away);
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, m_frame->GetMenuBar()->GetMenu(0));
+    closed.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(closed);
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+}
+
+// Start with rows of which none can be converted says why instead of doing nothing.
+TEST_F(QuorvexFrameTest, StartWithNothingToConvertSaysWhy)
+{
+    OpenFrame();
+    const fs::path junk = m_settingsDir / "junk.avi";
+    WriteBytes(junk, "not a media file");
+    ASSERT_EQ(m_frame->AddMediaFile(junk.wstring().c_str()), 0);
+    ASSERT_EQ(Status(0), "Failed");
+    const struct
+    {
+        int command; // ticks the rows first
+        const char* box;
+    } table[] = {
+        {F::ID_CHECK_ALL, "None of the checked media files can be read. Please check media files "
+                          "whose status is Ready."},
+        {F::ID_UNCHECK_ALL, "No media file is checked. Please check the media files to convert."},
+    };
+    for (const auto& row : table)
+    {
+        m_messages.Clear();
+        Command(row.command);
+        Command(F::ID_START);
+        ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{row.box});
+        EXPECT_EQ(m_messages.Messages()[0].caption, "Quorvex");
+        EXPECT_EQ(m_messages.Messages()[0].style & wxICON_ERROR, wxICON_ERROR);
+        EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
+        EXPECT_FALSE(List()->m_busy);
+        EXPECT_TRUE(m_frame->GetPreviewPanel()->IsEnabled());
+        EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
+    }
+}
+
 // The View menu's entries show and hide the panes; a pane closed with its own button unticks
 // its entry too.
 TEST_F(QuorvexFrameTest, ViewMenuTogglesPanesAndBars)
