@@ -18,6 +18,7 @@
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/mainwindow/MenuDescription.h"
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/StartGate.h"
 
@@ -27,7 +28,9 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -559,6 +562,130 @@ TEST_F(ExpressFrameTest, DownloadMenuStopsAtTenEntriesBeforeHelp)
     Command(ID_DOWNLOAD_FIRST + 9);
     ASSERT_EQ(m_shell.addresses.size(), 1u);
     EXPECT_EQ(m_shell.addresses[0], "https://example.org/10");
+}
+
+// Every entry of the menu bar and the list's popup, as the user reads it: label, the
+// accelerator the toolkit took ("SpaceBar" is none it knows), help text; and both tools of the
+// list's tool bar with their tips and captions. The Download menu's entries come from the
+// archive and are checked elsewhere.
+TEST_F(ExpressFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
+{
+    OpenFrame();
+    std::vector<std::string> bar = DescribeMenuBar(*m_frame->GetMenuBar());
+    const auto download = std::find(bar.begin(), bar.end(), "== &Download");
+    ASSERT_NE(download, bar.end());
+    bar.erase(download + 1, std::find(download + 1, bar.end(), "== &Help"));
+    const std::vector<std::string> expectedBar = {
+        "== &File",
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open List File... | Ctrl+O | Open a media list file",
+        "Save List File... | Ctrl+S | Save media files list to file",
+        "-",
+        "Exit | Alt+F4 | Exit system",
+        "== &Edit",
+        "Move Up | Ctrl+Up | Move selected media files up",
+        "Move Top | Ctrl+Home | Move selected media files to top",
+        "Move Down | Ctrl+Down | Move selected media files down",
+        "Move Bottom | Ctrl+End | Move selected media files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | Uncheck selected media files",
+        "UnCheck All Files |  | Uncheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
+        "== &Convert",
+        "Start Converting |  | Start converting",
+        "Stop Converting |  | Stop converting",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "== &Download",
+        "== &Help",
+        "Help... | F1 | Show Quorvex help",
+        "-",
+        "About... |  | About...",
+    };
+    EXPECT_EQ(bar, expectedBar);
+
+    const std::vector<std::string> expectedPopup = {
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files     | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "-",
+        "Move Up | Ctrl+Up | Move selected files up",
+        "Move Top | Ctrl+Home | Move selected files to top",
+        "Move Down | Ctrl+Down | Move selected files down",
+        "Move Bottom | Ctrl+End | Move selected files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | UnCheck selected media files",
+        "UnCheck All Files |  | UnCheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | ",
+    };
+    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), expectedPopup);
+    // Each entry carries its command's identifier.
+    wxMenuBar* menus = m_frame->GetMenuBar();
+    const std::pair<int, const char*> ids[] = {
+        {ID_ADD_FILES, "Add Media Files..."},
+        {ID_REMOVE_FILES, "Remove Files"},
+        {ID_REMOVE_ALL, "Remove All Files"},
+        {ID_REMOVE_UNCHECKED, "Remove UnChecked Files"},
+        {ID_OPEN_LIST, "Open List File..."},
+        {ID_SAVE_LIST, "Save List File..."},
+        {ID_EXIT, "Exit"},
+        {ID_MOVE_UP, "Move Up"},
+        {ID_MOVE_TOP, "Move Top"},
+        {ID_MOVE_DOWN, "Move Down"},
+        {ID_MOVE_BOTTOM, "Move Bottom"},
+        {ID_CHECK, "Check Files"},
+        {ID_CHECK_ALL, "Check All Files"},
+        {ID_UNCHECK, "UnCheck Files"},
+        {ID_UNCHECK_ALL, "UnCheck All Files"},
+        {ID_DECODER_SETTINGS, "Decoder Settings"},
+        {ID_START, "Start Converting"},
+        {ID_STOP, "Stop Converting"},
+        {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder..."},
+        {ID_HELP, "Help..."},
+        {ID_ABOUT, "About..."},
+    };
+    for (const auto& [id, label] : ids)
+    {
+        const wxMenuItem* item = menus->FindItem(id);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label) << id;
+        EXPECT_NE(m_frame->GetListPopup().FindItem(id) == nullptr,
+                  id != ID_START && id != ID_STOP && id != ID_SAVE_LIST && id != ID_OPEN_LIST &&
+                      id != ID_EXIT && id != ID_HELP && id != ID_ABOUT)
+            << label;
+    }
+
+    std::vector<std::string> tools;
+    wxToolBar* toolBar = m_frame->GetListToolBar();
+    for (size_t tool = 0; tool < toolBar->GetToolsCount(); ++tool)
+    {
+        const wxToolBarToolBase* entry = toolBar->GetToolByPos(static_cast<int>(tool));
+        ASSERT_TRUE(entry->IsControl());
+        wxWindow* control = entry->GetControl();
+        tools.push_back(std::to_string(entry->GetId()) + " | " +
+                        control->GetToolTipText().utf8_string() + " | " +
+                        control->GetLabel().utf8_string());
+    }
+    const std::vector<std::string> expectedTools = {
+        "0 | Add media files for converting | Add",
+        "1 | Remove selected media files | Remove",
+    };
+    EXPECT_EQ(tools, expectedTools);
 }
 
 TEST_F(ExpressFrameTest, RemoveFilesRemovesTheSelectionOnce)
