@@ -11,6 +11,7 @@
 #include "convertlist/DnDSrcFile.h"
 #include "engine/ParameterManager.h"
 #include "engine/ProfileEntry.h"
+#include "mainwindow/FrameLayout.h"
 #include "mainwindow/PreviewWin.h"
 #include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
@@ -118,6 +119,30 @@ TEST_F(FrameSafetyTest, CloseThatCannotBeRefusedStopsTheRun)
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
     const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
     EXPECT_TRUE(probe.ok) << probe.error;
+}
+
+// A pane may float in a window of its own that goes with its panel when closed. Closing the
+// main window and then that floating window (as two termination requests in a row do: the
+// second closes the top window left) must not leave the main window's teardown reaching the
+// player that went with it (the address sanitizer sees a use after free otherwise).
+TEST_F(FrameSafetyTest, AFloatingPlayerClosedAfterTheWindowIsNotUsedByItsTeardown)
+{
+    OpenFrame();
+    wxAuiManager& aui = m_frame->GetAuiManager();
+    aui.GetPane(kPlayerPane).Float().DestroyOnClose(true);
+    aui.Update();
+    wxWindow* floating = aui.GetPane(kPlayerPane).frame;
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->IsTopLevel());
+    wxWeakRef<wxWindow> player = m_frame->GetPreviewPanel();
+
+    m_frame->Close(true);
+    ASSERT_FALSE(FrameIsGone()) << "the window went before its deletion was due";
+    floating->Close(true);
+    EXPECT_FALSE(player) << "the floating window kept the player";
+    ASSERT_TRUE(YieldUntil([&] { return FrameIsGone(); }));
+    m_frame = nullptr;
+    EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
 }
 
 // Alt+F4 while converting asks; No keeps the window and the run, Yes stops and closes.
