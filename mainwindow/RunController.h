@@ -55,7 +55,7 @@ public:
     // On the start/stop thread, once the converter holds the set: the list's start, -1 when
     // nothing was started.
     virtual int StartConvert(IMMAVParameter* params) = 0;
-    // The user's stop; on the start/stop thread.
+    // The user's stop; on the start/stop thread, or on the GUI thread when the window goes.
     virtual int StopConvert() = 0;
 
 protected:
