@@ -250,6 +250,9 @@ void exTbButton::OnMouse(wxMouseEvent& event)
             command.SetEventObject(GetParent());
             if (wxWindow* parent = GetParent())
                 parent->GetEventHandler()->ProcessEvent(command);
+            // The command may have disabled the button; it keeps that look.
+            if (!m_enabled)
+                return;
         }
         const wxPoint pointer = ScreenToClient(wxGetMousePosition());
         const wxSize size = GetClientSize();

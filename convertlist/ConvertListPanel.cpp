@@ -112,7 +112,7 @@ CConvertListPanel::~CConvertListPanel()
 
 int CConvertListPanel::AddFile(const wxString& path)
 {
-    if (m_busy)
+    if (IsHeld())
         return -1;
     if (m_listener)
         m_listener->OnFileAdding(path.wc_str());
@@ -312,9 +312,7 @@ void CConvertListPanel::QueueJobEnded()
 
 void CConvertListPanel::QueueShowItemInfo(MediaFileInfo* record)
 {
-    // Comes on the notifying thread; the record stays while the run is busy, and this call
-    // runs before the run's end is handled.
-    m_calls.Post([this, record] { TellShown(record); });
+    TellShown(record);
 }
 
 void CConvertListPanel::QueueStopping()
@@ -372,7 +370,23 @@ int CConvertListPanel::GetCurrentRow() const
 
 bool CConvertListPanel::IsBusy() const
 {
-    return m_busy;
+    return IsHeld();
+}
+
+CConvertListPanel::RunRows CConvertListPanel::CountRunRows() const
+{
+    RunRows counted;
+    counted.rows = m_rows.Count();
+    for (int row = 0; row < counted.rows; ++row)
+    {
+        if (!m_rows.IsTicked(row))
+            continue;
+        ++counted.ticked;
+        const MediaFileInfo* record = m_rows.RecordAt(row);
+        if (record && record->infoValid)
+            ++counted.ready;
+    }
+    return counted;
 }
 
 bool CConvertListPanel::MoveRow(int from, int to)
@@ -483,7 +497,7 @@ void CConvertListPanel::RemoveUnchecked()
 
 void CConvertListPanel::RemoveAll()
 {
-    if (m_busy)
+    if (IsHeld())
         return;
     // The window and the player let go of their record before it is freed.
     TellSelected(nullptr);
@@ -648,7 +662,7 @@ void CConvertListPanel::SetColumnWidths(const wxString& value)
 
 void CConvertListPanel::OnDecoderSettings()
 {
-    if (m_busy)
+    if (IsHeld())
         return;
     const long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (row < 0)

@@ -94,6 +94,20 @@ public:
     int StartConvert(IMMAVParameter* params = nullptr);
     // The user's stop, on any thread: the current file ends as cancelled, its row stays ticked.
     int StopConvert() { return m_queue.StopConvert(); }
+    // A start the main window accepted holds the rows as a run does, from its acceptance until
+    // the run ends or the start is given up: no edits, drops, added files or decoder settings.
+    void HoldForStart(bool hold) { m_held = hold; }
+    // A run is in progress, or an accepted start holds the rows; any thread.
+    bool IsHeld() const { return m_busy || m_held; }
+    // The rows a start looks at: how many, how many ticked, and how many of those a decoder
+    // read.
+    struct RunRows
+    {
+        int rows = 0;
+        int ticked = 0;
+        int ready = 0;
+    };
+    RunRows CountRunRows() const;
 
     // IMMConverterListener, from any thread.
     void OnConvertStarted() override;
@@ -162,8 +176,8 @@ private:
     void ShowRowResult(int row, const wxString& duration, const wxString& status, bool failed);
     void DeleteRow(long row);
 
-    // The queue's calls (QueueEvents): the first, ShowItemInfo and stopping on any thread,
-    // the others on the GUI thread.
+    // The queue's calls (QueueEvents): starting and stopping on any thread, the others on the
+    // GUI thread.
     void QueueStarting();
     void QueueRowStarted(int row);
     void QueueRowFinished(int row, int result);
@@ -185,6 +199,7 @@ private:
     int GetFocusedRow() const override;
     void SelectRow(int row) override;
 
+    std::atomic<bool> m_held{false};
     MediaFileInfo* m_heldSelected = nullptr;
     MediaFileInfo* m_heldShown = nullptr;
     // Declared last: calls posted for this panel are dropped once it goes.

@@ -9,7 +9,7 @@ CDnDSrcFile::CDnDSrcFile(CConvertListPanel* panel) : m_panel(panel) {}
 
 wxDragResult CDnDSrcFile::OnDragOver(wxCoord, wxCoord, wxDragResult suggested)
 {
-    return m_panel->m_busy ? wxDragNone : suggested;
+    return m_panel->IsHeld() ? wxDragNone : suggested;
 }
 
 void CDnDSrcFile::RefuseWhileBusy()
@@ -20,7 +20,7 @@ void CDnDSrcFile::RefuseWhileBusy()
 
 bool CDnDSrcFile::OnDropFiles(wxCoord, wxCoord, const wxArrayString& names)
 {
-    if (m_panel->m_busy)
+    if (m_panel->IsHeld())
     {
         RefuseWhileBusy();
         return false;
@@ -33,7 +33,7 @@ bool CDnDSrcFile::OnDropFiles(wxCoord, wxCoord, const wxArrayString& names)
 
 void CDnDSrcFile::LoadDropped(const wxArrayString& names)
 {
-    if (m_panel->m_busy)
+    if (m_panel->IsHeld())
     {
         RefuseWhileBusy();
         return;

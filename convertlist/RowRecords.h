@@ -2,8 +2,10 @@
 // The records of the conversion list's rows, in row order, each with its tick and the path it
 // was added under, owned here. The panel changes them on the GUI thread together with its
 // list control. The conversion queue reads them on the thread that starts a run and on the
-// thread that reports a file's end, so every access takes the lock; a record itself is
-// written only while no run is in progress.
+// thread that reports a file's end, so every access takes the lock. A conversion run writes a
+// record on the GUI thread only, and a record is never moved or freed while a run holds the
+// rows: the converter works on a copy of its file's record, whose outcome the queue takes in on
+// the GUI thread.
 
 #include "engine/ConvertQueue.h"
 #include "engine/interfaces/MMContract.h"

@@ -3,6 +3,7 @@
 #include "engine/MMConverter.h"
 
 #include <algorithm>
+#include <iterator>
 
 RowFinish RowAfterFinish(bool rowStarted, int result)
 {
@@ -20,6 +21,18 @@ RowFinish RowAfterFinish(bool rowStarted, int result)
         return RowFinish::Unchanged;
     }
 }
+
+namespace
+{
+// What a job wrote into its record: whether the file failed, and why.
+void TakeJobOutcome(MediaFileInfo* record, const MediaFileInfo* job)
+{
+    if (!record || !job || record == job)
+        return;
+    record->failed = job->failed;
+    std::copy(std::begin(job->errorText), std::end(job->errorText), std::begin(record->errorText));
+}
+} // namespace
 
 bool TickedAfter(RowFinish finish, bool tickedBefore)
 {
@@ -65,7 +78,6 @@ MediaFileInfo* CConvertQueue::NextCheckedItem()
         if (!record || !record->infoValid)
             continue;
         m_jobRow = row;
-        record->failed = 0;
         return record;
     }
     return nullptr;
@@ -107,6 +119,15 @@ int CConvertQueue::ConvertNext(MediaFileInfo* record)
 {
     // The job begins before anything that may throw: a stop after a failed start must end it.
     ++m_job;
+    // The job works on a copy, so the converter's threads never write a record the windows
+    // read; a file that failed before is converted afresh.
+    auto job = std::make_unique<MediaFileInfo>(*record);
+    job->failed = 0;
+    MediaFileInfo* handed = job.get();
+    m_jobRecords.push_back(std::move(job));
+    while (m_jobRecords.size() > 2)
+        m_jobRecords.pop_front();
+    m_jobRecord = handed;
     // A merged run's files all go into the output its first file created.
     const bool appending = m_params && m_params->GetMerge() && m_outputs.IsActive();
     if (m_options.removeIncompleteOutput && m_params && !appending)
@@ -115,7 +136,7 @@ int CConvertQueue::ConvertNext(MediaFileInfo* record)
     if (!converter)
         return MM_CONVERT_FAILED;
     converter->SetRunInputs(RunInputs());
-    return converter->Convert(record);
+    return converter->Convert(handed);
 }
 
 void CConvertQueue::OnConvertStarted()
@@ -149,29 +170,31 @@ void CConvertQueue::OnConvertFinished(int result)
         return;
     }
     const int row = m_jobRow;
-    m_calls.Post(
-        [this, row, result]
-        {
-            const bool started = m_rowStarted;
-            m_rowStarted = false;
-            m_listener.OnRowFinished(row, result, RowAfterFinish(started, result));
-        });
     MediaFileInfo* record = row >= 0 ? m_rows.GetRecord(row) : nullptr;
-    if (record && record->infoValid)
-        m_listener.ShowItemInfo(record);
+    const MediaFileInfo* jobRecord = m_jobRecord;
     if (result == MM_CONVERT_FAILED)
     {
         m_starting = false;
         m_stopping = false;
         if (m_busy)
         {
+            // Before the job's outcome is handed over: stopping may still write it (a merged
+            // output that cannot be finished).
             m_stopping = true;
             m_listener.OnConvertStopping();
             if (CMMConverter* converter = m_converter)
                 converter->Stop();
         }
     }
-    m_calls.Post([this, result, record] { OnFinishedEvent(result, record); });
+    m_calls.Post(
+        [this, row, result, record, jobRecord]
+        {
+            TakeJobOutcome(record, jobRecord);
+            const bool started = m_rowStarted;
+            m_rowStarted = false;
+            m_listener.OnRowFinished(row, result, RowAfterFinish(started, result));
+        });
+    m_calls.Post([this, result, record, jobRecord] { OnFinishedEvent(result, record, jobRecord); });
 }
 
 void CConvertQueue::OnStartedEvent()
@@ -181,30 +204,34 @@ void CConvertQueue::OnStartedEvent()
     m_starting = false;
 }
 
-void CConvertQueue::OnFinishedEvent(int result, MediaFileInfo* record)
+void CConvertQueue::OnFinishedEvent(int result, MediaFileInfo* record, const MediaFileInfo* job)
 {
     m_listener.OnJobEnded();
     // Only a done file lets the run go on: a cancel that crossed a done notice must not
     // start the next file.
-    if (m_stopping || result != MM_CONVERT_DONE)
-    {
-        m_busy = false;
-        m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
-    }
-    else if (MediaFileInfo* next = NextCheckedItem())
-    {
-        m_busy = true;
-        ConvertNext(next);
-    }
-    else
+    bool ends = m_stopping || result != MM_CONVERT_DONE;
+    MediaFileInfo* next = ends ? nullptr : NextCheckedItem();
+    if (!ends && !next)
     {
         // Also finishes the output a merged run kept open; when that fails, the run did not
-        // give the output asked for after all.
+        // give the output asked for after all, and the last file's record says why.
         CMMConverter* converter = m_converter;
         if (converter && converter->Stop() != 0)
             result = MM_CONVERT_FAILED;
+        ends = true;
+    }
+    TakeJobOutcome(record, job);
+    if (record && record->infoValid)
+        m_listener.ShowItemInfo(record);
+    if (ends)
+    {
         m_busy = false;
         m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
+    }
+    else
+    {
+        m_busy = true;
+        ConvertNext(next);
     }
     m_stopping = false;
     m_starting = false;

@@ -10,6 +10,10 @@
 // Before each file the queue tells the converter every file the run was given (the ticked
 // rows), so no output of the run is written over a file it has still to read.
 //
+// The converter never writes a row's record: each file is converted on a copy of it (the job's
+// record), and what the job wrote there (its failed flag and error text) is taken into the
+// row's record on the GUI thread, where the windows read records.
+//
 // Optionally the queue removes what a failed or cancelled file left (COutputWatch): only the
 // output the converter created for that file (in merge mode, the merged output), never a file
 // that was there before.
@@ -20,6 +24,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 #include <wx/string.h>
 
@@ -34,10 +40,10 @@ enum class RowFinish
     Cancelled, // "Cancelled", still ticked, so the next start converts it again
 };
 
-// The rows as the queue sees them. Counts and ticks are read where the next file is picked
-// (the starting thread, then the GUI thread); GetRecord also on the thread that reports a
-// file's end, so a row's record must stay put while a run is busy (the list refuses edits
-// then).
+// The rows as the queue sees them. Counts, ticks and records are read where the next file is
+// picked (the starting thread, then the GUI thread) and on the thread that reports a file's
+// end, so a row's record must stay put while a run is busy (the list refuses edits then). The
+// queue writes a record only on the GUI thread.
 class IConvertQueueRows
 {
 public:
@@ -67,7 +73,7 @@ public:
     // A file's job ended (the list stops its progress timer here), before the queue decides
     // what comes next.
     virtual void OnJobEnded() = 0;
-    // At once on the notifying thread, when the finished file's information is valid.
+    // The finished file's record, its job's outcome taken in, when its information is valid.
     virtual void ShowItemInfo(MediaFileInfo* record) = 0;
     // At once on the notifying thread, when a failure ends a run in progress.
     virtual void OnConvertStopping() = 0;
@@ -106,8 +112,9 @@ public:
     CConvertQueue(const CConvertQueue&) = delete;
     CConvertQueue& operator=(const CConvertQueue&) = delete;
 
-    // The next file: the first ticked row whose record is valid; it becomes the current row
-    // and its failed flag is cleared. Null when none qualifies (the current row stays).
+    // The next file: the first ticked row whose record is valid; it becomes the current row.
+    // Null when none qualifies (the current row stays). The record is not written: its job
+    // starts with a copy whose failed flag is cleared.
     MediaFileInfo* NextCheckedItem();
     // Starts a run (on the start/stop thread, once the converter holds the parameter set): 0
     // when a run is already in progress, -1 when no row qualifies or there is no converter,
@@ -136,7 +143,7 @@ public:
 
 private:
     void OnStartedEvent();
-    void OnFinishedEvent(int result, MediaFileInfo* record);
+    void OnFinishedEvent(int result, MediaFileInfo* record, const MediaFileInfo* job);
     int ConvertNext(MediaFileInfo* record);
     std::vector<wxString> RemoveIncompleteOutput(int result);
     // Every file the run was given to convert so far: the rows ticked at its start and at each
@@ -160,6 +167,10 @@ private:
     // after; never by two at once.
     COutputWatch m_outputs;
     std::vector<wxString> m_runInputs;
+    // The records the converter is given: the current job's, and the one before it, which a
+    // late report of that job may still reach. Changed where files are handed over.
+    std::deque<std::unique_ptr<MediaFileInfo>> m_jobRecords;
+    std::atomic<MediaFileInfo*> m_jobRecord{nullptr};
     // Declared last: queued calls of a destroyed queue are dropped.
     CGuiCallGroup m_calls;
 };

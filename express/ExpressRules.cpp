@@ -63,13 +63,6 @@ OptionBoxes OptionBoxesFor(const CParameterManager& params)
     return {params.m_overwriteAllowed != 0, params.m_mergeAllowed != 0};
 }
 
-std::optional<wxString> FailedFileText(int result, const MediaFileInfo* record)
-{
-    if (result != -1 || !record || !record->failed)
-        return std::nullopt;
-    return wxString(record->errorText);
-}
-
 OutputFolderStep OutputFolderStepFor(const wxString& folder, bool exists)
 {
     if (folder.empty())

@@ -1,16 +1,14 @@
 #pragma once
 // The Express window's decisions, without a window: its command identifiers, what a start
 // takes from the window and how it fills the run's own parameter set from that, which option
-// boxes a profile allows, the output-folder checks and the box a failed file brings.
+// boxes a profile allows and the output-folder checks.
 
 #include "mainwindow/SharedCommands.h"
 
-#include <optional>
 #include <wx/string.h>
 
 class CParameterManager;
 class CProfileEntry;
-struct MediaFileInfo;
 
 // The Express window's command identifiers, shared by its menus, popup and buttons.
 enum ExpressCommandId
@@ -76,10 +74,6 @@ struct OptionBoxes
     bool mergeEnabled = true;
 };
 OptionBoxes OptionBoxesFor(const CParameterManager& params);
-
-// The text of the box a finished run shows: the record's error text when the last file
-// failed (result -1, a record with its failed flag set), else nothing.
-std::optional<wxString> FailedFileText(int result, const MediaFileInfo* record);
 
 // What "Open Output Folder" does with the folder text.
 enum class OutputFolderStep

@@ -18,7 +18,9 @@
 #include "express/ProfileReader.h"
 #include "express/exBitmapButton.h"
 #include "mainwindow/DesktopShell.h"
+#include "mainwindow/MenuBuilder.h"
 #include "mainwindow/ProgramIcon.h"
+#include "mainwindow/RunWiring.h"
 #include "mainwindow/StartStopLook.h"
 #include "mainwindow/WindowGeometry.h"
 
@@ -41,27 +43,66 @@ const wxWindowID CQuorvexXFrame::ID_PROFILE_CHOOSER = wxNewId();
 namespace
 {
 
-struct MenuRow
+// The Express window's identifier of a command of the shared menu table.
+int ExpressIdOf(MenuCommand command)
 {
-    int id; // -1: a separator
-    const char* label;
-    const char* help;
-};
-constexpr int kSeparator = -1;
-
-void AppendRows(wxMenu* menu, std::initializer_list<MenuRow> rows, bool translate = false)
-{
-    for (const MenuRow& row : rows)
+    using C = MenuCommand;
+    switch (command)
     {
-        if (row.id == kSeparator)
-        {
-            menu->AppendSeparator();
-            continue;
-        }
-        const wxString label = translate ? wxGetTranslation(row.label) : wxString(row.label);
-        const wxString help = translate ? wxGetTranslation(row.help) : wxString(row.help);
-        menu->Append(row.id, label, help);
+    case C::AddFiles:
+        return ID_ADD_FILES;
+    case C::RemoveFiles:
+        return ID_REMOVE_FILES;
+    case C::RemoveAll:
+        return ID_REMOVE_ALL;
+    case C::RemoveUnchecked:
+        return ID_REMOVE_UNCHECKED;
+    case C::OpenList:
+        return ID_OPEN_LIST;
+    case C::SaveList:
+        return ID_SAVE_LIST;
+    case C::Exit:
+        return ID_EXIT;
+    case C::MoveUp:
+        return ID_MOVE_UP;
+    case C::MoveTop:
+        return ID_MOVE_TOP;
+    case C::MoveDown:
+        return ID_MOVE_DOWN;
+    case C::MoveBottom:
+        return ID_MOVE_BOTTOM;
+    case C::Check:
+        return ID_CHECK;
+    case C::Uncheck:
+        return ID_UNCHECK;
+    case C::CheckAll:
+        return ID_CHECK_ALL;
+    case C::UncheckAll:
+        return ID_UNCHECK_ALL;
+    case C::DecoderSettings:
+        return ID_DECODER_SETTINGS;
+    case C::OpenOutputFolder:
+        return ID_OPEN_OUTPUT_FOLDER;
+    case C::Start:
+        return ID_START;
+    case C::Stop:
+        return ID_STOP;
+    case C::Help:
+        return ID_HELP;
+    case C::About:
+        return ID_ABOUT;
+    case C::Separator:
+    case C::AddToList:
+    case C::Properties:
+    case C::ViewToolBar:
+    case C::ViewStatusBar:
+    case C::ViewExplorer:
+    case C::ViewInfo:
+    case C::ViewPlayer:
+    case C::ViewSettings:
+        break;
     }
+    return wxID_SEPARATOR;
 }
 
 wxStaticText* EmptyText(wxWindow* parent)
@@ -100,6 +141,7 @@ exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
 } // namespace
 
 CQuorvexXFrame::CQuorvexXFrame()
+    : m_run(ExpressRunEdition(ExpressCommandIds().list), *this, m_converter)
 {
     m_params.Reset();
     Create(nullptr, wxID_ANY, kExpressTitle, wxDefaultPosition, wxSize(1000, 740),
@@ -107,7 +149,7 @@ CQuorvexXFrame::CQuorvexXFrame()
     SetIcons(LoadProgramIcons(kExpressIconName));
     m_commands = std::make_unique<CSharedCommands>(*this, ExpressCommandIds(), kExpressHelpBook,
                                                    ExpressAboutEdition());
-    m_commands->SetWindowStarting(&m_control.StartingFlag());
+    m_commands->SetWindowStarting(&m_run.StartingFlag());
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     m_panel =
@@ -148,6 +190,8 @@ void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
     m_convertList->m_listener = this;
     m_convertList->SetConverter(&m_converter);
     m_commands->SetList(m_convertList);
+    m_listRun = std::make_unique<CConvertListRun>(*m_convertList);
+    m_run.SetList(m_listRun.get());
     listInner->Add(m_convertList, 1, wxEXPAND | wxALL, 0);
     listBox->Add(listInner, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     listRow->Add(listBox, 1, wxEXPAND | wxALL, 8);
@@ -225,7 +269,8 @@ void CQuorvexXFrame::BuildControls(wxSizer* panelSizer)
 
 CQuorvexXFrame::~CQuorvexXFrame()
 {
-    ShutDownRun();
+    m_run.ShutDown();
+    m_run.SetList(nullptr);
     // The list's own teardown must not reach the converter, which goes first.
     if (m_convertList)
     {
@@ -244,90 +289,9 @@ CQuorvexXFrame::~CQuorvexXFrame()
 
 void CQuorvexXFrame::CreateMenusAndToolBar()
 {
-    auto* bar = new wxMenuBar;
-    auto* file = new wxMenu;
-    AppendRows(file,
-               {
-                   {ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-                   {ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-                   {ID_REMOVE_UNCHECKED, "Remove UnChecked Files\tCtrl+Del",
-                    "Remove unchecked media files"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_OPEN_LIST, "Open List File...\tCtrl+O", "Open a media list file"},
-                   {ID_SAVE_LIST, "Save List File...\tCtrl+S", "Save media files list to file"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_EXIT, "Exit\tAlt+F4", "Exit system"},
-               });
-    bar->Append(file, "&File");
-
-    // GTK cannot take "SpaceBar" as an accelerator: the entries show none, and the list's own
-    // key handler ticks and unticks on the space bar.
-    auto* edit = new wxMenu;
-    AppendRows(edit,
-               {
-                   {ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected media files up"},
-                   {ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected media files to top"},
-                   {ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected media files down"},
-                   {ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected media files to bottom"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-                   {ID_CHECK_ALL, "Check All Files\t", "Check all media files"},
-                   {ID_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
-                   {ID_UNCHECK_ALL, "UnCheck All Files\t", "Uncheck all media files"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
-                    "Display the decoder settings of the selected media file"},
-               });
-    bar->Append(edit, "&Edit");
-
-    // Coloured, bold entries are owner-drawn, which GTK menus do not offer: plain entries.
-    auto* convert = new wxMenu;
-    AppendRows(convert, {
-                            {ID_START, "Start Converting", "Start converting"},
-                            {ID_STOP, "Stop Converting", "Stop converting"},
-                            {kSeparator, nullptr, nullptr},
-                            {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
-                        });
-    bar->Append(convert, "&Convert");
-
-    if (wxMenu* download = m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix())))
-        bar->Append(download, "&Download");
-
-    auto* help = new wxMenu;
-    AppendRows(help, {
-                         {ID_HELP, "Help...\tF1", "Show Quorvex help"},
-                         {kSeparator, nullptr, nullptr},
-                         {ID_ABOUT, "About...", "About..."},
-                     });
-    bar->Append(help, "&Help");
-    SetMenuBar(bar);
-
-    AppendRows(&m_listPopup,
-               {
-                   {ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-                   {ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-                   {ID_REMOVE_UNCHECKED, "Remove UnChecked Files    \tCtrl+Del",
-                    "Remove unchecked media files"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected files up"},
-                   {ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected files to top"},
-                   {ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected files down"},
-                   {ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected files to bottom"},
-                   {kSeparator, nullptr, nullptr},
-                   {ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-                   {ID_CHECK_ALL, "Check All Files", "Check all media files"},
-                   {ID_UNCHECK, "UnCheck Files\tSpaceBar", "UnCheck selected media files"},
-                   {ID_UNCHECK_ALL, "UnCheck All Files", "UnCheck all media files"},
-                   {kSeparator, nullptr, nullptr},
-               },
-               true);
-    m_listPopup.Append(ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E", wxString());
+    SetMenuBar(BuildMenuBar(MenuEdition::Express, ExpressIdOf,
+                            m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix()))));
+    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Express), ExpressIdOf);
 
     m_toolBar = new wxToolBar(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_FLAT | wxTB_NODIVIDER | wxCLIP_CHILDREN, "toolbar");
@@ -418,24 +382,17 @@ void CQuorvexXFrame::OnEraseBackground(wxEraseEvent&)
 
 void CQuorvexXFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_commands->BeginClose(event, m_control))
+    if (!m_run.BeginClose(event.CanVeto()))
+    {
+        event.Veto();
         return;
+    }
     {
         wxWindowUpdateLocker frozen(this);
-        ShutDownRun();
+        m_run.ShutDown();
         SaveSettings();
     }
     Destroy();
-}
-
-void CQuorvexXFrame::ShutDownRun()
-{
-    m_control.BeginClosing();
-    m_control.WaitIdle();
-    // A run in progress ends as cancelled, as a user's stop would end it.
-    if (m_convertList && m_convertList->m_busy)
-        m_convertList->StopConvert();
-    m_converter.Stop();
 }
 
 void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
@@ -454,7 +411,7 @@ void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)
 void CQuorvexXFrame::ApplyOptionBoxes()
 {
     // During a run the boxes stay locked; the run's end applies the profile's rule.
-    if (m_running)
+    if (m_locked)
         return;
     const OptionBoxes boxes = OptionBoxesFor(m_params);
     m_overwriteCheck->Enable(boxes.overwriteEnabled);

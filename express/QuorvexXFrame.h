@@ -6,18 +6,18 @@
 // each run's, filled afresh from the profile and the controls when the user starts, so a
 // profile chosen while a start is under way never changes the set the run uses.
 //
-// Starts and stops run on a short-lived thread each (StartStopThread), which makes engine and
-// list calls only: what a start needs from the controls is read on the GUI thread first.
-// Decisions live in ExpressRules; the list commands, Download, Help, About and Exit are the
-// shared CSharedCommands under this window's identifiers.
+// The run (start, stop, close) is CRunController's, shared with the full edition; this window
+// shows it and fills the run's set from its controls on the GUI thread. Decisions live in
+// ExpressRules; the list commands, Download, Help, About and Exit are the shared
+// CSharedCommands under this window's identifiers.
 
 #include "convertlist/IConvertListListner.h"
 #include "engine/GuiCallGroup.h"
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "express/ExpressRules.h"
+#include "mainwindow/RunController.h"
 #include "mainwindow/SharedCommands.h"
-#include "mainwindow/StartStopControl.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +25,7 @@
 #include <wx/menu.h>
 
 class CConvertListPanel;
+class CConvertListRun;
 class CProfileEntry;
 class exBitmapButton;
 class exChoiceCtrl;
@@ -34,7 +35,7 @@ class wxPanel;
 class wxTextCtrl;
 class wxToolBar;
 
-class CQuorvexXFrame : public wxFrame, public IConvertListListner, private IStartStopRoutines
+class CQuorvexXFrame : public wxFrame, public IConvertListListner, private IRunView
 {
 public:
     // The profile chooser's identifier, taken once per process.
@@ -48,11 +49,6 @@ public:
     void CreateMenusAndToolBar();
     void LoadSettings();
     void SaveSettings();
-
-    // The start routine (on a start/stop thread) with the run's own filled set: 0 or the
-    // list's start result, -1 when nothing was started. The stop routine: the list's stop.
-    int StartConvert(IMMAVParameter* params);
-    int StopConvert();
 
     // IConvertListListner, on the GUI thread (a call from another thread is handed there).
     int OnFileAdding(const wchar_t* path) override;
@@ -77,16 +73,13 @@ public:
     wxToolBar* GetListToolBar() const { return m_toolBar; }
     wxMenu& GetListPopup() { return m_listPopup; }
     CSharedCommands& GetCommands() { return *m_commands; }
-    CStartStopControl& GetStartStopControl() { return m_control; }
+    CRunController& GetRunController() { return m_run; }
+    CStartStopControl& GetStartStopControl() { return m_run.GetStartStopControl(); }
     CMMConverter& GetConverter() { return m_converter; }
     // The window's set (the chosen profile) and the last run's set, null before a start.
     const CParameterManager& GetParameters() const { return m_params; }
     const CParameterManager* GetRunParameters() const { return m_runParams.get(); }
     const CProfileEntry* GetChosenProfile() const { return m_chosenProfile; }
-    // What the engine is handed for a run: the run's filled set, unless a wrapper puts a set
-    // of its own in front of it (tests: one that throws from an operation).
-    using RunParameterWrapper = std::function<IMMAVParameter*(CParameterManager& filled)>;
-    void SetRunParameterWrapper(RunParameterWrapper wrap) { m_wrapRunParameters = std::move(wrap); }
 
 private:
     void OnClose(wxCloseEvent& event);
@@ -98,22 +91,24 @@ private:
     void OnMenuOpenOutputFolder(wxCommandEvent& event);
     void OnExitButton(wxCommandEvent& event);
 
-    // IStartStopRoutines, on a start/stop thread.
-    int RunStart(IMMAVParameter* params) override;
-    int RunStop() override;
-    void OnRequestFailed(bool start) override;
+    // IRunView: how this window shows the run.
+    void ShowStartStopLook(bool running) override;
+    void EnableStartStop(bool enable) override;
+    void ShowRunState(bool) override {}
+    void EnableRunControls(bool enable) override;
+    void StopPreview() override {}
+    void FocusList() override {}
+    bool HasOutputFolder() override;
+    void PointToOutputFolder() override;
+    std::string UnreadableProfile() override { return {}; }
+    IMMAVParameter* ReadStartParameters(std::string& unreadable) override;
+    bool ShowBox(const RunMessage& message) override;
 
     void BuildControls(wxSizer* panelSizer);
     void FillProfileTree(const wxString& nameToSelect);
-    // A start read and prepared on the GUI thread; false when it is refused.
-    bool RequestStart();
-    void ShowStartStopLook(bool running);
     // Enables the six output controls (the two boxes as the profile allows) or disables them.
     void EnableOutputControls(bool enable);
     void ApplyOptionBoxes();
-    // Stops the run and the engine for good; the window is about to go.
-    void ShutDownRun();
-    template <typename Call> void OnGuiThread(Call call);
 
     wxMenu m_listPopup;
     wxToolBar* m_toolBar = nullptr;
@@ -128,18 +123,17 @@ private:
     exBitmapButton* m_startButton = nullptr;
     exBitmapButton* m_exitButton = nullptr;
     CProfileEntry* m_chosenProfile = nullptr;
-    bool m_running = false;
+    // From an accepted start until the run ends the output controls stay locked.
+    bool m_locked = false;
     CParameterManager m_params;
     // The set the converter holds during a run; replaced only while no run or request is
     // under way, so the converter never holds a freed set.
     std::unique_ptr<CParameterManager> m_runParams;
-    RunParameterWrapper m_wrapRunParameters;
-    CStartStopControl m_control;
     std::unique_ptr<CSharedCommands> m_commands;
     // Declared after what the list's notices touch: the converter stops before they go.
     CMMConverter m_converter;
-    // Declared last: calls handed to the GUI thread for this window are dropped once it goes.
-    CGuiCallGroup m_calls;
+    std::unique_ptr<CConvertListRun> m_listRun;
+    CRunController m_run;
 
     wxDECLARE_EVENT_TABLE();
 };

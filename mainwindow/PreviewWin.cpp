@@ -188,6 +188,9 @@ int CPreviewWin::Stop()
 
 int CPreviewWin::PlayPause()
 {
+    // Disabled while a start or a run holds the parameter set and the shared filters.
+    if (!IsEnabled())
+        return -1;
     const bool stopped = IsPlayerStopped();
     // Once the player has stopped, the file it played is done, even while the report of its
     // end is still on its way: play starts the selection, not that file again.

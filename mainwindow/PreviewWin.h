@@ -49,7 +49,8 @@ public:
 
     // Stops playback and resets the controls; always 0.
     int Stop();
-    // Starts, resumes or pauses; the player's answer, or -1 when nothing was started.
+    // Starts, resumes or pauses; the player's answer, or -1 when nothing was started (also
+    // while the panel is disabled).
     int PlayPause();
     // The video area's native window and client size, refreshed.
     MMVideoWindow* GetVideoWindow();

@@ -11,6 +11,7 @@
 #include "mainwindow/InfoPanel.h"
 #include "mainwindow/PreviewWin.h"
 #include "mainwindow/ProgramIcon.h"
+#include "mainwindow/RunWiring.h"
 #include "mainwindow/WindowGeometry.h"
 #include "profiles/ProfilePanel.h"
 
@@ -89,7 +90,9 @@ void CQuorvexFrame::SetBeforePanelBuilt(PanelBuildHook hook)
     BeforePanelBuilt() = std::move(hook);
 }
 
-CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_commands(nullptr)
+CQuorvexFrame::CQuorvexFrame()
+    : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_commands(nullptr),
+      m_run(FullRunEdition(FullCommandIds().list), *this, m_converter)
 {
     Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1000, 740), wxDEFAULT_FRAME_STYLE,
            "frame");
@@ -97,7 +100,7 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
     Centre(wxBOTH);
     m_commands =
         std::make_unique<CSharedCommands>(*this, FullCommandIds(), "help.htb", FullAboutEdition());
-    m_commands->SetWindowStarting(&m_control.StartingFlag());
+    m_commands->SetWindowStarting(&m_run.StartingFlag());
     m_commands->SetBeforeRemove(
         [this](const std::vector<MediaFileInfo*>& records)
         {
@@ -127,7 +130,6 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
                                     .Position(1)
                                     .MinSize(220, 220)
                                     .BestSize(250, 200));
-        m_parameterSource = m_profilePanel;
         // Open Output Folder asks the desktop through the same port as the rest of the window.
         m_profilePanel->SetFolderExplorer([](const wxString& folder)
                                           { return DesktopShell().ExploreFolder(folder); });
@@ -153,8 +155,7 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
 
     BuildToolBar();
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, ID_STATUS_BAR, "status_line");
-    m_statusShown = StatusTextFor(false);
-    SetStatusText(m_statusShown, 0);
+    ShowRunState(false);
 
     m_auiManager.SetFlags(wxAUI_MGR_DEFAULT);
     UpdatePlayerProportion();
@@ -176,7 +177,8 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
 
 CQuorvexFrame::~CQuorvexFrame()
 {
-    ShutDownRun();
+    m_run.ShutDown();
+    m_run.SetList(nullptr);
     // The list's own teardown must not reach the converter, which goes first.
     if (m_convertList)
     {
@@ -218,6 +220,8 @@ int CQuorvexFrame::CreateConvertListPanel()
     m_convertList->m_listener = this;
     m_convertList->SetConverter(&m_converter);
     m_commands->SetList(m_convertList);
+    m_listRun = std::make_unique<CConvertListRun>(*m_convertList);
+    m_run.SetList(m_listRun.get());
     return 0;
 }
 
@@ -305,26 +309,17 @@ void CQuorvexFrame::OnEraseBackground(wxEraseEvent& event)
 
 void CQuorvexFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_commands->BeginClose(event, m_control))
+    if (!m_run.BeginClose(event.CanVeto()))
+    {
+        event.Veto();
         return;
+    }
     {
         wxWindowUpdateLocker frozen(this);
-        ShutDownRun();
+        m_run.ShutDown();
         SaveSettings();
     }
     Destroy();
-}
-
-void CQuorvexFrame::ShutDownRun()
-{
-    m_control.BeginClosing();
-    m_control.WaitIdle();
-    if (m_previewPanel)
-        m_previewPanel->Stop();
-    // A run in progress ends as cancelled, as a user's stop would end it.
-    if (m_convertList && m_convertList->m_busy)
-        m_convertList->StopConvert();
-    m_converter.Stop();
 }
 
 const char* CQuorvexFrame::PaneForViewId(int id)
@@ -393,12 +388,14 @@ void CQuorvexFrame::OnStatusBarUpdate(wxUpdateUIEvent&)
     wxStatusBar* bar = GetStatusBar();
     if (!bar || !bar->IsShown())
         return;
-    // Set only when the state changed, so a menu's help text stays while the menu is open.
-    const wxString text = StatusTextFor(m_convertList && m_convertList->m_busy);
-    if (text != m_statusShown)
+    // A menu's or a grid row's help text stays while it is shown; once it is taken away, or
+    // when the state changes, the bar shows the state.
+    const bool converting = m_convertList && m_convertList->m_busy;
+    if (const auto text =
+            StatusTextAfterUpdate(bar->GetStatusText(0).utf8_string(), m_statusShown, converting))
     {
-        m_statusShown = text;
-        SetStatusText(text, 0);
+        m_statusShown = *text;
+        SetStatusText(wxString::FromUTF8(*text), 0);
     }
 }
 

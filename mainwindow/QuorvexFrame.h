@@ -3,19 +3,21 @@
 // the centre, the quick file explorer and the information pane on the left, the media player
 // and the output settings on the right), the menu bar, the two popup menus, the tool bar of
 // flat buttons and the status bar. It owns the converter, wires the panes to it and to each
-// other, restores and stores its geometry, pane layout and panel values, starts and stops runs
-// through StartStopThread, and guards closing while a run goes on.
+// other, restores and stores its geometry, pane layout and panel values, and shows the run
+// that CRunController carries out (start, stop, close).
 //
 // Decisions live in window-free code: ListCommandRules (what is enabled), DownloadMenu,
-// WindowGeometry, FrameLayout, StartStopControl; the shared commands are CSharedCommands.
+// WindowGeometry, FrameLayout, RunController; the shared commands are CSharedCommands.
+//
+// A pane may float in a window of its own, which can go before this one: the panes are held
+// by weak references, so nothing here reaches a panel that is gone.
 
 #include "convertlist/IConvertListListner.h"
 #include "engine/GuiCallGroup.h"
 #include "engine/MMConverter.h"
 #include "mainwindow/IFileReciever.h"
+#include "mainwindow/RunController.h"
 #include "mainwindow/SharedCommands.h"
-#include "mainwindow/StartStopControl.h"
-#include "mainwindow/StartStopThread.h"
 
 #include <functional>
 #include <memory>
@@ -23,20 +25,21 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 class CConvertListPanel;
+class CConvertListRun;
 class CExplorerPanel;
 class CInfoPanel;
 class CPreviewWin;
 class CProfilePanel;
-class IProfileSetting;
 class exTbButton;
 class wxToolBar;
 
 class CQuorvexFrame : public wxFrame,
                       public IConvertListListner,
                       public IFileReciever,
-                      private IStartStopRoutines
+                      private IRunView
 {
 public:
     enum CommandId
@@ -97,11 +100,6 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // The start routine and the stop routine (on a start/stop thread): 0 or the list's start
-    // result, -1 when nothing was started; the stop routine always 0.
-    int StartConvert(IMMAVParameter* params);
-    int StopConvert();
-
     // IFileReciever
     int AddMediaFile(const wchar_t* path) override;
     int OpenMediaList(const wchar_t* path) override;
@@ -129,10 +127,9 @@ public:
     // The Start/Stop tool, null when the tool bar has none.
     exTbButton* GetStartStopTool() const;
     CSharedCommands& GetCommands() { return *m_commands; }
-    CStartStopControl& GetStartStopControl() { return m_control; }
+    CRunController& GetRunController() { return m_run; }
+    CStartStopControl& GetStartStopControl() { return m_run.GetStartStopControl(); }
     CMMConverter& GetConverter() { return m_converter; }
-    // Where a start takes its parameter set from: the output-settings panel unless replaced.
-    void SetParameterSource(IProfileSetting* source) { m_parameterSource = source; }
 
 private:
     void OnClose(wxCloseEvent& event);
@@ -148,39 +145,41 @@ private:
     void OnViewPaneUpdate(wxUpdateUIEvent& event);
     void OnStatusBarUpdate(wxUpdateUIEvent& event);
 
-    // IStartStopRoutines, on a start/stop thread.
-    int RunStart(IMMAVParameter* params) override;
-    int RunStop() override;
-    void OnRequestFailed(bool start) override;
+    // IRunView: how this window shows the run.
+    void ShowStartStopLook(bool running) override;
+    void EnableStartStop(bool enable) override;
+    void ShowRunState(bool converting) override;
+    void EnableRunControls(bool enable) override;
+    void StopPreview() override;
+    void FocusList() override;
+    bool HasOutputFolder() override;
+    void PointToOutputFolder() override;
+    std::string UnreadableProfile() override;
+    IMMAVParameter* ReadStartParameters(std::string& unreadable) override;
+    bool ShowBox(const RunMessage& message) override;
 
-    // A request for a start, read and prepared on the GUI thread; false when it is refused.
-    bool RequestStart();
-    void ShowStartStopLook(bool running);
     void AddPane(wxWindow* panel, const wxAuiPaneInfo& info);
     static const char* PaneForViewId(int id);
-    // Stops the run and the engine for good; the window is about to go.
-    void ShutDownRun();
-    // Runs the call now on the GUI thread, or hands it there from any other.
-    template <typename Call> void OnGuiThread(Call call);
 
     wxAuiManager m_auiManager;
     wxMenu m_listPopup;
     wxMenu m_explorerPopup;
     wxToolBar* m_toolBar = nullptr;
-    CConvertListPanel* m_convertList = nullptr;
-    CInfoPanel* m_infoPanel = nullptr;
-    CExplorerPanel* m_explorerPanel = nullptr;
-    CPreviewWin* m_previewPanel = nullptr;
-    CProfilePanel* m_profilePanel = nullptr;
-    IProfileSetting* m_parameterSource = nullptr;
-    CStartStopControl m_control;
+    wxWeakRef<CConvertListPanel> m_convertList;
+    wxWeakRef<CInfoPanel> m_infoPanel;
+    wxWeakRef<CExplorerPanel> m_explorerPanel;
+    wxWeakRef<CPreviewWin> m_previewPanel;
+    wxWeakRef<CProfilePanel> m_profilePanel;
     std::unique_ptr<CSharedCommands> m_commands;
-    wxString m_statusShown;
+    // The run's text last written to the status bar.
+    std::string m_statusShown;
     // True until the constructor's closing layout update; size events wait for it.
     bool m_building = true;
-    // Declared after the panels' users above and before the calls: the converter goes before
+    // Declared after the panels' users above and before the run: the converter goes before
     // the panes (its graph's thread may still report to the list while it stops).
     CMMConverter m_converter;
+    std::unique_ptr<CConvertListRun> m_listRun;
+    CRunController m_run;
     // Declared last: calls handed to the GUI thread for this window are dropped once it goes.
     CGuiCallGroup m_calls;
 

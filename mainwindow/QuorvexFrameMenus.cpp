@@ -2,43 +2,16 @@
 #include "controls/exTbButton.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "mainwindow/MenuBuilder.h"
 #include "mainwindow/QuorvexFrame.h"
 #include "mainwindow/StartStopLook.h"
 
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/toolbar.h>
-#include <wx/translation.h>
 
 namespace
 {
-struct MenuRow
-{
-    int id; // -1: a separator
-    const char* label;
-    const char* help;
-};
-
-constexpr int kSeparator = -1;
-
-// Labels are passed as they are: GTK cannot take "SpaceBar" as an accelerator, so the entry
-// shows none, and the list's own key handler ticks and unticks on the space bar.
-void AppendRows(wxMenu* menu, std::initializer_list<MenuRow> rows, wxItemKind kind = wxITEM_NORMAL,
-                bool translate = false)
-{
-    for (const MenuRow& row : rows)
-    {
-        if (row.id == kSeparator)
-        {
-            menu->AppendSeparator();
-            continue;
-        }
-        const wxString label = translate ? wxGetTranslation(row.label) : wxString(row.label);
-        const wxString help = translate ? wxGetTranslation(row.help) : wxString(row.help);
-        menu->Append(row.id, label, help, kind);
-    }
-}
-
 struct ToolRow
 {
     int id;
@@ -47,121 +20,84 @@ struct ToolRow
     const char* tip;
     bool separatorAfter;
 };
+
+int FullIdOf(MenuCommand command)
+{
+    using C = MenuCommand;
+    using F = CQuorvexFrame;
+    switch (command)
+    {
+    case C::Separator:
+        break;
+    case C::AddFiles:
+        return F::ID_ADD_FILES;
+    case C::AddToList:
+        return F::ID_ADD_TO_LIST;
+    case C::Properties:
+        return F::ID_PROPERTIES;
+    case C::RemoveFiles:
+        return F::ID_REMOVE_FILES;
+    case C::RemoveAll:
+        return F::ID_REMOVE_ALL;
+    case C::RemoveUnchecked:
+        return F::ID_REMOVE_UNCHECKED;
+    case C::OpenList:
+        return F::ID_OPEN_LIST;
+    case C::SaveList:
+        return F::ID_SAVE_LIST;
+    case C::Exit:
+        return F::ID_EXIT;
+    case C::MoveUp:
+        return F::ID_MOVE_UP;
+    case C::MoveTop:
+        return F::ID_MOVE_TOP;
+    case C::MoveDown:
+        return F::ID_MOVE_DOWN;
+    case C::MoveBottom:
+        return F::ID_MOVE_BOTTOM;
+    case C::Check:
+        return F::ID_CHECK;
+    case C::Uncheck:
+        return F::ID_UNCHECK;
+    case C::CheckAll:
+        return F::ID_CHECK_ALL;
+    case C::UncheckAll:
+        return F::ID_UNCHECK_ALL;
+    case C::DecoderSettings:
+        return F::ID_DECODER_SETTINGS;
+    case C::OpenOutputFolder:
+        return F::ID_OPEN_OUTPUT_FOLDER;
+    case C::ViewToolBar:
+        return F::ID_VIEW_TOOLBAR;
+    case C::ViewStatusBar:
+        return F::ID_VIEW_STATUSBAR;
+    case C::ViewExplorer:
+        return F::ID_VIEW_EXPLORER;
+    case C::ViewInfo:
+        return F::ID_VIEW_INFO;
+    case C::ViewPlayer:
+        return F::ID_VIEW_PLAYER;
+    case C::ViewSettings:
+        return F::ID_VIEW_SETTINGS;
+    case C::Start:
+        return F::ID_START;
+    case C::Stop:
+        return F::ID_STOP;
+    case C::Help:
+        return F::ID_HELP;
+    case C::About:
+        return F::ID_ABOUT;
+    }
+    return wxID_SEPARATOR;
+}
 } // namespace
 
 int CQuorvexFrame::BuildMenus()
 {
-    using F = CQuorvexFrame;
-    auto* bar = new wxMenuBar;
-
-    auto* file = new wxMenu;
-    AppendRows(
-        file, {
-                  {F::ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
-                  {kSeparator, nullptr, nullptr},
-                  {F::ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-                  {F::ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-                  {F::ID_REMOVE_UNCHECKED, "Remove UnChecked Files\tCtrl+Del",
-                   "Remove unchecked media files"},
-                  {kSeparator, nullptr, nullptr},
-                  {F::ID_OPEN_LIST, "Open List File...\tCtrl+O", "Open a media list file"},
-                  {F::ID_SAVE_LIST, "Save List File...\tCtrl+S", "Save media files list to file"},
-                  {kSeparator, nullptr, nullptr},
-                  {F::ID_EXIT, "Exit\tAlt+F4", "Exit system"},
-              });
-    bar->Append(file, "&File");
-
-    auto* edit = new wxMenu;
-    AppendRows(
-        edit,
-        {
-            {F::ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected media files up"},
-            {F::ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected media files to top"},
-            {F::ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected media files down"},
-            {F::ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected media files to bottom"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-            {F::ID_CHECK_ALL, "Check All Files\t", "Check all media files"},
-            {F::ID_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
-            {F::ID_UNCHECK_ALL, "UnCheck All Files\t", "Uncheck all media files"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
-             "Display the decoder settings of the selected media file"},
-        });
-    bar->Append(edit, "&Edit");
-
-    auto* view = new wxMenu;
-    AppendRows(view,
-               {{F::ID_VIEW_TOOLBAR, "Tool Bar", "Show/Hide tool bar"},
-                {F::ID_VIEW_STATUSBAR, "Status Bar", "Show/Hide status bar"}},
-               wxITEM_CHECK);
-    view->AppendSeparator();
-    AppendRows(view,
-               {{F::ID_VIEW_EXPLORER, "Quick File Explorer", "Show/Hide quick file explorer"},
-                {F::ID_VIEW_INFO, "Information", "Show/Hide information panel"},
-                {F::ID_VIEW_PLAYER, "Media Player", "Show/Hide media player"},
-                {F::ID_VIEW_SETTINGS, "Output Settings", "Show/Hide output settings panel"}},
-               wxITEM_CHECK);
-    bar->Append(view, "&View");
-
-    // Coloured, bold entries are owner-drawn, which GTK menus do not offer: plain entries.
-    auto* convert = new wxMenu;
-    AppendRows(convert,
-               {
-                   {F::ID_START, "Start Converting", "Start converting"},
-                   {F::ID_STOP, "Stop Converting", "Stop converting"},
-                   {kSeparator, nullptr, nullptr},
-                   {F::ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
-               });
-    bar->Append(convert, "&Convert");
-
-    if (wxMenu* download = m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix())))
-        bar->Append(download, "&Download");
-
-    auto* help = new wxMenu;
-    AppendRows(help, {
-                         {F::ID_HELP, "Help...\tF1", "Show Quorvex help"},
-                         {kSeparator, nullptr, nullptr},
-                         {F::ID_ABOUT, "About...", "About..."},
-                     });
-    bar->Append(help, "&Help");
-    SetMenuBar(bar);
-
-    AppendRows(
-        &m_listPopup,
-        {
-            {F::ID_ADD_FILES, "Add Media Files...\tCtrl+F", "Add media files for converting"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_REMOVE_FILES, "Remove Files\t\tDel", "Remove selected media files"},
-            {F::ID_REMOVE_ALL, "Remove All Files\tShift+Del", "Remove all media files"},
-            {F::ID_REMOVE_UNCHECKED, "Remove UnChecked Files    \tCtrl+Del",
-             "Remove unchecked media files"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_OPEN_OUTPUT_FOLDER, "Open Output Folder...", "Open output folder"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_MOVE_UP, "Move Up\tCtrl+Up", "Move selected files up"},
-            {F::ID_MOVE_TOP, "Move Top\tCtrl+Home", "Move selected files to top"},
-            {F::ID_MOVE_DOWN, "Move Down\tCtrl+Down", "Move selected files down"},
-            {F::ID_MOVE_BOTTOM, "Move Bottom\tCtrl+End", "Move selected files to bottom"},
-            {kSeparator, nullptr, nullptr},
-            {F::ID_CHECK, "Check Files\tSpaceBar", "Check selected media files"},
-            {F::ID_CHECK_ALL, "Check All Files", "Check all media files"},
-            {F::ID_UNCHECK, "UnCheck Files\tSpaceBar", "Uncheck selected media files"},
-            {F::ID_UNCHECK_ALL, "UnCheck All Files", "Uncheck all media files"},
-            {kSeparator, nullptr, nullptr},
-        },
-        wxITEM_NORMAL, true);
-    AppendRows(&m_listPopup, {{F::ID_DECODER_SETTINGS, "Decoder Settings\tCtrl+E",
-                               "Display the decoder settings of the selected media file"}});
-
-    AppendRows(&m_explorerPopup,
-               {
-                   {F::ID_ADD_TO_LIST, "Add To Converting List",
-                    "Add selected files to the converting list"},
-                   {kSeparator, nullptr, nullptr},
-                   {F::ID_PROPERTIES, "Properties", "Show selected file's properties"},
-               },
-               wxITEM_NORMAL, true);
+    SetMenuBar(BuildMenuBar(MenuEdition::Full, FullIdOf,
+                            m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix()))));
+    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Full), FullIdOf);
+    AppendMenuItems(m_explorerPopup, ExplorerPopupTexts(MenuEdition::Full), FullIdOf);
     return GetMenuBar() ? 0 : -1;
 }
 

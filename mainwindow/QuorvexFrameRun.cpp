@@ -1,30 +1,18 @@
-// The full edition's side of a conversion run: the start/stop command, the start and stop
-// routines, and the notices of the list and the explorer.
+// The full edition's side of a conversion run: how the window shows what CRunController does,
+// and the notices of the list and the explorer.
 #include "controls/exTbButton.h"
 #include "convertlist/ConvertListPanel.h"
 #include "engine/ParameterManager.h"
-#include "engine/ProfileEntry.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
-#include "engine/UserMessages.h"
-#include "mainwindow/FrameLayout.h"
 #include "mainwindow/InfoPanel.h"
 #include "mainwindow/PreviewWin.h"
 #include "mainwindow/QuorvexFrame.h"
+#include "mainwindow/RunWiring.h"
 #include "mainwindow/StartStopLook.h"
 #include "profiles/ProfilePanel.h"
 
-#include <wx/thread.h>
 #include <wx/toolbar.h>
-#include <wx/translation.h>
-
-template <typename Call> void CQuorvexFrame::OnGuiThread(Call call)
-{
-    if (wxIsMainThread())
-        call();
-    else
-        m_calls.Post(call);
-}
 
 exTbButton* CQuorvexFrame::GetStartStopTool() const
 {
@@ -35,101 +23,7 @@ exTbButton* CQuorvexFrame::GetStartStopTool() const
 
 void CQuorvexFrame::OnStartStop(wxCommandEvent& event)
 {
-    if (!m_convertList || m_control.IsClosing())
-        return;
-    const auto command = m_commands->GetIds().list;
-    const ListCommand which = event.GetId() == command.startStop ? ListCommand::StartStop
-                              : event.GetId() == command.start   ? ListCommand::Start
-                                                                 : ListCommand::Stop;
-    const bool start = IsStartRequest(which, m_convertList->m_busy);
-    m_convertList->SetFocus();
-    if (start)
-    {
-        RequestStart();
-        return;
-    }
-    // Stopping an idle list changes nothing.
-    if (m_convertList->m_busy)
-        StartStopThread::Launch(*this, m_control, false);
-}
-
-bool CQuorvexFrame::RequestStart()
-{
-    // Refused before anything is touched: the parameter set is in use while a run goes on or
-    // a start is under way.
-    if (!CanRequestStart(m_commands->ReadListState()))
-        return false;
-    if (m_profilePanel && !m_profilePanel->GetUnreadableProfile().empty())
-    {
-        ShowUnreadableProfile(m_profilePanel->GetUnreadableProfile(), this);
-        return false;
-    }
-    if (!m_profilePanel || !m_profilePanel->HasOutputFolder())
-    {
-        ShowUserMessage(_("Please enter an output folder."), _("Quorvex"), wxOK | wxICON_ERROR,
-                        this);
-        if (m_profilePanel)
-            m_profilePanel->SelectOutputFolderRow();
-        return false;
-    }
-    if (!m_control.TryBeginStart())
-        return false;
-
-    // What the start needs from windows is read here, on the GUI thread. The player lets go
-    // of the parameter set first: the set is refilled and marked as driving a conversion.
-    IMMAVParameter* params = nullptr;
-    try
-    {
-        if (m_previewPanel && m_previewPanel->GetPlayerState() != MM_STATE_STOPPED)
-            m_previewPanel->Stop();
-        params = m_parameterSource ? m_parameterSource->GetParameters() : nullptr;
-        if (auto* filled = dynamic_cast<CParameterManager*>(params))
-            filled->m_converting = 1;
-    }
-    catch (...)
-    {
-        params = nullptr;
-    }
-    if (!params || !StartStopThread::Launch(*this, m_control, true, params))
-    {
-        m_control.EndStart();
-        return false;
-    }
-    return true;
-}
-
-int CQuorvexFrame::RunStart(IMMAVParameter* params)
-{
-    m_converter.ResetRun();
-    return StartConvert(params);
-}
-
-int CQuorvexFrame::StartConvert(IMMAVParameter* params)
-{
-    if (!params || !m_convertList)
-        return -1;
-    m_converter.SetParameter(params);
-    return m_convertList->StartConvert(params);
-}
-
-int CQuorvexFrame::RunStop()
-{
-    return StopConvert();
-}
-
-int CQuorvexFrame::StopConvert()
-{
-    // The list's stop: it marks the run as stopping, tells this window, stops the converter
-    // (which waits for a conversion call under way) and ends the file as cancelled.
-    if (m_convertList)
-        m_convertList->StopConvert();
-    return 0;
-}
-
-void CQuorvexFrame::OnRequestFailed(bool)
-{
-    // Whatever the list had begun is stopped and reported as cancelled.
-    StopConvert();
+    m_run.OnStartStopCommand(event.GetId());
 }
 
 void CQuorvexFrame::ShowStartStopLook(bool running)
@@ -151,6 +45,77 @@ void CQuorvexFrame::ShowStartStopLook(bool running)
         m_toolBar->Realize();
 }
 
+void CQuorvexFrame::EnableStartStop(bool enable)
+{
+    exTbButton* tool = GetStartStopTool();
+    if (!tool)
+        return;
+    if (enable)
+        tool->DoEnable();
+    else
+        tool->DoDisable();
+}
+
+void CQuorvexFrame::ShowRunState(bool converting)
+{
+    m_statusShown = RunStateText(converting);
+    if (GetStatusBar())
+        SetStatusText(wxString::FromUTF8(m_statusShown), 0);
+}
+
+void CQuorvexFrame::EnableRunControls(bool enable)
+{
+    // The player goes first and comes back last: it previews with the settings' set.
+    if (!enable && m_previewPanel)
+        m_previewPanel->Enable(false);
+    if (m_profilePanel)
+        m_profilePanel->Enable(enable);
+    if (enable && m_previewPanel)
+        m_previewPanel->Enable(true);
+}
+
+void CQuorvexFrame::StopPreview()
+{
+    if (m_previewPanel && m_previewPanel->GetPlayerState() != MM_STATE_STOPPED)
+        m_previewPanel->Stop();
+}
+
+void CQuorvexFrame::FocusList()
+{
+    if (m_convertList)
+        m_convertList->SetFocus();
+}
+
+bool CQuorvexFrame::HasOutputFolder()
+{
+    return m_profilePanel && m_profilePanel->HasOutputFolder();
+}
+
+void CQuorvexFrame::PointToOutputFolder()
+{
+    if (m_profilePanel)
+        m_profilePanel->SelectOutputFolderRow();
+}
+
+std::string CQuorvexFrame::UnreadableProfile()
+{
+    return m_profilePanel ? m_profilePanel->GetUnreadableProfile().utf8_string() : std::string();
+}
+
+IMMAVParameter* CQuorvexFrame::ReadStartParameters(std::string&)
+{
+    // The output settings' one set, refilled from the grid; the player no longer holds it.
+    IMMAVParameter* params = m_profilePanel ? m_profilePanel->GetParameters() : nullptr;
+    if (auto* filled = dynamic_cast<CParameterManager*>(params))
+        filled->m_converting = 1;
+    return params;
+}
+
+bool CQuorvexFrame::ShowBox(const RunMessage& message)
+{
+    return ShowRunMessage(message, this);
+}
+
 int CQuorvexFrame::AddMediaFile(const wchar_t* path)
 {
     return m_convertList ? m_convertList->AddFile(path) : -1;
@@ -163,8 +128,7 @@ int CQuorvexFrame::OpenMediaList(const wchar_t* path)
 
 int CQuorvexFrame::OnFileAdding(const wchar_t*)
 {
-    if (m_previewPanel && m_previewPanel->GetPlayerState() != MM_STATE_STOPPED)
-        m_previewPanel->Stop();
+    StopPreview();
     return 0;
 }
 
@@ -193,50 +157,24 @@ int CQuorvexFrame::ShowItemInfo(MediaFileInfo* item)
 
 int CQuorvexFrame::OnConvertStarting()
 {
-    OnGuiThread(
-        [this]
-        {
-            if (exTbButton* tool = GetStartStopTool())
-                tool->DoDisable();
-        });
+    m_run.OnConvertStarting();
     return 0;
 }
 
 int CQuorvexFrame::OnConvertStopping()
 {
-    return OnConvertStarting();
+    m_run.OnConvertStopping();
+    return 0;
 }
 
 int CQuorvexFrame::OnConvertStarted()
 {
-    OnGuiThread(
-        [this]
-        {
-            m_control.EndStart();
-            ShowStartStopLook(true);
-            m_statusShown = StatusTextFor(true);
-            SetStatusText(m_statusShown, 0);
-            if (m_previewPanel)
-                m_previewPanel->Enable(false);
-            if (m_profilePanel)
-                m_profilePanel->Enable(false);
-        });
+    m_run.OnConvertStarted();
     return 0;
 }
 
-int CQuorvexFrame::OnConvertStopped(int, MediaFileInfo*)
+int CQuorvexFrame::OnConvertStopped(int result, MediaFileInfo* item)
 {
-    OnGuiThread(
-        [this]
-        {
-            m_control.EndStart();
-            ShowStartStopLook(false);
-            m_statusShown = StatusTextFor(false);
-            SetStatusText(m_statusShown, 0);
-            if (m_profilePanel)
-                m_profilePanel->Enable(true);
-            if (m_previewPanel)
-                m_previewPanel->Enable(true);
-        });
+    m_run.OnConvertStopped(result, item);
     return 0;
 }

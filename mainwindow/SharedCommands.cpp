@@ -6,7 +6,6 @@
 #include "engine/UserMessages.h"
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/DownloadMenu.h"
-#include "mainwindow/StartStopControl.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -103,7 +102,8 @@ ListCommandState CSharedCommands::ReadListState() const
     if (!m_list)
         return state;
     const exListCtrl* list = m_list->m_list;
-    state.busy = m_list->m_busy;
+    // An accepted start holds the list as a run does.
+    state.busy = m_list->IsHeld();
     state.listStarting = m_list->m_starting;
     state.stopping = m_list->m_stopping;
     state.rows = list->GetItemCount();
@@ -129,7 +129,7 @@ bool CSharedCommands::IsEnabled(ListCommand command) const
 std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(ListCommand command) const
 {
     std::vector<MediaFileInfo*> records;
-    if (!m_list || m_list->m_busy)
+    if (!m_list || m_list->IsHeld())
         return records;
     const exListCtrl* list = m_list->m_list;
     for (int row = 0; row < list->GetItemCount(); ++row)
@@ -282,19 +282,4 @@ void CSharedCommands::OnHelp(wxCommandEvent&)
 void CSharedCommands::OnAbout(wxCommandEvent&)
 {
     ShowAbout();
-}
-
-bool CSharedCommands::BeginClose(wxCloseEvent& event, CStartStopControl& control)
-{
-    control.BeginClosing();
-    control.WaitIdle();
-    if (!event.CanVeto() || !m_list || !m_list->m_busy)
-        return true;
-    const int answer = ShowUserMessage("Would you like to stop converting and exit this program?",
-                                       "Quorvex", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    if (answer == wxYES)
-        return true;
-    control.CancelClosing();
-    event.Veto();
-    return false;
 }

@@ -16,8 +16,6 @@
 #include <wx/string.h>
 
 class CConvertListPanel;
-class CStartStopControl;
-class wxCloseEvent;
 class wxFrame;
 class wxMenu;
 struct MediaFileInfo;
@@ -70,12 +68,6 @@ public:
     void OpenDownload(int index);
     void ShowHelp();
     void ShowAbout();
-
-    // Begins the window's close: no start or stop request from here on, and one under way
-    // ends first (it uses the list and the converter). While the list converts and the close
-    // may be refused, the user is asked; No vetoes the close, lets requests in again and
-    // answers false.
-    bool BeginClose(wxCloseEvent& event, CStartStopControl& control);
 
     CHelpBook& GetHelpBook() { return m_help; }
     const SharedCommandIds& GetIds() const { return m_ids; }

@@ -103,7 +103,9 @@ void CStartStopControl::WaitIdle()
 {
     {
         std::unique_lock lock(m_mutex);
+        ++m_waiting;
         m_idle.wait(lock, [this] { return m_requests == 0; });
+        --m_waiting;
     }
     for (Worker& worker : m_workers)
         worker.thread.join();
@@ -114,4 +116,10 @@ int CStartStopControl::RequestsUnderWay() const
 {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+int CStartStopControl::ThreadsWaitingForIdle() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }

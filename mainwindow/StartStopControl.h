@@ -72,6 +72,8 @@ public:
     // waits for the GUI thread, so the GUI thread may wait here.
     void WaitIdle();
     int RequestsUnderWay() const;
+    // How many threads wait in WaitIdle for the requests under way.
+    int ThreadsWaitingForIdle() const;
 
 private:
     std::atomic<bool> m_starting{false};
@@ -79,6 +81,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_idle;
     int m_requests = 0;
+    int m_waiting = 0;
 
     struct Worker
     {

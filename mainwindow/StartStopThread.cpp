@@ -4,12 +4,12 @@
 #include "engine/UserMessages.h"
 
 bool StartStopThread::Launch(IStartStopRoutines& routines, CStartStopControl& control, bool start,
-                             IMMAVParameter* params)
+                             IMMAVParameter* params, Ended ended)
 {
     if (control.IsClosing())
         return false;
-    if (!control.RunOnThread([&routines, &control, start, params]
-                             { Entry(routines, control, start, params); }))
+    if (!control.RunOnThread([&routines, &control, start, params, ended = std::move(ended)]
+                             { Entry(routines, control, start, params, ended); }))
     {
         if (!control.IsClosing())
             LogUserError("Can't create thread!");
@@ -19,8 +19,10 @@ bool StartStopThread::Launch(IStartStopRoutines& routines, CStartStopControl& co
 }
 
 void StartStopThread::Entry(IStartStopRoutines& routines, CStartStopControl& control, bool start,
-                            IMMAVParameter* params)
+                            IMMAVParameter* params, const Ended& ended)
 {
     InstallSETranslator();
-    control.Run(start, params, routines);
+    const int result = control.Run(start, params, routines);
+    if (ended)
+        ended(result);
 }

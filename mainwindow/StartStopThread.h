@@ -8,16 +8,21 @@
 
 #include "mainwindow/StartStopControl.h"
 
+#include <functional>
+
 class StartStopThread
 {
 public:
+    // Called on the request's thread with the request's result once it has run.
+    using Ended = std::function<void(int result)>;
+
     // Starts a request; false when nothing runs: the window is closing, or no thread could be
     // created (then "Can't create thread!" goes to the error log).
     static bool Launch(IStartStopRoutines& routines, CStartStopControl& control, bool start,
-                       IMMAVParameter* params = nullptr);
+                       IMMAVParameter* params = nullptr, Ended ended = {});
 
 private:
     // The thread's body.
     static void Entry(IStartStopRoutines& routines, CStartStopControl& control, bool start,
-                      IMMAVParameter* params);
+                      IMMAVParameter* params, const Ended& ended);
 };

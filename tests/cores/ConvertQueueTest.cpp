@@ -293,20 +293,21 @@ TEST_F(ConvertQueueTest, ThreeGoodRowsConvertInTurnEachCallOnItsThread)
     ASSERT_TRUE(PumpUntilStopped());
 
     EXPECT_EQ(m_recorder.On(m_starter), std::vector<std::string>{"starting"});
+    // Each finished file's information is shown once its record holds the job's outcome, on
+    // the GUI thread, before the next file starts.
     const std::vector<std::string> gui = {
-        "row started 0", "started", "row finished 0 0 Done", "job ended",
-        "row started 1", "started", "row finished 1 0 Done", "job ended",
-        "row started 2", "started", "row finished 2 0 Done", "job ended",
+        "row started 0", "started", "row finished 0 0 Done", "job ended", "info a",
+        "row started 1", "started", "row finished 1 0 Done", "job ended", "info b",
+        "row started 2", "started", "row finished 2 0 Done", "job ended", "info c",
         "stopped 0 c"};
     EXPECT_EQ(m_recorder.On(gettid()), gui);
-    // The finished file's information is shown at once, on the graph's thread.
     std::vector<std::string> elsewhere;
     for (const Call& call : m_recorder.Calls())
     {
         if (call.thread != gettid() && call.thread != m_starter)
             elsewhere.push_back(call.what);
     }
-    EXPECT_EQ(elsewhere, (std::vector<std::string>{"info a", "info b", "info c"}));
+    EXPECT_TRUE(elsewhere.empty()) << testing::PrintToString(elsewhere);
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(m_queue.m_busy);
     EXPECT_FALSE(m_queue.m_starting);
@@ -343,20 +344,50 @@ TEST_F(ConvertQueueTest, EachPickFollowsTheTicksOfThatMoment)
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, true, false}));
 }
 
-TEST_F(ConvertQueueTest, NextCheckedItemTakesTheFirstTickedValidRowAndClearsItsFailure)
+// The pick writes nothing into the record (it may run on the starting thread while the GUI
+// thread reads records); a file that failed before is converted afresh all the same, and its
+// record loses the old failure once the file is done.
+TEST_F(ConvertQueueTest, NextCheckedItemTakesTheFirstTickedValidRowAndAFailedFileConvertsAgain)
 {
     AddRow("a.syn", "duration_ms=200\n", false);
     AddRow("b.syn", "duration_ms=200\n");
     AddRow("c.syn", "duration_ms=200\n");
     m_rows.GetRecord(1)->infoValid = 0;
-    m_rows.GetRecord(2)->failed = 1;
+    MediaFileInfo* failed = m_rows.GetRecord(2);
+    failed->failed = 1;
+    failed->SetErrorText(L"an earlier failure");
 
-    EXPECT_EQ(m_queue.NextCheckedItem(), m_rows.GetRecord(2));
+    EXPECT_EQ(m_queue.NextCheckedItem(), failed);
     EXPECT_EQ(m_queue.m_jobRow, 2);
-    EXPECT_EQ(m_rows.GetRecord(2)->failed, 0);
+    EXPECT_EQ(failed->failed, 1);
     m_rows.SetChecked(2, false);
     EXPECT_EQ(m_queue.NextCheckedItem(), nullptr);
     EXPECT_EQ(m_queue.m_jobRow, 2);
+
+    m_rows.SetChecked(2, true);
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_EQ(m_recorder.Calls().back().what, "stopped 0 c");
+    EXPECT_EQ(failed->failed, 0);
+    EXPECT_EQ(std::wstring(failed->errorText), L"");
+    EXPECT_TRUE(ReadOutput(m_out / "c.qvs").ended);
+}
+
+// A file that fails is reported on the thread that learns of it (here the starting thread,
+// whose chain could not be built); its row's record takes the failure only on the GUI thread,
+// where the windows read records, and before the run's end is told.
+TEST_F(ConvertQueueTest, AFailureReachesTheRowsRecordOnTheGuiThread)
+{
+    AddRow("a.syn", "fail=open\n");
+    MediaFileInfo* record = m_rows.GetRecord(0);
+    EXPECT_EQ(StartOnAnotherThread(), -1);
+    EXPECT_EQ(record->failed, 0) << "written on the starting thread";
+    EXPECT_EQ(std::wstring(record->errorText), L"");
+
+    ASSERT_TRUE(PumpUntilStopped());
+    EXPECT_EQ(record->failed, 1);
+    EXPECT_NE(std::wstring(record->errorText), L"");
+    EXPECT_EQ(m_recorder.Calls().back().what, "stopped -1 a");
 }
 
 TEST_F(ConvertQueueTest, NothingToConvertAnswersMinusOneWithoutAnyCall)
@@ -395,9 +426,10 @@ TEST_F(ConvertQueueTest, StreamingFailureInTheSecondOfThreeEndsTheRun)
     ASSERT_TRUE(PumpUntilStopped());
 
     const auto gui = m_recorder.On(gettid());
-    ASSERT_GE(gui.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(gui.end() - 3, gui.end()),
-              (std::vector<std::string>{"row finished 1 -1 Failed", "job ended", "stopped -1 b"}));
+    ASSERT_GE(gui.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(gui.end() - 4, gui.end()),
+              (std::vector<std::string>{"row finished 1 -1 Failed", "job ended", "info b",
+                                        "stopped -1 b"}));
     EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, true}));
     bool stoppingElsewhere = false;
@@ -418,11 +450,11 @@ TEST_F(ConvertQueueTest, FirstFileThatCannotStartEndsTheRunAndKeepsItsRow)
     AddRow("b.syn", "duration_ms=200\n");
 
     EXPECT_EQ(StartOnAnotherThread(), -1);
-    EXPECT_EQ(m_recorder.On(m_starter),
-              (std::vector<std::string>{"starting", "info a", "stopping"}));
+    EXPECT_EQ(m_recorder.On(m_starter), (std::vector<std::string>{"starting", "stopping"}));
     ASSERT_TRUE(PumpUntilStopped());
-    EXPECT_EQ(m_recorder.On(gettid()), (std::vector<std::string>{"row finished 0 -1 Unchanged",
-                                                                 "job ended", "stopped -1 a"}));
+    EXPECT_EQ(m_recorder.On(gettid()),
+              (std::vector<std::string>{"row finished 0 -1 Unchanged", "job ended", "info a",
+                                        "stopped -1 a"}));
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
     EXPECT_EQ(m_rows.GetRecord(0)->failed, 1);
     EXPECT_FALSE(m_queue.m_busy);
@@ -450,10 +482,11 @@ TEST_F(ConvertQueueTest, UserStopCancelsTheCurrentRow)
     ASSERT_TRUE(PumpUntilStopped());
     stopThread.join();
 
-    EXPECT_EQ(m_recorder.On(stopper), (std::vector<std::string>{"stopping", "info a"}));
+    EXPECT_EQ(m_recorder.On(stopper), (std::vector<std::string>{"stopping"}));
     const auto gui = m_recorder.On(gettid());
-    EXPECT_EQ(std::vector<std::string>(gui.end() - 3, gui.end()),
-              (std::vector<std::string>{"row finished 0 1 Cancelled", "job ended", "stopped 1 a"}));
+    EXPECT_EQ(std::vector<std::string>(gui.end() - 4, gui.end()),
+              (std::vector<std::string>{"row finished 0 1 Cancelled", "job ended", "info a",
+                                        "stopped 1 a"}));
     EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
     EXPECT_FALSE(fs::exists(m_out / "a.qvs"));

@@ -6,6 +6,7 @@
 #include "controls/exChoiceCtrl.h"
 #include "controls/exTreeCtrlPopup.h"
 #include "convertlist/ConvertListPanel.h"
+#include "convertlist/DnDSrcFile.h"
 #include "engine/Config.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
@@ -17,8 +18,9 @@
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
+#include "tests/mainwindow/MenuDescription.h"
 #include "tests/mainwindow/ShellRecorder.h"
-#include "tests/support/ThrowingParameters.h"
+#include "tests/support/StartGate.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -26,7 +28,9 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -560,6 +564,130 @@ TEST_F(ExpressFrameTest, DownloadMenuStopsAtTenEntriesBeforeHelp)
     EXPECT_EQ(m_shell.addresses[0], "https://example.org/10");
 }
 
+// Every entry of the menu bar and the list's popup, as the user reads it: label, the
+// accelerator the toolkit took ("SpaceBar" is none it knows), help text; and both tools of the
+// list's tool bar with their tips and captions. The Download menu's entries come from the
+// archive and are checked elsewhere.
+TEST_F(ExpressFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
+{
+    OpenFrame();
+    std::vector<std::string> bar = DescribeMenuBar(*m_frame->GetMenuBar());
+    const auto download = std::find(bar.begin(), bar.end(), "== &Download");
+    ASSERT_NE(download, bar.end());
+    bar.erase(download + 1, std::find(download + 1, bar.end(), "== &Help"));
+    const std::vector<std::string> expectedBar = {
+        "== &File",
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open List File... | Ctrl+O | Open a media list file",
+        "Save List File... | Ctrl+S | Save media files list to file",
+        "-",
+        "Exit | Alt+F4 | Exit system",
+        "== &Edit",
+        "Move Up | Ctrl+Up | Move selected media files up",
+        "Move Top | Ctrl+Home | Move selected media files to top",
+        "Move Down | Ctrl+Down | Move selected media files down",
+        "Move Bottom | Ctrl+End | Move selected media files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | Uncheck selected media files",
+        "UnCheck All Files |  | Uncheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
+        "== &Convert",
+        "Start Converting |  | Start converting",
+        "Stop Converting |  | Stop converting",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "== &Download",
+        "== &Help",
+        "Help... | F1 | Show Quorvex help",
+        "-",
+        "About... |  | About...",
+    };
+    EXPECT_EQ(bar, expectedBar);
+
+    const std::vector<std::string> expectedPopup = {
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files     | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "-",
+        "Move Up | Ctrl+Up | Move selected files up",
+        "Move Top | Ctrl+Home | Move selected files to top",
+        "Move Down | Ctrl+Down | Move selected files down",
+        "Move Bottom | Ctrl+End | Move selected files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | UnCheck selected media files",
+        "UnCheck All Files |  | UnCheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | ",
+    };
+    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), expectedPopup);
+    // Each entry carries its command's identifier.
+    wxMenuBar* menus = m_frame->GetMenuBar();
+    const std::pair<int, const char*> ids[] = {
+        {ID_ADD_FILES, "Add Media Files..."},
+        {ID_REMOVE_FILES, "Remove Files"},
+        {ID_REMOVE_ALL, "Remove All Files"},
+        {ID_REMOVE_UNCHECKED, "Remove UnChecked Files"},
+        {ID_OPEN_LIST, "Open List File..."},
+        {ID_SAVE_LIST, "Save List File..."},
+        {ID_EXIT, "Exit"},
+        {ID_MOVE_UP, "Move Up"},
+        {ID_MOVE_TOP, "Move Top"},
+        {ID_MOVE_DOWN, "Move Down"},
+        {ID_MOVE_BOTTOM, "Move Bottom"},
+        {ID_CHECK, "Check Files"},
+        {ID_CHECK_ALL, "Check All Files"},
+        {ID_UNCHECK, "UnCheck Files"},
+        {ID_UNCHECK_ALL, "UnCheck All Files"},
+        {ID_DECODER_SETTINGS, "Decoder Settings"},
+        {ID_START, "Start Converting"},
+        {ID_STOP, "Stop Converting"},
+        {ID_OPEN_OUTPUT_FOLDER, "Open Output Folder..."},
+        {ID_HELP, "Help..."},
+        {ID_ABOUT, "About..."},
+    };
+    for (const auto& [id, label] : ids)
+    {
+        const wxMenuItem* item = menus->FindItem(id);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label) << id;
+        EXPECT_NE(m_frame->GetListPopup().FindItem(id) == nullptr,
+                  id != ID_START && id != ID_STOP && id != ID_SAVE_LIST && id != ID_OPEN_LIST &&
+                      id != ID_EXIT && id != ID_HELP && id != ID_ABOUT)
+            << label;
+    }
+
+    std::vector<std::string> tools;
+    wxToolBar* toolBar = m_frame->GetListToolBar();
+    for (size_t tool = 0; tool < toolBar->GetToolsCount(); ++tool)
+    {
+        const wxToolBarToolBase* entry = toolBar->GetToolByPos(static_cast<int>(tool));
+        ASSERT_TRUE(entry->IsControl());
+        wxWindow* control = entry->GetControl();
+        tools.push_back(std::to_string(entry->GetId()) + " | " +
+                        control->GetToolTipText().utf8_string() + " | " +
+                        control->GetLabel().utf8_string());
+    }
+    const std::vector<std::string> expectedTools = {
+        "0 | Add media files for converting | Add",
+        "1 | Remove selected media files | Remove",
+    };
+    EXPECT_EQ(tools, expectedTools);
+}
+
 TEST_F(ExpressFrameTest, RemoveFilesRemovesTheSelectionOnce)
 {
     OpenFrame();
@@ -569,35 +697,6 @@ TEST_F(ExpressFrameTest, RemoveFilesRemovesTheSelectionOnce)
     Command(ID_REMOVE_FILES);
     EXPECT_EQ(list->GetItemCount(), 2);
     EXPECT_TRUE(List()->GetPath(0).EndsWith("b.mkv"));
-}
-
-TEST_F(ExpressFrameTest, OnlyAFailedFileShowsABoxWithItsText)
-{
-    OpenFrame();
-    MediaFileInfo failed{};
-    failed.failed = 1;
-    failed.SetErrorText(L"Can't open the output file");
-    const struct
-    {
-        int result;
-        MediaFileInfo* record;
-        bool box;
-    } table[] = {{-1, &failed, true}, {1, &failed, false}, {0, nullptr, false}};
-    for (const auto& row : table)
-    {
-        SCOPED_TRACE(row.result);
-        m_messages.Clear();
-        m_frame->OnConvertStopped(row.result, row.record);
-        const std::vector<UserMessage> boxes = m_messages.Messages();
-        ASSERT_EQ(boxes.size(), row.box ? 1u : 0u);
-        if (row.box)
-        {
-            EXPECT_EQ(boxes[0].text, "Can't open the output file");
-            EXPECT_EQ(boxes[0].caption, "Quorvex Express");
-            EXPECT_TRUE(boxes[0].style & wxICON_ERROR);
-        }
-        EXPECT_EQ(m_frame->GetStartButton()->GetLabel(), "Start");
-    }
 }
 
 TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
@@ -629,75 +728,52 @@ TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
 }
 
-TEST_F(ExpressFrameTest, ClosingWhileAStartIsUnderWayWaitsForIt)
+// From the click on Start until the run ends the window is held as during a run, also while
+// the start is still on its thread: the output controls are locked and no row is removed,
+// moved, re-probed, dropped or added.
+TEST_F(ExpressFrameTest, AStartInFlightHoldsTheWindowAsARunDoes)
 {
     OpenFrame();
-    Add({"long.mkv"});
-    // The close comes before the start's thread has handed the run to the list.
-    Command(ID_START);
-    EXPECT_TRUE(CloseFrame(true));
-    EXPECT_FALSE(m_frameRef);
-}
-// While a start is under way or a run goes on, another start is refused before the run's set
-// is replaced (the converter holds it).
-TEST_F(ExpressFrameTest, StartRefusedWhileOneIsUnderWayOrRunning)
-{
-    OpenFrame();
-    Add({"long.mkv"});
-    Command(ID_START);
-    const CParameterManager* first = m_frame->GetRunParameters();
-    ASSERT_NE(first, nullptr);
-    // No event handled in between: the first request's thread may still be building the chain.
-    Command(ID_START);
-    EXPECT_EQ(m_frame->GetRunParameters(), first);
+    Add({"long.mkv", "a.mp4"});
+    exListCtrl* list = List()->m_list;
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    qvtest::StartGate gate;
+    gate.Install(m_frame->GetRunController());
+    exBitmapButton* button = m_frame->GetStartButton();
+    ASSERT_TRUE(YieldUntil([&] { return button->IsEnabled(); }));
+    ASSERT_TRUE(Click(button, Middle(button)));
+    ASSERT_TRUE(YieldUntil([&] { return gate.Entered(); }));
+    ProcessPending();
+
+    for (wxWindow* control : OutputControls())
+        EXPECT_FALSE(control->IsEnabled()) << control->GetName();
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(button->IsEnabled());
+    const MediaFileInfo* first = List()->GetRecord(0);
+    for (const int id : {int(ID_REMOVE_FILES), int(ID_MOVE_UP), int(ID_MOVE_TOP),
+                         int(ID_REMOVE_ALL), int(ID_DECODER_SETTINGS)})
+        Command(id);
+    auto* drop = dynamic_cast<CDnDSrcFile*>(List()->GetDropTarget());
+    ASSERT_NE(drop, nullptr);
+    wxArrayString dropped;
+    dropped.Add(Clip("b.mkv").string());
+    EXPECT_FALSE(drop->OnDropFiles(10, 10, dropped));
+    EXPECT_EQ(List()->AddFile(Wx(Clip("c.avi"))), -1);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(List()->GetRecord(0), first);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Please stop converting first."});
+
+    gate.Release();
     ASSERT_TRUE(WaitForRunning());
-    // The first request's thread ends only after the run it handed over shows as running.
-    ASSERT_TRUE(YieldUntil([&] { return m_frame->GetStartStopControl().RequestsUnderWay() == 0; }));
-    Command(ID_START);
-    Command(ID_START_STOP + 1);
-    EXPECT_EQ(m_frame->GetRunParameters(), first);
-    EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
-    EXPECT_TRUE(List()->m_busy);
+    for (wxWindow* control : OutputControls())
+        EXPECT_FALSE(control->IsEnabled()) << control->GetName();
     Command(ID_STOP);
     ASSERT_TRUE(WaitForRunEnd());
-}
-
-class ThrowingStartTest : public ExpressFrameTest,
-                          public testing::WithParamInterface<ThrowingParameters::Throw>
-{
-};
-
-// Whether the start routine throws before or after the list began its run, the run is not
-// left half-started and the window can start again.
-TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
-{
-    OpenFrame();
-    std::unique_ptr<ThrowingParameters> throwing;
-    m_frame->SetRunParameterWrapper(
-        [&](CParameterManager& filled)
-        {
-            throwing = std::make_unique<ThrowingParameters>(filled, GetParam());
-            return throwing.get();
-        });
-    Add({"a.mp4"});
-    Command(ID_START);
-    ASSERT_TRUE(WaitForRunEnd(30000)) << "the list stayed busy or the window stayed starting";
-    EXPECT_FALSE(List()->m_starting);
-    EXPECT_FALSE(List()->m_stopping);
-    EXPECT_EQ(m_frame->GetStartButton()->GetLabel(), "Start");
-    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    EXPECT_TRUE(m_frame->GetStartButton()->IsEnabled());
+    ASSERT_TRUE(YieldUntil([&] { return button->GetLabel() == "Start"; }));
     for (wxWindow* control : OutputControls())
         EXPECT_TRUE(control->IsEnabled()) << control->GetName();
-
-    m_frame->SetRunParameterWrapper({});
-    Command(ID_START);
-    ASSERT_TRUE(YieldUntil([&] { return e2e::FilesIn(m_out.Path()).size() == 1; }, 60000));
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(e2e::Probe(m_out.Path() / "a.rm").ok);
+    EXPECT_EQ(List()->AddFile(Wx(Clip("c.avi"))), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest, qvtest::kThrowPlaces, qvtest::ThrowPlaceName);
 
 // A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
 // stores the settings and goes; the output is finished.
@@ -712,32 +788,6 @@ TEST_F(ExpressFrameTest, CloseThatCannotBeRefusedStopsTheRun)
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
     const e2e::ProbeResult probe = e2e::Probe(m_out.Path() / "long.rm");
     EXPECT_TRUE(probe.ok) << probe.error;
-}
-
-// The list reports a run's start and end from the threads that learn of them; the button and
-// the output controls change on the GUI thread only, when the posted change is handled.
-TEST_F(ExpressFrameTest, RunNoticesFromAnotherThreadChangeTheWindowOnTheGuiThread)
-{
-    OpenFrame();
-    exBitmapButton* button = m_frame->GetStartButton();
-    IConvertListListner& listener = *m_frame;
-    const struct
-    {
-        std::function<void()> notice;
-        const char* label;
-        bool outputsEnabled;
-    } notices[] = {
-        {[&] { listener.OnConvertStarted(); }, "Stop", false},
-        {[&] { listener.OnConvertStopped(0, nullptr); }, "Start", true},
-    };
-    for (const auto& notice : notices)
-    {
-        const wxString before = button->GetLabel();
-        std::thread(notice.notice).join();
-        EXPECT_EQ(button->GetLabel(), before) << "changed on the reporting thread";
-        ASSERT_TRUE(YieldUntil([&] { return button->GetLabel() == notice.label; }));
-        EXPECT_EQ(m_frame->GetOutFolderText()->IsEnabled(), notice.outputsEnabled);
-    }
 }
 
 // The Exit button is the Exit command: an idle window closes at once and keeps its settings.

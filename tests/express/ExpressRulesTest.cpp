@@ -82,34 +82,6 @@ TEST(ExpressRulesTest, DefaultFolderIsOutputInTheWorkingFolder)
     EXPECT_EQ(DefaultOutputFolder("/home/user/work"), "/home/user/work/Output");
 }
 
-TEST(ExpressRulesTest, FailedFileBoxOnlyForAFailedRecord)
-{
-    MediaFileInfo failed{};
-    failed.failed = 1;
-    failed.SetErrorText(L"Can't open the decoder");
-    MediaFileInfo notMarked{};
-    notMarked.SetErrorText(L"stale text");
-
-    const struct
-    {
-        int result;
-        const MediaFileInfo* record;
-        bool box;
-    } table[] = {
-        {-1, &failed, true}, {-1, &notMarked, false}, {-1, nullptr, false},
-        {0, &failed, false}, {1, &failed, false},
-    };
-    for (const auto& row : table)
-    {
-        const std::optional<wxString> text = FailedFileText(row.result, row.record);
-        EXPECT_EQ(text.has_value(), row.box) << row.result;
-        if (text)
-        {
-            EXPECT_EQ(*text, "Can't open the decoder");
-        }
-    }
-}
-
 TEST(ExpressRulesTest, OpenFolderAsksCreatesOrOpens)
 {
     EXPECT_EQ(OutputFolderStepFor("", false), OutputFolderStep::AskForFolder);

@@ -1,21 +1,21 @@
-// The main window where a careless design goes wrong: starts refused while one is under way,
-// a start that throws, closing while a start is in flight, a close that cannot be refused, the
-// exit question, the Download menu's limits, the keys right after start-up, the space bar, the
-// player's files removed from the list, run notices from other threads, the desktop port, and
-// the help and about commands.
+// The main window where a careless design goes wrong: a start in flight that holds the window
+// as a run does, a close that cannot be refused, the exit question, the Download menu's limits,
+// the keys right after start-up, the space bar, the player's files removed from the list, the
+// desktop port, and the help and about commands.
 
 #include "controls/exChoiceCtrl.h"
 #include "controls/exListCtrl.h"
 #include "controls/exTbButton.h"
 #include "controls/exTreeCtrlPopup.h"
 #include "convertlist/ConvertListPanel.h"
+#include "convertlist/DnDSrcFile.h"
 #include "engine/ParameterManager.h"
 #include "engine/ProfileEntry.h"
+#include "mainwindow/FrameLayout.h"
 #include "mainwindow/PreviewWin.h"
-#include "profiles/IProfileSetting.h"
 #include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
-#include "tests/support/ThrowingParameters.h"
+#include "tests/support/StartGate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,44 +39,6 @@ using F = CQuorvexFrame;
 
 const char* const kExitQuestion = "Would you like to stop converting and exit this program?";
 
-// The output settings' parameter set, counted as it is asked for.
-class CountingSource : public IProfileSetting
-{
-public:
-    explicit CountingSource(IProfileSetting* inner) : m_inner(inner) {}
-    IMMAVParameter* GetParameters() override
-    {
-        ++asked;
-        return m_inner->GetParameters();
-    }
-    std::atomic<int> asked{0};
-
-private:
-    IProfileSetting* m_inner;
-};
-
-class ThrowingSource : public IProfileSetting
-{
-public:
-    ThrowingSource(IProfileSetting* inner, ThrowingParameters::Throw where)
-        : m_inner(inner), m_where(where)
-    {
-    }
-    IMMAVParameter* GetParameters() override
-    {
-        IMMAVParameter* real = m_inner->GetParameters();
-        if (!real)
-            return nullptr;
-        m_params = std::make_unique<ThrowingParameters>(*real, m_where);
-        return m_params.get();
-    }
-
-private:
-    IProfileSetting* m_inner;
-    ThrowingParameters::Throw m_where;
-    std::unique_ptr<ThrowingParameters> m_params;
-};
-
 class FrameSafetyTest : public FrameTest
 {
 protected:
@@ -88,77 +50,62 @@ protected:
     }
 };
 
-// While a start is under way or a run goes on, another start is refused before the shared
-// parameter set is asked for (and so refilled from the grid).
-TEST_F(FrameSafetyTest, StartRefusedWhileOneIsUnderWayOrRunning)
+// From the click on Start until the run ends the window is held as during a run, also while
+// the start is still on its thread: the player cannot play (it would refill the set the start
+// hands the converter and open the filters being wired), and no row is removed, moved, re-probed,
+// dropped or added. Start/Stop waits for the list meanwhile.
+TEST_F(FrameSafetyTest, AStartInFlightHoldsTheWindowAsARunDoes)
 {
     OpenFrame();
-    CountingSource source(m_frame->GetProfilePanel());
-    m_frame->SetParameterSource(&source);
-    Add({"long.mkv"});
-    Command(F::ID_START);
-    // No event handled in between: the first request's thread may still be building the chain.
-    Command(F::ID_START);
-    EXPECT_EQ(source.asked, 1);
-    ASSERT_TRUE(WaitForRunning());
-    // The first request's thread ends only after the run it handed over shows as running.
-    ASSERT_TRUE(YieldUntil([&] { return m_frame->GetStartStopControl().RequestsUnderWay() == 0; }));
-    Command(F::ID_START);
-    Command(F::ID_START);
-    EXPECT_EQ(source.asked, 1);
-    EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
-    EXPECT_TRUE(List()->m_busy);
+    Add({"long.mkv", "a.mp4"});
+    exListCtrl* list = List()->m_list;
+    CPreviewWin* player = m_frame->GetPreviewPanel();
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ASSERT_TRUE(YieldUntil([&] { return player->GetSelectedItem() == List()->GetRecord(1); }));
+    qvtest::StartGate gate;
+    gate.Install(m_frame->GetRunController());
+    exTbButton* tool = m_frame->GetStartStopTool();
+    UpdateUi();
+    ASSERT_TRUE(Click(tool, Centre(tool)));
+    ASSERT_TRUE(YieldUntil([&] { return gate.Entered(); }));
+    ProcessPending();
 
+    EXPECT_FALSE(player->IsEnabled());
+    EXPECT_FALSE(m_frame->GetProfilePanel()->GetGrid()->IsEnabled());
+    EXPECT_EQ(player->PlayPause(), -1);
+    EXPECT_EQ(player->GetPlayerState(), MM_STATE_STOPPED);
+    UpdateUi();
+    EXPECT_EQ(tool->GetState(), exTbButton::kDisabled);
+    for (const int id : {F::ID_REMOVE_FILES, F::ID_REMOVE_ALL, F::ID_MOVE_UP, F::ID_MOVE_TOP,
+                         F::ID_DECODER_SETTINGS, F::ID_ADD_FILES, F::ID_START, F::ID_STOP})
+        EXPECT_FALSE(m_frame->GetMenuBar()->FindItem(id)->IsEnabled()) << "menu entry " << id;
+    const MediaFileInfo* first = List()->GetRecord(0);
+    for (const int id : {F::ID_REMOVE_FILES, F::ID_MOVE_UP, F::ID_MOVE_TOP, F::ID_REMOVE_ALL,
+                         F::ID_DECODER_SETTINGS})
+        Command(id);
+    EXPECT_EQ(m_modal.shown, 0) << "the decoder settings opened";
+    auto* drop = dynamic_cast<CDnDSrcFile*>(List()->GetDropTarget());
+    ASSERT_NE(drop, nullptr);
+    wxArrayString dropped;
+    dropped.Add(FrameEnvironment::Clip("b.mkv").string());
+    EXPECT_FALSE(drop->OnDropFiles(10, 10, dropped));
+    EXPECT_EQ(m_frame->AddMediaFile(FrameEnvironment::Clip("c.avi").wstring().c_str()), -1);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(List()->GetRecord(0), first);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Please stop converting first."});
+
+    gate.Release();
+    ASSERT_TRUE(WaitForRunning());
+    ASSERT_TRUE(YieldUntil([&] { return tool->GetLabel() == "Stop"; }));
+    EXPECT_FALSE(player->IsEnabled());
     Command(F::ID_STOP);
     ASSERT_TRUE(WaitForRunEnd());
-    m_frame->SetParameterSource(m_frame->GetProfilePanel());
-}
-
-class ThrowingStartTest : public FrameSafetyTest,
-                          public testing::WithParamInterface<ThrowingParameters::Throw>
-{
-};
-
-// Whether the start routine throws before or after the list began its run, the run is not
-// left half-started and the window can start again.
-TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
-{
-    OpenFrame();
-    ThrowingSource source(m_frame->GetProfilePanel(), GetParam());
-    m_frame->SetParameterSource(&source);
-    Add({"a.mp4"});
-    Command(F::ID_START);
-    ASSERT_TRUE(WaitForRunEnd(30000)) << "the list stayed busy or the window stayed starting";
-    EXPECT_FALSE(List()->m_starting);
-    EXPECT_FALSE(List()->m_stopping);
-    EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
+    EXPECT_EQ(Status(0), "Cancelled");
+    EXPECT_TRUE(player->IsEnabled());
+    EXPECT_TRUE(m_frame->GetProfilePanel()->GetGrid()->IsEnabled());
     UpdateUi();
-    EXPECT_TRUE(m_frame->GetMenuBar()->FindItem(F::ID_START)->IsEnabled());
-
-    m_frame->SetParameterSource(m_frame->GetProfilePanel());
-    Command(F::ID_START);
-    ASSERT_TRUE(YieldUntil([&] { return Status(0) == "Over"; }, 60000));
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(e2e::Probe(Output("a.rm")).ok);
-}
-
-INSTANTIATE_TEST_SUITE_P(Places, ThrowingStartTest, qvtest::kThrowPlaces, qvtest::ThrowPlaceName);
-
-// Closing right after Start, with the start still in flight on its thread: the close waits
-// for it, then asks (the run has begun), stops the run and goes; the output is finished.
-TEST_F(FrameSafetyTest, CloseDuringAnInFlightStartWaitsForIt)
-{
-    OpenFrame();
-    Add({"long.mkv"});
-    m_messages.answers.push_back(wxYES);
-    Command(F::ID_START);
-    m_frame->Close(false);
-    ASSERT_TRUE(YieldUntil([&] { return FrameIsGone(); }, 60000));
-    m_frame = nullptr;
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{kExitQuestion});
-    EXPECT_EQ(CConfig::Instance()->GetValue("profile"), kTestProfile);
-    const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
-    EXPECT_TRUE(probe.ok) << probe.error;
+    EXPECT_TRUE(m_frame->GetMenuBar()->FindItem(F::ID_REMOVE_FILES)->IsEnabled());
+    EXPECT_EQ(m_frame->AddMediaFile(FrameEnvironment::Clip("c.avi").wstring().c_str()), 0);
 }
 
 // A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
@@ -172,6 +119,30 @@ TEST_F(FrameSafetyTest, CloseThatCannotBeRefusedStopsTheRun)
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
     const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
     EXPECT_TRUE(probe.ok) << probe.error;
+}
+
+// A pane may float in a window of its own that goes with its panel when closed. Closing the
+// main window and then that floating window (as two termination requests in a row do: the
+// second closes the top window left) must not leave the main window's teardown reaching the
+// player that went with it (the address sanitizer sees a use after free otherwise).
+TEST_F(FrameSafetyTest, AFloatingPlayerClosedAfterTheWindowIsNotUsedByItsTeardown)
+{
+    OpenFrame();
+    wxAuiManager& aui = m_frame->GetAuiManager();
+    aui.GetPane(kPlayerPane).Float().DestroyOnClose(true);
+    aui.Update();
+    wxWindow* floating = aui.GetPane(kPlayerPane).frame;
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(floating->IsTopLevel());
+    wxWeakRef<wxWindow> player = m_frame->GetPreviewPanel();
+
+    m_frame->Close(true);
+    ASSERT_FALSE(FrameIsGone()) << "the window went before its deletion was due";
+    floating->Close(true);
+    EXPECT_FALSE(player) << "the floating window kept the player";
+    ASSERT_TRUE(YieldUntil([&] { return FrameIsGone(); }));
+    m_frame = nullptr;
+    EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
 }
 
 // Alt+F4 while converting asks; No keeps the window and the run, Yes stops and closes.
@@ -403,33 +374,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"playing_by_remove_all", F::ID_REMOVE_ALL, true, true},
                     RemovalCase{"another_row_while_playing", F::ID_REMOVE_UNCHECKED, true, false}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
-
-// The list reports a run's start and end from the threads that learn of them; the Start/Stop
-// tool changes its look on the GUI thread only, when the posted change is handled.
-TEST_F(FrameSafetyTest, RunNoticesFromAnotherThreadChangeTheToolOnTheGuiThread)
-{
-    OpenFrame();
-    exTbButton* tool = m_frame->GetStartStopTool();
-    ASSERT_NE(tool, nullptr);
-    IConvertListListner& listener = *m_frame;
-    const struct
-    {
-        std::function<void()> notice;
-        const char* label;
-        const char* tip;
-    } notices[] = {
-        {[&] { listener.OnConvertStarted(); }, "Stop", "Stop converting"},
-        {[&] { listener.OnConvertStopped(0, nullptr); }, "Start", "Start converting"},
-    };
-    for (const auto& notice : notices)
-    {
-        const wxString before = tool->GetLabel();
-        std::thread(notice.notice).join();
-        EXPECT_EQ(tool->GetLabel(), before) << "changed on the reporting thread";
-        ASSERT_TRUE(YieldUntil([&] { return tool->GetLabel() == notice.label; }));
-        EXPECT_EQ(tool->GetToolTipText(), notice.tip);
-    }
-}
 
 // "Open Output Folder..." asks the desktop through the window's desktop port, like the
 // window's other desktop launches (a test's recorder sees it; nothing is launched).

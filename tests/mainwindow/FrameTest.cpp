@@ -12,6 +12,7 @@
 #include "mainwindow/PreviewWin.h"
 #include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
+#include "tests/mainwindow/MenuDescription.h"
 
 #include <map>
 #include <wx/menu.h>
@@ -103,6 +104,171 @@ TEST_F(QuorvexFrameTest, FirstStartBuildsTheWholeWindow)
     EXPECT_EQ(startStop->GetToolTipText(), "Start converting");
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "Ready");
     KeepScreenshot(m_frame, "quorvex-first-start");
+}
+
+// Every entry of the menu bar and the two popups, as the user reads it: label, the accelerator
+// the toolkit took ("SpaceBar" is none it knows), help text; and every tool with its tip. The
+// Download menu's entries come from the archive and are checked elsewhere.
+TEST_F(QuorvexFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
+{
+    OpenFrame();
+    std::vector<std::string> bar = DescribeMenuBar(*m_frame->GetMenuBar());
+    const auto download = std::find(bar.begin(), bar.end(), "== &Download");
+    ASSERT_NE(download, bar.end());
+    bar.erase(download + 1, std::find(download + 1, bar.end(), "== &Help"));
+    const std::vector<std::string> expectedBar = {
+        "== &File",
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open List File... | Ctrl+O | Open a media list file",
+        "Save List File... | Ctrl+S | Save media files list to file",
+        "-",
+        "Exit | Alt+F4 | Exit system",
+        "== &Edit",
+        "Move Up | Ctrl+Up | Move selected media files up",
+        "Move Top | Ctrl+Home | Move selected media files to top",
+        "Move Down | Ctrl+Down | Move selected media files down",
+        "Move Bottom | Ctrl+End | Move selected media files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | Uncheck selected media files",
+        "UnCheck All Files |  | Uncheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
+        "== &View",
+        "[x] Tool Bar |  | Show/Hide tool bar",
+        "[x] Status Bar |  | Show/Hide status bar",
+        "-",
+        "[x] Quick File Explorer |  | Show/Hide quick file explorer",
+        "[x] Information |  | Show/Hide information panel",
+        "[x] Media Player |  | Show/Hide media player",
+        "[x] Output Settings |  | Show/Hide output settings panel",
+        "== &Convert",
+        "Start Converting |  | Start converting",
+        "Stop Converting |  | Stop converting",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "== &Download",
+        "== &Help",
+        "Help... | F1 | Show Quorvex help",
+        "-",
+        "About... |  | About...",
+    };
+    EXPECT_EQ(bar, expectedBar);
+
+    const std::vector<std::string> expectedListPopup = {
+        "Add Media Files... | Ctrl+F | Add media files for converting",
+        "-",
+        "Remove Files | Delete | Remove selected media files",
+        "Remove All Files | Shift+Delete | Remove all media files",
+        "Remove UnChecked Files     | Ctrl+Delete | Remove unchecked media files",
+        "-",
+        "Open Output Folder... |  | Open output folder",
+        "-",
+        "Move Up | Ctrl+Up | Move selected files up",
+        "Move Top | Ctrl+Home | Move selected files to top",
+        "Move Down | Ctrl+Down | Move selected files down",
+        "Move Bottom | Ctrl+End | Move selected files to bottom",
+        "-",
+        "Check Files |  | Check selected media files",
+        "Check All Files |  | Check all media files",
+        "UnCheck Files |  | Uncheck selected media files",
+        "UnCheck All Files |  | Uncheck all media files",
+        "-",
+        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
+    };
+    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), expectedListPopup);
+    const std::vector<std::string> expectedExplorerPopup = {
+        "Add To Converting List |  | Add selected files to the converting list",
+        "-",
+        "Properties |  | Show selected file's properties",
+    };
+    EXPECT_EQ(DescribeMenu(m_frame->GetExplorerPopup()), expectedExplorerPopup);
+    // Each entry carries its command's identifier.
+    wxMenuBar* menus = m_frame->GetMenuBar();
+    const std::pair<int, const char*> ids[] = {
+        {F::ID_ADD_FILES, "Add Media Files..."},
+        {F::ID_REMOVE_FILES, "Remove Files"},
+        {F::ID_REMOVE_ALL, "Remove All Files"},
+        {F::ID_REMOVE_UNCHECKED, "Remove UnChecked Files"},
+        {F::ID_OPEN_LIST, "Open List File..."},
+        {F::ID_SAVE_LIST, "Save List File..."},
+        {F::ID_EXIT, "Exit"},
+        {F::ID_MOVE_UP, "Move Up"},
+        {F::ID_MOVE_TOP, "Move Top"},
+        {F::ID_MOVE_DOWN, "Move Down"},
+        {F::ID_MOVE_BOTTOM, "Move Bottom"},
+        {F::ID_CHECK, "Check Files"},
+        {F::ID_CHECK_ALL, "Check All Files"},
+        {F::ID_UNCHECK, "UnCheck Files"},
+        {F::ID_UNCHECK_ALL, "UnCheck All Files"},
+        {F::ID_DECODER_SETTINGS, "Decoder Settings"},
+        {F::ID_VIEW_TOOLBAR, "Tool Bar"},
+        {F::ID_VIEW_STATUSBAR, "Status Bar"},
+        {F::ID_VIEW_EXPLORER, "Quick File Explorer"},
+        {F::ID_VIEW_INFO, "Information"},
+        {F::ID_VIEW_PLAYER, "Media Player"},
+        {F::ID_VIEW_SETTINGS, "Output Settings"},
+        {F::ID_START, "Start Converting"},
+        {F::ID_STOP, "Stop Converting"},
+        {F::ID_OPEN_OUTPUT_FOLDER, "Open Output Folder..."},
+        {F::ID_HELP, "Help..."},
+        {F::ID_ABOUT, "About..."},
+    };
+    for (const auto& [id, label] : ids)
+    {
+        const wxMenuItem* item = menus->FindItem(id);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label) << id;
+    }
+    EXPECT_EQ(m_frame->GetExplorerPopup().FindItem(F::ID_PROPERTIES)->GetItemLabelText(),
+              "Properties");
+    EXPECT_EQ(m_frame->GetExplorerPopup().FindItem(F::ID_ADD_TO_LIST)->GetItemLabelText(),
+              "Add To Converting List");
+
+    std::vector<std::string> tools;
+    wxToolBar* toolBar = m_frame->GetToolBar();
+    for (size_t tool = 0; tool < toolBar->GetToolsCount(); ++tool)
+    {
+        const wxToolBarToolBase* entry = toolBar->GetToolByPos(static_cast<int>(tool));
+        if (!entry->IsControl())
+        {
+            tools.push_back("-");
+            continue;
+        }
+        wxWindow* control = entry->GetControl();
+        tools.push_back(std::to_string(entry->GetId()) + " | " +
+                        control->GetToolTipText().utf8_string() + " | " +
+                        control->GetLabel().utf8_string());
+    }
+    const std::vector<std::string> expectedTools = {
+        "0 | Add media files for converting | ",
+        "3 | Remove selected media files | ",
+        "6 | Open a media list file | ",
+        "7 | Save media files list to file | ",
+        "-",
+        "18 | Display the decoder settings of the selected media file | ",
+        "-",
+        "9 | Move selected media files up | ",
+        "10 | Move selected media files to top | ",
+        "11 | Move selected media files down | ",
+        "12 | Move selected media files to bottom | ",
+        "-",
+        "13 | Check selected media files | ",
+        "15 | Check all media files | ",
+        "14 | Uncheck selected media files | ",
+        "16 | Uncheck all media files | ",
+        "-",
+        "26 | Start converting | Start",
+        "-",
+        "19 | Open output folder | ",
+    };
+    EXPECT_EQ(tools, expectedTools);
 }
 
 // Each command's rule, applied by real update events to the menu entries, the popup entries
@@ -303,6 +469,78 @@ TEST_F(QuorvexFrameTest, StartWithoutOutputFolderOnlyAsks)
     EXPECT_FALSE(List()->m_busy);
     EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
     EXPECT_EQ(profiles->GetGrid()->GetGrid()->GetSelection()->GetName(), "G_OutFolder");
+}
+
+// A grid row's help text shows in the status bar; once the grid takes it away (no row is
+// selected any more), and once a menu's help text is gone, the bar shows the state again.
+TEST_F(QuorvexFrameTest, StatusBarShowsTheStateOnceAHelpTextIsGone)
+{
+    OpenFrame();
+    wxStatusBar* bar = m_frame->GetStatusBar();
+    wxPropertyGrid* grid = m_frame->GetProfilePanel()->GetGrid()->GetGrid();
+    ASSERT_TRUE(YieldUntil([&] { return grid->GetRoot()->GetChildCount() > 0; }));
+    wxPGProperty* row = grid->GetPropertyByName("G_Ext");
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->GetHelpString().empty());
+
+    grid->SelectProperty(row, true);
+    ASSERT_EQ(bar->GetStatusText(0), row->GetHelpString());
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), row->GetHelpString()) << "the help text was overwritten";
+    grid->ClearSelection();
+    ASSERT_EQ(bar->GetStatusText(0), "");
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, F::ID_ADD_FILES);
+    highlight.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(highlight);
+    ASSERT_EQ(bar->GetStatusText(0), "Add media files for converting");
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Add media files for converting");
+    // The pointer leaves the entries: the help goes, the menu stays open.
+    wxMenuEvent away(wxEVT_MENU_HIGHLIGHT, wxID_NONE);
+    away.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(away);
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, m_frame->GetMenuBar()->GetMenu(0));
+    closed.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(closed);
+    UpdateUi();
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+}
+
+// Start with rows of which none can be converted says why instead of doing nothing.
+TEST_F(QuorvexFrameTest, StartWithNothingToConvertSaysWhy)
+{
+    OpenFrame();
+    const fs::path junk = m_settingsDir / "junk.avi";
+    WriteBytes(junk, "not a media file");
+    ASSERT_EQ(m_frame->AddMediaFile(junk.wstring().c_str()), 0);
+    ASSERT_EQ(Status(0), "Failed");
+    const struct
+    {
+        int command; // ticks the rows first
+        const char* box;
+    } table[] = {
+        {F::ID_CHECK_ALL, "None of the checked media files can be read. Please check media files "
+                          "whose status is Ready."},
+        {F::ID_UNCHECK_ALL, "No media file is checked. Please check the media files to convert."},
+    };
+    for (const auto& row : table)
+    {
+        m_messages.Clear();
+        Command(row.command);
+        Command(F::ID_START);
+        ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{row.box});
+        EXPECT_EQ(m_messages.Messages()[0].caption, "Quorvex");
+        EXPECT_EQ(m_messages.Messages()[0].style & wxICON_ERROR, wxICON_ERROR);
+        EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
+        EXPECT_FALSE(List()->m_busy);
+        EXPECT_TRUE(m_frame->GetPreviewPanel()->IsEnabled());
+        EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
+    }
 }
 
 // The View menu's entries show and hide the panes; a pane closed with its own button unticks

@@ -262,20 +262,21 @@ TEST(StartStopControl, AStopThatThrowsRunsTheRecovery)
     EXPECT_FALSE(control.IsStarting());
 }
 
-// Closing waits for a request running on another thread, and refuses new ones meanwhile.
+// Closing waits for a request running on another thread, and refuses new ones meanwhile. The
+// request goes on only once the closing thread waits for it (or has wrongly gone on), so what
+// it sees does not depend on how the two threads happen to be scheduled.
 TEST(StartStopControl, ClosingWaitsForTheRequestUnderWay)
 {
     CStartStopControl control;
     FakeRoutines routines;
     std::promise<void> entered;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> waitReturned{false};
     bool returnedEarly = false;
     routines.block = [&]
     {
         entered.set_value();
-        released.wait();
+        while (control.ThreadsWaitingForIdle() == 0 && !waitReturned)
+            std::this_thread::yield();
         // Still inside the request: the close must not have gone on.
         returnedEarly = waitReturned.load();
     };
@@ -300,12 +301,12 @@ TEST(StartStopControl, ClosingWaitsForTheRequestUnderWay)
             control.WaitIdle();
             waitReturned = true;
         });
-    release.set_value();
     closer.join();
     request.join();
     EXPECT_FALSE(returnedEarly);
     EXPECT_TRUE(waitReturned);
     EXPECT_EQ(control.RequestsUnderWay(), 0);
+    EXPECT_EQ(control.ThreadsWaitingForIdle(), 0);
 
     control.CancelClosing();
     EXPECT_TRUE(control.BeginRequest());

@@ -1,0 +1,36 @@
+#include "mainwindow/MenuBuilder.h"
+
+#include <wx/menu.h>
+#include <wx/translation.h>
+
+void AppendMenuItems(wxMenu& menu, const std::vector<MenuItemText>& items, const MenuIdOf& idOf)
+{
+    for (const MenuItemText& item : items)
+    {
+        if (item.command == MenuCommand::Separator)
+        {
+            menu.AppendSeparator();
+            continue;
+        }
+        const wxString label = wxString::FromUTF8(item.label);
+        const wxString help = wxString::FromUTF8(item.help);
+        menu.Append(idOf(item.command), item.translate ? wxGetTranslation(label) : label,
+                    item.translate && !help.empty() ? wxGetTranslation(help) : help,
+                    item.check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+}
+
+wxMenuBar* BuildMenuBar(MenuEdition edition, const MenuIdOf& idOf, wxMenu* download)
+{
+    auto* bar = new wxMenuBar;
+    const std::vector<MenuText> menus = MenuBarTexts(edition);
+    for (size_t at = 0; at < menus.size(); ++at)
+    {
+        if (download && at + 1 == menus.size())
+            bar->Append(download, "&Download");
+        auto* menu = new wxMenu;
+        AppendMenuItems(*menu, menus[at].items, idOf);
+        bar->Append(menu, wxString::FromUTF8(menus[at].title));
+    }
+    return bar;
+}
