@@ -9,6 +9,7 @@
 #include "engine/WxGuiDispatcher.h"
 #include "mainwindow/HelpBook.h"
 #include "mainwindow/InstanceLock.h"
+#include "mainwindow/TerminationSignals.h"
 #include "mainwindow/WxUserMessagePort.h"
 
 #include <csignal>
@@ -186,8 +187,8 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     window->Update();
     CloseSplash();
 
-    SetSignalHandler(SIGTERM, &CQuorvexAppBase::OnTerminateSignal);
-    SetSignalHandler(SIGINT, &CQuorvexAppBase::OnTerminateSignal);
+    m_terminationSignals = std::make_unique<CTerminationSignals>(
+        std::initializer_list<int>{SIGTERM, SIGINT}, &CQuorvexAppBase::OnTerminateSignal);
     return true;
 }
 
@@ -205,6 +206,8 @@ int CQuorvexAppBase::OnExit()
         delete config;
     }
     m_instanceChecker.reset();
+    // Caught until the settings are written, so a second request cannot cut the write short.
+    m_terminationSignals.reset();
     wxApp::OnExit();
     return 0;
 }
