@@ -148,4 +148,64 @@ TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
 INSTANTIATE_TEST_SUITE_P(Programs, IdleTerminationTest, testing::ValuesIn(kIdleCases),
                          [](const testing::TestParamInfo<IdleCase>& info)
                          { return std::string(info.param.name); });
+
+// ---- stored settings that no close of ours writes
+
+struct StoredSettingsCase
+{
+    const char* name;
+    const Edition* edition;
+    std::map<std::string, std::string> values;
+};
+
+void PrintTo(const StoredSettingsCase& stored, std::ostream* os)
+{
+    *os << stored.name;
+}
+
+const char* const kLargestInt = "2147483647";
+
+const StoredSettingsCase kStoredSettingsCases[] = {
+    {"FullPaneInTheLastRow", &kFull, {{"layout", FullLayout(kDockedState, kLargestInt)}}},
+    {"FullPaneInTheLastLayer", &kFull, {{"layout", FullLayout(kDockedState, "0", kLargestInt)}}},
+    {"FullLargestSize", &kFull, {{"width", kLargestInt}, {"height", kLargestInt}}},
+    {"FullFarOff",
+     &kFull,
+     {{"left", kLargestInt}, {"top", kLargestInt}, {"width", "900"}, {"height", "700"}}},
+    {"ExpressLargestSize", &kExpress, {{"width", kLargestInt}, {"height", kLargestInt}}},
+};
+
+class StoredSettingsTest : public StartUpUserTest,
+                           public testing::WithParamInterface<StoredSettingsCase>
+{
+};
+
+// The window opens wholly on the screen (1280x1024), a close ends the program as usual, and
+// what it stores opens the same way next time.
+TEST_P(StoredSettingsTest, WindowOpensOnTheScreenAndClosesCleanly)
+{
+    NewSession();
+    const StoredSettingsCase& stored = GetParam();
+    const Edition& edition = *stored.edition;
+    qvtest::WriteBytes(Settings(edition), SettingsWith(stored.values));
+
+    auto [process, window] = Start(edition.program, edition.title);
+    ASSERT_NE(window, 0u);
+    const std::optional<Rect> place = X().Geometry(window);
+    ASSERT_TRUE(place);
+    EXPECT_GE(place->x, 0);
+    EXPECT_GE(place->y, 0);
+    EXPECT_LE(place->x + place->width, 1280);
+    EXPECT_LE(place->y + place->height, 1024);
+
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit(*process, window));
+    const auto settings = ReadSettings(Settings(edition));
+    EXPECT_LE(std::stoll("0" + Value(settings, "width")), 1280);
+    EXPECT_LE(std::stoll("0" + Value(settings, "height")), 1024);
+    EXPECT_EQ(Value(settings, "layout").find(kLargestInt), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StoredSettingsTest, testing::ValuesIn(kStoredSettingsCases),
+                         [](const testing::TestParamInfo<StoredSettingsCase>& info)
+                         { return std::string(info.param.name); });
 } // namespace
