@@ -5,6 +5,7 @@
 // screen, the boxes, the settings file after exit and the exit status.
 #include "tests/userlevel/ProgramUserTest.h"
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 
@@ -207,5 +208,52 @@ TEST_P(StoredSettingsTest, WindowOpensOnTheScreenAndClosesCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Programs, StoredSettingsTest, testing::ValuesIn(kStoredSettingsCases),
                          [](const testing::TestParamInfo<StoredSettingsCase>& info)
+                         { return std::string(info.param.name); });
+
+// ---- list files that are no regular files
+
+struct ListFileCase
+{
+    const char* name;
+    const Edition* edition;
+    bool namedPipe; // a named pipe in the session's work folder, else /dev/zero
+};
+
+void PrintTo(const ListFileCase& list, std::ostream* os)
+{
+    *os << list.name;
+}
+
+const ListFileCase kListFileCases[] = {
+    {"FullEndlessDevice", &kFull, false},
+    {"FullNamedPipe", &kFull, true},
+    {"ExpressEndlessDevice", &kExpress, false},
+    {"ExpressNamedPipe", &kExpress, true},
+};
+
+class ListFileTest : public StartUpUserTest, public testing::WithParamInterface<ListFileCase>
+{
+};
+
+// Open List File on a device that never ends or a pipe no one writes to: the box says the list
+// cannot be opened, and the program goes on as usual.
+TEST_P(ListFileTest, OpeningSaysItCannotAndTheProgramGoesOn)
+{
+    NewSession();
+    const ListFileCase& list = GetParam();
+    fs::path path = "/dev/zero";
+    if (list.namedPipe)
+    {
+        path = m_session->Work() / "list.mlt";
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    auto [process, window] = Start(list.edition->program, list.edition->title);
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*process, window, path, kBoxTitle));
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit(*process, window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ListFileTest, testing::ValuesIn(kListFileCases),
+                         [](const testing::TestParamInfo<ListFileCase>& info)
                          { return std::string(info.param.name); });
 } // namespace
