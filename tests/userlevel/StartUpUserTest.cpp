@@ -256,4 +256,31 @@ TEST_P(ListFileTest, OpeningSaysItCannotAndTheProgramGoesOn)
 INSTANTIATE_TEST_SUITE_P(Programs, ListFileTest, testing::ValuesIn(kListFileCases),
                          [](const testing::TestParamInfo<ListFileCase>& info)
                          { return std::string(info.param.name); });
+
+// ---- a profile no editor of ours writes
+
+// The chosen profile's file holds tens of thousands of rows of one name; the grid names each
+// anew. The profile shows at start and the window answers a close at once, as with any profile.
+TEST_F(StartUpUserTest, AProfileOfManyRowsOfOneNameShowsAndTheWindowAnswers)
+{
+    NewSession();
+    const fs::path profile =
+        m_session->ProgramFolder() / "Plugins/RealMedia/RealAudio/RealAudio_192K_Music.profile";
+    ASSERT_TRUE(fs::exists(profile));
+    std::string rows;
+    for (int i = 0; i < 40000; ++i)
+        rows += "<int type=\"1\"><id>Rate</id></int>";
+    qvtest::WriteBytes(profile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<profile><page "
+                                "type=\"1\"><label>P</label><category type=\"1\"><id>C</id>"
+                                "<label>C</label><help>c</help>" +
+                                    rows + "</category></page></profile>\n");
+    qvtest::WriteBytes(Settings(kFull), SettingsWith({{"profile", "RealAudio 192K Music"}}));
+
+    auto [process, window] = Start(kFull.program, kFull.title);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(X().Close(window));
+    const ExitInfo exit = process->WaitExit(60s);
+    EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*process);
+    EXPECT_EQ(Value(ReadSettings(Settings(kFull)), "profile"), "RealAudio 192K Music");
+}
 } // namespace
