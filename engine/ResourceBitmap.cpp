@@ -10,7 +10,7 @@ wxImage LoadResImage(const wxString& prefix, const wxString& name)
 {
     std::string bytes;
     if (ReadResMember(prefix, name, kMaxPictureBytes, bytes) != ResMemberStatus::Read ||
-        !IsPngWithinLimits(bytes))
+        !IsPngWithinLimits(bytes) || !IsWholePng(bytes))
         return wxImage();
 
     wxLogNull quiet;

@@ -7,8 +7,8 @@
 #include <wx/string.h>
 
 // The PNG member `name` under the resource prefix as an image, or an invalid image when the
-// member cannot be opened or decoded, holds more than kMaxPictureBytes, or states a size beyond
-// kMaxPictureSide or kMaxPicturePixels.
+// member cannot be opened or decoded, holds more than kMaxPictureBytes, states a size beyond
+// kMaxPictureSide or kMaxPicturePixels, or has a chunk that runs past its end.
 wxImage LoadResImage(const wxString& prefix, const wxString& name);
 
 // The same picture as a bitmap of the display's depth, or the null bitmap.

@@ -167,6 +167,13 @@ TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
              return f.WriteArchive({{"p.png", real.substr(0, real.size() / 2)}});
          },
          false},
+        // Read as a chunk two thousand million bytes long, which the decoder would read on
+        // through nothing for a second or so.
+        {"letters after the header",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real.substr(0, 33) + std::string(1400, 'g')}});
+         },
+         false},
         {"random bytes after the header",
          [&real](const TestArchiveFolder& f) {
              return f.WriteArchive({{"p.png", real.substr(0, 33) + hostile::RandomBytes(3, 4096)}});

@@ -141,6 +141,8 @@ TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
     EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*process);
     EXPECT_EQ(SanitizerReports(process->Err()), std::vector<std::string>{})
         << UserSession::Output(*process);
+    EXPECT_EQ(process->Err().find("wx assertion failed"), std::string::npos)
+        << UserSession::Output(*process);
     const auto settings = ReadSettings(Settings(*idle.edition));
     EXPECT_EQ(Value(settings, "max"), "0");
     EXPECT_FALSE(Value(settings, "width").empty());
@@ -283,4 +285,42 @@ TEST_F(StartUpUserTest, AProfileOfManyRowsOfOneNameShowsAndTheWindowAnswers)
     EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*process);
     EXPECT_EQ(Value(ReadSettings(Settings(kFull)), "profile"), "RealAudio 192K Music");
 }
+
+// ---- an archive whose pictures are no whole pictures
+
+class DamagedArchiveTest : public StartUpUserTest,
+                           public testing::WithParamInterface<const Edition*>
+{
+};
+
+// Every picture of Res.dat keeps its header and then holds letters, which the decoder would take
+// for a chunk two thousand million bytes long: the window opens as soon as with whole pictures
+// (far within the time limit), showing none of them, and closes as usual.
+TEST_P(DamagedArchiveTest, WindowOpensAtOnceAndClosesCleanly)
+{
+    NewSession();
+    const Edition& edition = *GetParam();
+    const fs::path archive = m_session->ProgramFolder() / "Res.dat";
+    const e2e::ChildResult damaged = e2e::RunChild(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "source = zipfile.ZipFile(sys.argv[1])\n"
+         "members = [(i.filename, source.read(i.filename)) for i in source.infolist()]\n"
+         "source.close()\n"
+         "out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+         "for name, data in members:\n"
+         "    out.writestr(name, data[:33] + b'garbage' * 200 if name.endswith('.png') else data)\n"
+         "out.close()\n",
+         archive.string()});
+    ASSERT_EQ(damaged.status, 0) << damaged.err;
+
+    Process& process = m_session->Start(edition.program);
+    const auto window = X().WaitForWindow(edition.title, process.Pid(), 30s, {}, Kind::Normal);
+    ASSERT_TRUE(window) << "no main window in time; " << UserSession::Output(process);
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit(process, *window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DamagedArchiveTest, testing::Values(&kFull, &kExpress),
+                         [](const testing::TestParamInfo<const Edition*>& info)
+                         { return std::string(info.param->program); });
 } // namespace
