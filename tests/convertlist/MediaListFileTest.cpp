@@ -266,6 +266,17 @@ TEST(MediaListFile, NamesALineCannotHoldAreCounted)
     EXPECT_EQ(UnlistablePaths({"/a.mp4"}), 0u);
 }
 
+TEST(MediaListFile, ALinkedListIsSavedAtItsTarget)
+{
+    const TempDir dir;
+    fs::create_directory(dir / "lists");
+    WriteBytes(dir / "lists/kept.mlt", "/old/one.mp4\r\n");
+    fs::create_symlink("lists/kept.mlt", dir / "linked.mlt");
+    ASSERT_TRUE(WriteMediaList(Wx(dir / "linked.mlt"), {"/new/two.mp4"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.mlt"));
+    EXPECT_EQ(ReadBytes(dir / "lists/kept.mlt"), "/new/two.mp4\r\n");
+}
+
 TEST(MediaListFile, AFailedSaveKeepsTheOldListByteForByte)
 {
     const TempDir dir;
