@@ -3,6 +3,9 @@
 
 #include "tests/fuzz/HostileInputs.h"
 #include "tests/resources/TestArchive.h"
+#include "tests/support/TestSupport.h"
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -188,6 +191,38 @@ TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
         const wxString prefix = MakeResPrefix(wxString::FromUTF8(c.write(folder).string()));
         EXPECT_EQ(LoadResImage(prefix, "p.png").IsOk(), c.loads);
         EXPECT_EQ(LoadResBitmap(prefix, "p.png").IsOk(), c.loads);
+    }
+}
+
+// The splash beside the program is read within the same bounds as the archive's pictures, and
+// only when it is a regular file: a named pipe in its place would keep the start waiting.
+TEST(LoadPictureFile, ReadsOnlyWholePicturesWithinTheBounds)
+{
+    const TestArchiveFolder folder("splash");
+    const std::filesystem::path dir = folder.Folder();
+    const std::string real = PngBytes(6, 4, 90);
+    qvtest::WriteBytes(dir / "real.png", real);
+    qvtest::WriteBytes(dir / "letters.png", real.substr(0, 33) + std::string(1400, 'g'));
+    qvtest::WriteBytes(dir / "huge.png", PngStatingSize(20000, 20000));
+    qvtest::WriteBytes(dir / "padded.png", real + std::string(kMaxPictureBytes, '\0'));
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    const struct
+    {
+        std::filesystem::path path;
+        bool loads;
+    } cases[] = {
+        {dir / "real.png", true},    {dir / "letters.png", false}, {dir / "huge.png", false},
+        {dir / "padded.png", false}, {dir / "pipe.png", false},    {dir / "missing.png", false},
+        {"/dev/zero", false},
+    };
+    for (const auto& c : cases)
+    {
+        const wxImage image = LoadPictureFile(qvtest::Wx(c.path));
+        EXPECT_EQ(image.IsOk(), c.loads) << c.path;
+        if (c.loads)
+        {
+            EXPECT_EQ(image.GetSize(), wxSize(6, 4));
+        }
     }
 }
 } // namespace
