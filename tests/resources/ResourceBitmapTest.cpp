@@ -3,13 +3,13 @@
 
 #include "tests/fuzz/HostileInputs.h"
 #include "tests/resources/TestArchive.h"
-#include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -196,15 +196,20 @@ TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
 
 // The splash beside the program is read within the same bounds as the archive's pictures, and
 // only when it is a regular file: a named pipe in its place would keep the start waiting.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 TEST(LoadPictureFile, ReadsOnlyWholePicturesWithinTheBounds)
 {
     const TestArchiveFolder folder("splash");
     const std::filesystem::path dir = folder.Folder();
     const std::string real = PngBytes(6, 4, 90);
-    qvtest::WriteBytes(dir / "real.png", real);
-    qvtest::WriteBytes(dir / "letters.png", real.substr(0, 33) + std::string(1400, 'g'));
-    qvtest::WriteBytes(dir / "huge.png", PngStatingSize(20000, 20000));
-    qvtest::WriteBytes(dir / "padded.png", real + std::string(kMaxPictureBytes, '\0'));
+    WriteFile(dir / "real.png", real);
+    WriteFile(dir / "letters.png", real.substr(0, 33) + std::string(1400, 'g'));
+    WriteFile(dir / "huge.png", PngStatingSize(20000, 20000));
+    WriteFile(dir / "padded.png", real + std::string(kMaxPictureBytes, '\0'));
     ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     const struct
     {
@@ -217,7 +222,7 @@ TEST(LoadPictureFile, ReadsOnlyWholePicturesWithinTheBounds)
     };
     for (const auto& c : cases)
     {
-        const wxImage image = LoadPictureFile(qvtest::Wx(c.path));
+        const wxImage image = LoadPictureFile(wxString::FromUTF8(c.path.string()));
         EXPECT_EQ(image.IsOk(), c.loads) << c.path;
         if (c.loads)
         {
