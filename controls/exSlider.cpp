@@ -27,8 +27,7 @@ void exSlider::SetBitmaps(const wxBitmap& background, const wxBitmap& fill, cons
 
 wxRect exSlider::GetThumbRect(double value) const
 {
-    const int x =
-        SliderGeometry::ThumbX(value, m_clientWidth, m_thumbBitmap.GetWidth(), HasThumb());
+    const int x = SliderGeometry::ThumbX(value, m_clientWidth, ThumbWidth(), HasThumb());
     if (!HasThumb())
         return wxRect(x, 0, 0, 0);
     const int trackHeight = m_bgScaled.IsOk() ? m_bgScaled.GetHeight() : 0;
@@ -38,8 +37,7 @@ wxRect exSlider::GetThumbRect(double value) const
 
 void exSlider::SetValueFromPos(int x)
 {
-    const auto value =
-        SliderGeometry::ValueFromPos(x, m_clientWidth, m_thumbBitmap.GetWidth(), HasThumb());
+    const auto value = SliderGeometry::ValueFromPos(x, m_clientWidth, ThumbWidth(), HasThumb());
     if (!value || *value == m_curValue)
         return;
 

@@ -50,6 +50,8 @@ private:
     void UpdateHover(const wxPoint& mouse);
     void EndDrag();
     bool HasThumb() const { return m_thumbBitmap.IsOk(); }
+    // No thumb picture (one missing from the archive) is a thumb of no width.
+    int ThumbWidth() const { return HasThumb() ? m_thumbBitmap.GetWidth() : 0; }
 
     bool m_hover = false;
     bool m_dragging = false;

@@ -587,35 +587,54 @@ void CConvertListPanel::OpenListFileDialog()
     if (!FileDialogs().ChooseFiles(request, paths) || paths.empty())
         return;
     const wxString& path = paths[0];
-    const int added = AddListFile(path);
-    if (added > 0)
-        ShowUserMessage(
-            wxString::Format(
-                _("Adding media files from list file '%s' successfully, %d files were added."),
-                path, added),
-            _("Quorvex"), wxOK | wxCENTRE);
-    else if (added == 0)
+    wxArrayString files;
+    if (!ListedFiles(path, files))
+    {
+        ShowUserMessage(wxString::Format(_("Failed to open list file '%s'."), path), _("Quorvex"),
+                        wxOK | wxICON_ERROR);
+        return;
+    }
+    if (files.empty())
+    {
         ShowUserMessage(
             wxString::Format(_("Cannot find valid media files in list file '%s'."), path),
             _("Quorvex"), wxOK | wxICON_ERROR);
-    else
-        ShowUserMessage(wxString::Format(_("Failed to open list file '%s'."), path), _("Quorvex"),
-                        wxOK | wxICON_ERROR);
+        return;
+    }
+    // A long list takes a while to probe: it goes in behind the loading loop's progress, which
+    // the user may cancel, keeping what was added so far.
+    Update();
+    LoadingLoopOptions options;
+    options.parent = this;
+    const size_t added = RunLoadingLoop(
+        files, [this](const wxString& file) { AddFile(file); }, options);
+    ShowUserMessage(
+        wxString::Format(
+            _("Adding media files from list file '%s' successfully, %d files were added."), path,
+            static_cast<int>(added)),
+        _("Quorvex"), wxOK | wxCENTRE);
 }
 
-int CConvertListPanel::AddListFile(const wxString& path)
+bool CConvertListPanel::ListedFiles(const wxString& path, wxArrayString& files) const
 {
     MediaListContent content;
     if (!ReadMediaList(path, content))
-        return -2;
-    std::vector<wxString> files;
+        return false;
     for (const wxString& line : content.lines)
     {
         if (IsRegularFile(line))
             files.push_back(line);
     }
+    return true;
+}
+
+int CConvertListPanel::AddListFile(const wxString& path)
+{
+    wxArrayString files;
+    if (!ListedFiles(path, files))
+        return -2;
     // The files are probed ahead while their rows go in.
-    const CProbeAhead probeAhead(files);
+    const CProbeAhead probeAhead(std::vector<wxString>(files.begin(), files.end()));
     for (const wxString& file : files)
         AddFile(file);
     return static_cast<int>(files.size());
@@ -632,14 +651,30 @@ void CConvertListPanel::SaveListFile()
     wxArrayString paths;
     if (!FileDialogs().ChooseFiles(request, paths) || paths.empty())
         return;
-    const wxString& path = paths[0];
-    if (WriteMediaList(path, m_rows.Paths()))
+    const wxString path = ListFilePathFor(paths[0]);
+    // The dialog asked about the name as typed, not about the one the list is saved under.
+    if (path != paths[0] && wxFileName::Exists(path) &&
+        ShowUserMessage(
+            wxString::Format(_("The file '%s' already exists. Do you want to replace it?"), path),
+            _("Quorvex"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) != wxYES)
+        return;
+    const std::vector<wxString> rows = m_rows.Paths();
+    if (!WriteMediaList(path, rows))
+    {
+        ShowUserMessage(wxString::Format(_("Failed to create list file '%s'."), path), _("Quorvex"),
+                        wxOK | wxICON_ERROR);
+        return;
+    }
+    if (const size_t leftOut = UnlistablePaths(rows); leftOut > 0)
+        ShowUserMessage(wxString::Format(_("Media files list was saved to '%s' without %d of its "
+                                           "files: a list file cannot hold a file name with a "
+                                           "line break."),
+                                         path, static_cast<int>(leftOut)),
+                        _("Quorvex"), wxOK | wxICON_WARNING);
+    else
         ShowUserMessage(
             wxString::Format(_("Media files list was successfully saved to '%s'."), path),
             _("Quorvex"), wxOK | wxCENTRE);
-    else
-        ShowUserMessage(wxString::Format(_("Failed to create list file '%s'."), path), _("Quorvex"),
-                        wxOK | wxICON_ERROR);
 }
 
 wxString CConvertListPanel::GetColumnWidths() const

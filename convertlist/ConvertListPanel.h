@@ -168,6 +168,8 @@ private:
     // After a click or key on the list, which may have ticked or unticked rows.
     void OnListInput(wxEvent& event);
     void SyncTicks();
+    // The lines of the list file that name an existing file; false when it cannot be read.
+    bool ListedFiles(const wxString& path, wxArrayString& files) const;
 
     // The listener, and the records it was last given (never kept once freed).
     void TellSelected(MediaFileInfo* record);

@@ -2,9 +2,14 @@
 
 #include "engine/AppUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace
@@ -285,11 +290,6 @@ private:
     bool m_invalid = false;
 };
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string NativePath(const wxString& path)
 {
     const wxCharBuffer native = path.fn_str();
@@ -314,22 +314,41 @@ bool ReadMediaList(const wxString& path, MediaListContent& content)
     content = MediaListContent();
     if (path.empty())
         return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(NativePath(path).c_str(), "rb"));
-    if (!file)
+    // Not blocking on open, so a named pipe in the list's place cannot hang the program; only
+    // regular files are read, so a device that never ends cannot either.
+    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<unsigned long long>(info.st_size) > kMediaListMaxBytes)
         return false;
 
     std::vector<char> buffer(size_t{64} << 10);
     std::unique_ptr<LineReader> reader;
+    size_t total = 0;
     for (;;)
     {
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
         if (got == 0)
-        {
-            if (std::ferror(file.get()))
-                return false;
             break;
+        // A file that grows while it is read is refused like one that was too large at once.
+        total += static_cast<size_t>(got);
+        if (total > kMediaListMaxBytes)
+        {
+            content = MediaListContent();
+            return false;
         }
-        std::string_view chunk(buffer.data(), got);
+        std::string_view chunk(buffer.data(), static_cast<size_t>(got));
         if (!reader)
         {
             const auto [encoding, markLength] = DetectEncoding(chunk);
@@ -344,13 +363,28 @@ bool ReadMediaList(const wxString& path, MediaListContent& content)
     return true;
 }
 
+namespace
+{
+// An empty line would end the list for a reader, and a line break inside a name would read
+// back as two other names.
+bool IsListable(const wxString& path)
+{
+    return !path.empty() && path.find_first_of("\r\n") == wxString::npos;
+}
+} // namespace
+
+size_t UnlistablePaths(const std::vector<wxString>& paths)
+{
+    return static_cast<size_t>(std::count_if(
+        paths.begin(), paths.end(), [](const wxString& path) { return !IsListable(path); }));
+}
+
 std::string FormatMediaList(const std::vector<wxString>& paths)
 {
     std::string bytes;
     for (const wxString& path : paths)
     {
-        // A line break inside a name would read back as two other names.
-        if (path.empty() || path.find_first_of("\r\n") != wxString::npos)
+        if (!IsListable(path))
             continue;
         // A first name that begins with U+FEFF would be read as a byte-order mark and lose
         // it; behind a real mark it stays.
@@ -365,4 +399,14 @@ std::string FormatMediaList(const std::vector<wxString>& paths)
 bool WriteMediaList(const wxString& path, const std::vector<wxString>& paths)
 {
     return WriteFileAtomically(path, FormatMediaList(paths));
+}
+
+wxString ListFilePathFor(const wxString& chosen)
+{
+    const size_t slash = chosen.find_last_of('/');
+    const wxString name = slash == wxString::npos ? chosen : chosen.Mid(slash + 1);
+    // A dot that only starts the name (a hidden file's) is no extension.
+    if (name.empty() || name.find('.', 1) != wxString::npos)
+        return chosen;
+    return chosen + ".mlt";
 }

@@ -25,7 +25,12 @@ struct MediaListContent
 // Longer lines cannot name a file (the system refuses longer paths) and are skipped.
 inline constexpr size_t kMediaListMaxLineChars = 4096;
 
-// Reads a list file; false when it cannot be opened or read.
+// Far beyond any list a person keeps (some hundred thousand paths); a larger file is refused.
+inline constexpr size_t kMediaListMaxBytes = size_t{16} << 20;
+
+// Reads a list file; false when it cannot be opened or read, is no regular file (a device or a
+// named pipe, which could keep a reader waiting or reading for good) or holds more than
+// kMediaListMaxBytes.
 bool ReadMediaList(const wxString& path, MediaListContent& content);
 // The same rules over bytes already in memory.
 MediaListContent ParseMediaList(std::string_view bytes);
@@ -34,5 +39,11 @@ MediaListContent ParseMediaList(std::string_view bytes);
 // since an empty line would end the list for a reader, and so are names with a line break.
 // Only when the first name begins with U+FEFF does the file start with a byte-order mark.
 std::string FormatMediaList(const std::vector<wxString>& paths);
+// How many of these paths FormatMediaList leaves out: a list file cannot hold them.
+size_t UnlistablePaths(const std::vector<wxString>& paths);
 // Writes the list in place of the file; false (the old file untouched) when it fails.
 bool WriteMediaList(const wxString& path, const std::vector<wxString>& paths);
+
+// The file a list chosen under this name is saved to: a name without an extension gets
+// ".mlt", so the open dialog, which shows only such files, finds the list again.
+wxString ListFilePathFor(const wxString& chosen);

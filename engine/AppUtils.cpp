@@ -96,6 +96,29 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The path a write lands on: symbolic links of the last component are followed (relative ones
+// from their own folder), so a linked settings file or list is replaced at its target and the
+// link stays a link. A chain too long to be real is left as it is.
+std::string FollowLinks(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat info = {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(length));
+        const std::string::size_type slash = path.rfind('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target = path.substr(0, slash + 1) + target;
+        path = target;
+    }
+    return path;
+}
+
 // Makes the rename itself durable; a folder that cannot be synced does not undo the write.
 void SyncFolderOf(const std::string& path)
 {
@@ -187,7 +210,7 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes)
     const wxCharBuffer converted = path.fn_str();
     if (!converted.data() || converted.data()[0] == '\0')
         return false;
-    const std::string target(converted.data());
+    const std::string target = FollowLinks(converted.data());
 
     struct stat previous = {};
     const bool hadFile = ::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode);

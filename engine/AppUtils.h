@@ -27,7 +27,8 @@ int MakeDir(const wxString& path);
 int32_t StrToLong(const wxString& text);
 
 // Writes bytes to a temporary file beside the path and renames it over the path, so a
-// failed write leaves the previous file as it was. Keeps an existing file's permissions.
+// failed write leaves the previous file as it was. Keeps an existing file's permissions. A
+// path that is a symbolic link is written at the link's target, and the link stays.
 bool WriteFileAtomically(const wxString& path, const std::string& bytes);
 
 // The text a conversion thread reports for a fatal fault with the given code.

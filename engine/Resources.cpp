@@ -231,6 +231,31 @@ bool IsPngWithinLimits(std::string_view bytes)
            std::uint64_t{width} * height <= kMaxPicturePixels;
 }
 
+bool IsWholePng(std::string_view bytes)
+{
+    static constexpr std::string_view signature("\x89PNG\r\n\x1A\n", 8);
+    if (bytes.substr(0, 8) != signature)
+        return false;
+    // Each chunk: its length, its four-letter type, the data and a checksum.
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12)
+    {
+        std::uint32_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            length = length << 8 | static_cast<unsigned char>(bytes[at + i]);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        const bool letters =
+            std::all_of(type.begin(), type.end(),
+                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+        if (!letters || length > 0x7FFFFFFFu || length > bytes.size() - at - 12)
+            return false;
+        if (type == "IEND")
+            return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
 std::vector<CodecMenuItem> SplitCodecsText(const wxString& text)
 {
     std::vector<CodecMenuItem> items;

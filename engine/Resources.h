@@ -51,6 +51,12 @@ wxString DecodeCodecsText(std::string bytes);
 // kMaxPicturePixels (and not zero).
 bool IsPngWithinLimits(std::string_view bytes);
 
+// Whether the bytes hold a PNG's chunks whole, from the signature to the end chunk: no chunk
+// runs past the last byte. The decoder takes a chunk's stated length on trust and, past the
+// end of its input, reads on through nothing (a chunk of two thousand million bytes costs it
+// a second), so a picture is only decoded once this holds.
+bool IsWholePng(std::string_view bytes);
+
 // One line of the Download menus: a separator, or an entry with a name and an address.
 struct CodecMenuItem
 {

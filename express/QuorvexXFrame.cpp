@@ -129,7 +129,9 @@ wxBitmapButton* FolderButton(wxWindow* parent, const char* picture, const char* 
     auto* button = new wxBitmapButton(parent, wxID_ANY, bitmap, wxDefaultPosition, wxSize(22, 20),
                                       wxBU_AUTODRAW, wxDefaultValidator, "button");
     // GTK pads the picture with the theme's button padding: 22 x 20 would show a sliver of it.
-    button->SetMinSize(FolderButtonSize(button->GetBestSize(), bitmap.GetSize()));
+    // A picture missing from the archive leaves the button blank at its smallest size.
+    const wxSize pictureSize = bitmap.IsOk() ? bitmap.GetSize() : wxSize();
+    button->SetMinSize(FolderButtonSize(button->GetBestSize(), pictureSize));
     button->SetToolTip(tip);
     return button;
 }

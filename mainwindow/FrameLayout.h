@@ -16,10 +16,17 @@ inline constexpr const char* kInfoPane = "Information";
 // the smaller the player's share beside the output settings (whose share is 100000).
 int PlayerPaneProportion(int outerHeight);
 
-// Whether a stored layout is the docking manager's perspective naming every one of the panes.
-// The manager hides every pane before it reads a layout and gives up half-way on a malformed
-// one, so only such a layout is loaded; any other keeps the layout of construction.
+// Whether a stored layout is the docking manager's perspective naming every one of the panes,
+// with every value one the manager can lay out. The manager hides every pane before it reads a
+// layout and gives up half-way on a malformed one; it walks every layer and row up to the
+// highest one named, so a pane in layer or row 2147483647 keeps it busy for good, and it takes
+// a pane's state bits as they stand (a pane it destroys when closed, a tool bar). So only such
+// a layout is loaded; any other keeps the layout of construction.
 bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames);
+
+// The highest layer and row a loadable layout may name: far more than four side panes can be
+// moved into, and few enough that the manager's walk over them stays short.
+inline constexpr int kLayoutMaxLayerOrRow = 63;
 
 // The status bar's text for the list's state.
 wxString StatusTextFor(bool busy);

@@ -4,11 +4,13 @@
 #include "engine/Config.h"
 #include "engine/GuiDispatcher.h"
 #include "engine/PluginManager.h"
+#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
 #include "engine/WxGuiDispatcher.h"
 #include "mainwindow/HelpBook.h"
 #include "mainwindow/InstanceLock.h"
+#include "mainwindow/TerminationSignals.h"
 #include "mainwindow/WxUserMessagePort.h"
 
 #include <csignal>
@@ -158,15 +160,12 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     CHelpBook::UseBuiltInMimeTypes();
 
     const wxString dir = GetAppDir();
-    const wxString splashPath = wxFileName(dir, edition.splashFile).GetFullPath();
-    if (wxFileName::FileExists(splashPath))
-    {
-        wxImage picture;
-        if (picture.LoadFile(splashPath, wxBITMAP_TYPE_PNG) && picture.IsOk())
-            m_splash = new wxSplashScreen(
-                wxBitmap(picture), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr,
-                wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
-    }
+    // Read within the bounds of the archive's pictures, so a damaged splash costs no time.
+    const wxImage picture = LoadPictureFile(wxFileName(dir, edition.splashFile).GetFullPath());
+    if (picture.IsOk())
+        m_splash = new wxSplashScreen(
+            wxBitmap(picture), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr,
+            wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
     YieldOnce();
 
     CConfig* config = CConfig::Instance();
@@ -186,8 +185,8 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     window->Update();
     CloseSplash();
 
-    SetSignalHandler(SIGTERM, &CQuorvexAppBase::OnTerminateSignal);
-    SetSignalHandler(SIGINT, &CQuorvexAppBase::OnTerminateSignal);
+    m_terminationSignals = std::make_unique<CTerminationSignals>(
+        std::initializer_list<int>{SIGTERM, SIGINT}, &CQuorvexAppBase::OnTerminateSignal);
     return true;
 }
 
@@ -205,6 +204,8 @@ int CQuorvexAppBase::OnExit()
         delete config;
     }
     m_instanceChecker.reset();
+    // Caught until the settings are written, so a second request cannot cut the write short.
+    m_terminationSignals.reset();
     wxApp::OnExit();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+class CTerminationSignals;
 class CWxGuiDispatcher;
 class CWxUserMessagePort;
 class wxFrame;
@@ -65,4 +66,5 @@ private:
     std::unique_ptr<CWxGuiDispatcher> m_dispatcher;
     std::unique_ptr<CWxUserMessagePort> m_messages;
     wxSplashScreen* m_splash = nullptr;
+    std::unique_ptr<CTerminationSignals> m_terminationSignals;
 };

@@ -3,6 +3,8 @@
 #include "engine/AppUtils.h"
 #include "engine/Config.h"
 
+#include <algorithm>
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 std::vector<std::pair<wxString, wxString>> GeometrySettings(const FrameGeometry& geometry)
@@ -39,6 +41,21 @@ GeometryRestore GeometryFromSettings(const wxString& max, const wxString& left, 
     return restore;
 }
 
+GeometryRestore FitToWorkArea(const GeometryRestore& restore, const WorkArea& area)
+{
+    GeometryRestore fitted = restore;
+    if (!restore.resize || area.width <= 0 || area.height <= 0)
+        return fitted;
+    fitted.width = std::min(restore.width, area.width);
+    fitted.height = std::min(restore.height, area.height);
+    // 64 bits: a stored place near the ends of int must not wrap around.
+    const long long right = static_cast<long long>(area.x) + area.width - fitted.width;
+    const long long bottom = static_cast<long long>(area.y) + area.height - fitted.height;
+    fitted.x = static_cast<int>(std::clamp<long long>(restore.x, area.x, right));
+    fitted.y = static_cast<int>(std::clamp<long long>(restore.y, area.y, bottom));
+    return fitted;
+}
+
 void StoreWindowGeometry(const wxTopLevelWindow& window, CConfig& config)
 {
     FrameGeometry geometry;
@@ -64,7 +81,16 @@ void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config)
         return;
     }
     if (restore.resize)
-        window.SetSize(restore.x, restore.y, restore.width, restore.height);
+    {
+        // The display the stored place lies on, else the main one.
+        int display = wxDisplay::GetFromPoint(wxPoint(restore.x, restore.y));
+        if (display == wxNOT_FOUND)
+            display = 0;
+        const wxRect area = wxDisplay(display).GetClientArea();
+        const GeometryRestore fitted =
+            FitToWorkArea(restore, WorkArea{area.x, area.y, area.width, area.height});
+        window.SetSize(fitted.x, fitted.y, fitted.width, fitted.height);
+    }
     // Centred on the display the window is on now: the size and display survive a restart,
     // the position within the display does not.
     window.Centre(wxBOTH);

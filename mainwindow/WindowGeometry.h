@@ -2,7 +2,8 @@
 // Where a main window reopens: the keys "max", "left", "top", "width" and "height" of the
 // settings store, written when the window closes and read when it is built again. Both
 // editions keep them alike. The rules are plain functions; the last two apply them to a
-// window.
+// window, the stored size fitted to the display the stored position lies on (else the main
+// display).
 
 #include <utility>
 #include <vector>
@@ -40,6 +41,20 @@ struct GeometryRestore
 
 GeometryRestore GeometryFromSettings(const wxString& max, const wxString& left, const wxString& top,
                                      const wxString& width, const wxString& height);
+
+// A display's work area (the screen without panels and docks), in screen pixels.
+struct WorkArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The stored geometry fitted to the work area of its display: a size larger than the area
+// shrinks to it and a position outside it moves into it, so the whole window, title bar and
+// all, opens on the screen however large or far off the stored values are.
+GeometryRestore FitToWorkArea(const GeometryRestore& restore, const WorkArea& area);
 
 void StoreWindowGeometry(const wxTopLevelWindow& window, CConfig& config);
 void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config);

@@ -8,6 +8,30 @@
 #include <wx/thread.h>
 #include <wx/window.h>
 
+wxString WithBreakChances(const wxString& text, size_t longestRun)
+{
+    wxString broken;
+    size_t run = 0;
+    for (const wxUniChar c : text)
+    {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == wxUniChar(0x200B))
+        {
+            run = 0;
+        }
+        else if (run == longestRun)
+        {
+            broken += wxUniChar(0x200B);
+            run = 1;
+        }
+        else
+        {
+            ++run;
+        }
+        broken += c;
+    }
+    return broken;
+}
+
 CWxUserMessagePort::CWxUserMessagePort(BoxShower shower)
     : m_shower(shower ? std::move(shower) : BoxShower(&CWxUserMessagePort::ShowMessageBox))
 {
@@ -56,8 +80,8 @@ int CWxUserMessagePort::ShowMessageBox(const UserMessage& message)
     long style = message.style;
     if (!(style & wxICON_NONE) && !(style & wxICON_MASK))
         style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
-    wxMessageDialog box(static_cast<wxWindow*>(message.parent), message.text, message.caption,
-                        style);
+    wxMessageDialog box(static_cast<wxWindow*>(message.parent), WithBreakChances(message.text),
+                        message.caption, style);
     g_openBoxes.push_back(&box);
     const int answer = box.ShowModal();
     g_openBoxes.erase(std::find(g_openBoxes.begin(), g_openBoxes.end(), &box));

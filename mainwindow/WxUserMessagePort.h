@@ -10,6 +10,11 @@
 
 #include <functional>
 
+// The box's text with a break chance (a zero-width space) after every run of longestRun
+// characters without white space: the toolkit wraps a box's text only at such chances, so a
+// long name or path would otherwise widen the box past the screen.
+wxString WithBreakChances(const wxString& text, size_t longestRun = 40);
+
 class CWxUserMessagePort : public IUserMessagePort
 {
 public:

@@ -5,6 +5,7 @@
 #include "profiles/FrameSizePresets.h"
 #include "profiles/ProfileFormat.h"
 
+#include <set>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/propgrid/advprops.h>
@@ -69,24 +70,13 @@ bool PageHoldsName(wxPropertyGridPage& page, const wxString& name)
     return !parent || parent->IsCategory() || parent->IsRoot();
 }
 
-bool ParentHoldsName(const wxPGProperty& parent, const wxString& name)
+// The names of the parent's children as the grid holds them.
+std::set<wxString> ChildNames(const wxPGProperty& parent)
 {
+    std::set<wxString> names;
     for (unsigned int i = 0; i < parent.GetChildCount(); ++i)
-    {
-        if (parent.Item(i)->GetBaseName() == name)
-            return true;
-    }
-    return false;
-}
-
-template <typename Taken> wxString UniqueName(const wxString& name, Taken taken)
-{
-    for (int n = 2;; ++n)
-    {
-        const wxString candidate = wxString::Format("%s#%d", name, n);
-        if (!taken(candidate))
-            return candidate;
-    }
+        names.insert(parent.Item(i)->GetBaseName());
+    return names;
 }
 } // namespace
 
@@ -114,6 +104,7 @@ int CProfileSheet::Load(CPluginEntry* owner, const wxString& path, int* advanced
     m_params.clear();
     m_grid->Clear();
     m_newestPage = nullptr;
+    m_rowNames.Clear();
 
     wxXmlDocument document;
     const XmlStatus status = LoadXmlFile(path, document);
@@ -199,8 +190,9 @@ int CProfileSheet::AddCategory(const wxXmlNode& element)
                 continue;
             }
             if (existing)
-                name = UniqueName(name, [this](const wxString& n)
-                                  { return PageHoldsName(*m_newestPage, n); });
+                name = m_rowNames.Unique(m_newestPage, name,
+                                         [this](const wxString& n)
+                                         { return PageHoldsName(*m_newestPage, n); });
             wxPGProperty* row = m_newestPage->Append(new wxPropertyCategory(label, name));
             row->SetHelpString(ProfileNodeText(child));
             RegisterParam(element, row, nullptr, id);
@@ -404,19 +396,23 @@ wxPGProperty* CProfileSheet::PlaceRow(wxPGProperty* row, wxPGProperty* parentRow
     const wxString name = row->GetBaseName();
     if (parentRow)
     {
-        if (name.empty() || ParentHoldsName(*parentRow, name))
+        const auto known = [parentRow] { return ChildNames(*parentRow); };
+        if (name.empty() || m_rowNames.Holds(parentRow, name, known))
         {
             wxLogDebug("Profile row '%s' renamed: its parent holds that name", name);
-            row->SetName(UniqueName(name, [parentRow](const wxString& n)
-                                    { return ParentHoldsName(*parentRow, n); }));
+            row->SetName(m_rowNames.Unique(parentRow, name,
+                                           [&](const wxString& n)
+                                           { return m_rowNames.Holds(parentRow, n, known); }));
         }
+        m_rowNames.Add(parentRow, row->GetBaseName());
         return m_newestPage->AppendIn(parentRow, row);
     }
     if (PageHoldsName(*m_newestPage, name))
     {
         wxLogDebug("Profile row '%s' renamed: the page holds that name", name);
-        row->SetName(UniqueName(name, [this](const wxString& n)
-                                { return PageHoldsName(*m_newestPage, n); }));
+        row->SetName(m_rowNames.Unique(m_newestPage, name,
+                                       [this](const wxString& n)
+                                       { return PageHoldsName(*m_newestPage, n); }));
     }
     return m_newestPage->Append(row);
 }

@@ -5,6 +5,7 @@
 // GUI thread only.
 
 #include "profiles/ProfileParam.h"
+#include "profiles/RowNames.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,4 +90,5 @@ private:
     bool RowIsTrue(const wxString& name) const;
 
     wxPropertyGridPage* m_newestPage = nullptr;
+    CRowNames m_rowNames;
 };

@@ -322,6 +322,25 @@ TEST_F(ConfigTest, SaveKeepsPermissionsOfTheReplacedFile)
     EXPECT_NE(ReadBytes(file).find("<G_Left>1</G_Left>"), std::string::npos);
 }
 
+// Settings kept elsewhere and linked beside the program stay linked, and the next run reads
+// what this one stored.
+TEST_F(ConfigTest, SaveWritesALinkedSettingsFileAtItsTarget)
+{
+    fs::create_directory(m_dir / "dotfiles");
+    const fs::path kept = m_dir / "dotfiles" / "Quorvex.cfg";
+    const fs::path file = m_dir / "Quorvex.cfg";
+    WriteBytes(kept, "<config><G_Left>1</G_Left></config>");
+    fs::create_symlink("dotfiles/Quorvex.cfg", file);
+    CConfig& config = *CConfig::Instance();
+    ASSERT_EQ(config.Load(Wx(file)), 0);
+    config.SetValue("G_Left", "2");
+    ASSERT_EQ(config.Save(), 0);
+    EXPECT_TRUE(fs::is_symlink(file));
+    CConfig& next = Restart();
+    ASSERT_EQ(next.Load(Wx(kept)), 0);
+    EXPECT_EQ(next.GetValue("G_Left"), "2");
+}
+
 // Lowers the largest file this process may write, so the next write fails with EFBIG as on a
 // full disk (tests run as root, so permissions alone cannot make a write fail).
 class FileSizeLimit

@@ -217,4 +217,19 @@ TEST_F(SliderTest, ASliderNoWiderThanItsThumbSendsNoFlood)
     EXPECT_TRUE(std::isfinite(m_slider->m_curValue));
     EXPECT_DOUBLE_EQ(m_slider->m_curValue, 100.0);
 }
+
+// Pictures missing from the archive: the slider has no thumb, takes values from the program and
+// the mouse all the same, and asks nothing of the pictures it does not have (a failed toolkit
+// check fails the test).
+TEST_F(SliderTest, WithoutPicturesTheSliderStillTakesValues)
+{
+    m_slider->SetBitmaps(wxNullBitmap, wxNullBitmap, wxNullBitmap, wxNullBitmap);
+    m_slider->SetSize(kWidth + 10, kHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_slider->GetClientSize().x == kWidth + 10; }));
+    m_slider->SetValue(30);
+    EXPECT_DOUBLE_EQ(m_slider->m_curValue, 30.0);
+    m_slider->SetValueFromPos(kWidth + 10);
+    EXPECT_DOUBLE_EQ(m_slider->m_curValue, 100.0);
+    ASSERT_TRUE(RedrawNow(m_slider));
+}
 } // namespace

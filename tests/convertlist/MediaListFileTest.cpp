@@ -215,6 +215,68 @@ TEST(MediaListFile, ReadingMissingFilesOrFoldersFails)
     EXPECT_FALSE(ReadMediaList(wxString(), content));
 }
 
+// Only regular files are read, and only up to the size bound: a device that never ends, a
+// named pipe no one writes to, or a file far larger than any list would keep a reader busy or
+// waiting for good.
+TEST(MediaListFile, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    const TempDir dir;
+    const fs::path pipe = dir / "pipe.mlt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.mlt";
+    WriteBytes(huge, "/first.mp4\r\n");
+    fs::resize_file(huge, kMediaListMaxBytes + 1);
+    const fs::path largest = dir / "largest.mlt";
+    WriteBytes(largest, "/first.mp4\r\n");
+    fs::resize_file(largest, kMediaListMaxBytes);
+
+    struct Case
+    {
+        fs::path path;
+        bool read;
+    };
+    const Case cases[] = {
+        {"/dev/null", false}, {huge, false}, {largest, true}, {pipe, false}, {"/dev/zero", false},
+    };
+    for (const Case& c : cases)
+    {
+        MediaListContent content;
+        EXPECT_EQ(ReadMediaList(Wx(c.path), content), c.read) << c.path;
+        EXPECT_EQ(Utf8(content.lines),
+                  c.read ? std::vector<std::string>{"/first.mp4"} : std::vector<std::string>{})
+            << c.path;
+    }
+}
+
+TEST(MediaListFile, ANameWithoutExtensionIsSavedAsAListFile)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/lists/mylist", "/lists/mylist.mlt"},     {"/lists/mylist.mlt", "/lists/mylist.mlt"},
+        {"/lists/mylist.MLT", "/lists/mylist.MLT"}, {"/lists/my.list", "/lists/my.list"},
+        {"/lists/mylist.", "/lists/mylist."},       {"/lists/.hidden", "/lists/.hidden.mlt"},
+        {"/lists.d/mylist", "/lists.d/mylist.mlt"}, {"mylist", "mylist.mlt"},
+    };
+    for (const auto& [chosen, saved] : cases)
+        EXPECT_EQ(ListFilePathFor(chosen), saved) << chosen;
+}
+
+TEST(MediaListFile, NamesALineCannotHoldAreCounted)
+{
+    EXPECT_EQ(UnlistablePaths({"/a.mp4", "/b\nc.mp4", "", "/d\r.mp4", "/e.mp4"}), 3u);
+    EXPECT_EQ(UnlistablePaths({"/a.mp4"}), 0u);
+}
+
+TEST(MediaListFile, ALinkedListIsSavedAtItsTarget)
+{
+    const TempDir dir;
+    fs::create_directory(dir / "lists");
+    WriteBytes(dir / "lists/kept.mlt", "/old/one.mp4\r\n");
+    fs::create_symlink("lists/kept.mlt", dir / "linked.mlt");
+    ASSERT_TRUE(WriteMediaList(Wx(dir / "linked.mlt"), {"/new/two.mp4"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.mlt"));
+    EXPECT_EQ(ReadBytes(dir / "lists/kept.mlt"), "/new/two.mp4\r\n");
+}
+
 TEST(MediaListFile, AFailedSaveKeepsTheOldListByteForByte)
 {
     const TempDir dir;

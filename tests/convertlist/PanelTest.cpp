@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
 
 namespace
@@ -457,6 +459,109 @@ TEST_F(PanelTest, AFailedSaveSaysSoAndKeepsTheOldList)
     EXPECT_EQ(m_messages.Texts()[0],
               "Failed to create list file '" + (m_dir / "lists/list.mlt").string() + "'.");
     EXPECT_EQ(m_messages.Messages()[0].style, wxOK | wxICON_ERROR);
+}
+
+// A long list opened with the dialog goes in behind the loading loop's progress, and a
+// confirmed Cancel keeps the files added so far, which the closing box counts.
+TEST_F(PanelTest, OpeningAListShowsItsProgressAndCancelKeepsWhatWasAdded)
+{
+    qvtest::FileDialogRecorder files;
+    qvtest::ProgressRecorder progress;
+    std::string list;
+    for (int i = 0; i < 6; ++i)
+        list += File("clip" + std::to_string(i) + ".mp4").utf8_string() + "\r\n";
+    qvtest::WriteBytes(m_dir / "six.mlt", list);
+    files.answer.Add(Wx(m_dir / "six.mlt"));
+    // Cancel at the second update, and Yes to "Do you want to cancel?".
+    progress.cancelAt = {1};
+    m_messages.answers = {wxYES};
+    std::vector<int> values;
+    progress.onUpdate = [&](int value) { values.push_back(value); };
+
+    m_panel->OpenListFileDialog();
+    ASSERT_EQ(progress.dialogs.size(), 1u);
+    const qvtest::ProgressRecord& dialog = *progress.dialogs[0];
+    EXPECT_EQ(dialog.parent, m_panel);
+    EXPECT_EQ(dialog.maximum, 6);
+    EXPECT_EQ(dialog.style & wxPD_CAN_ABORT, wxPD_CAN_ABORT);
+    EXPECT_EQ(dialog.message, "Loading media files (1/6)...");
+    ASSERT_EQ(values.size(), 2u);
+    const int added = values[1];
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(m_panel->m_list->GetItemCount(), added);
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"Do you want to cancel?",
+                                        "Adding media files from list file '" +
+                                            (m_dir / "six.mlt").string() + "' successfully, " +
+                                            std::to_string(added) + " files were added."}));
+}
+
+// What the save dialog answers, what is written where, and what the user is told: a name typed
+// without an extension is saved as a list the open dialog shows, and a file left out is said.
+TEST_F(PanelTest, SavedListsOpenAgainAndTheBoxSaysWhatWasLeftOut)
+{
+    const wxString plain = File("plain.mp4");
+    const wxString broken = File("two\nlines.mp4");
+    const std::string dir = m_dir.Path().string();
+    qvtest::WriteBytes(m_dir / "kept.mlt", "/old/one.mp4\r\n");
+    struct Case
+    {
+        const char* typed;
+        bool withBrokenName;
+        std::deque<int> answers;
+        const char* savedAs;            // empty: nothing written
+        std::vector<std::string> boxes; // texts after the folder, in order
+    };
+    const Case cases[] = {
+        {"mylist", false, {}, "mylist.mlt", {"Media files list was successfully saved to '{}'."}},
+        {"named.mlt", false, {}, "named.mlt", {"Media files list was successfully saved to '{}'."}},
+        {"my.list", false, {}, "my.list", {"Media files list was successfully saved to '{}'."}},
+        {"kept", false, {wxNO}, "", {"The file '{}' already exists. Do you want to replace it?"}},
+        {"kept",
+         false,
+         {wxYES},
+         "kept.mlt",
+         {"The file '{}' already exists. Do you want to replace it?",
+          "Media files list was successfully saved to '{}'."}},
+        {"broken",
+         true,
+         {},
+         "broken.mlt",
+         {"Media files list was saved to '{}' without 1 of its files: a list file cannot hold a "
+          "file name with a line break."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        m_panel->RemoveAll();
+        m_panel->AddFile(plain);
+        if (c.withBrokenName)
+            m_panel->AddFile(broken);
+        qvtest::FileDialogRecorder files;
+        files.answer.Add(Wx(m_dir / c.typed));
+        m_messages.Clear();
+        m_messages.answers = c.answers;
+        const std::string keptBefore = qvtest::ReadBytes(m_dir / "kept.mlt");
+
+        m_panel->SaveListFile();
+        const std::string target = dir + "/" + (*c.savedAs ? c.savedAs : "kept.mlt");
+        std::vector<std::string> expected;
+        for (std::string box : c.boxes)
+            expected.push_back(box.replace(box.find("{}"), 2, target));
+        EXPECT_EQ(m_messages.Texts(), expected);
+        if (*c.savedAs)
+            EXPECT_EQ(qvtest::ReadBytes(target), plain.utf8_string() + "\r\n");
+        else
+            EXPECT_EQ(qvtest::ReadBytes(m_dir / "kept.mlt"), keptBefore);
+        EXPECT_FALSE(fs::exists(m_dir / c.typed) && !*c.savedAs) << "written as typed";
+    }
+    // A list saved under a typed name without extension opens again.
+    qvtest::FileDialogRecorder files;
+    files.answer.Add(Wx(m_dir / "mylist.mlt"));
+    m_panel->RemoveAll();
+    m_messages.Clear();
+    m_panel->OpenListFileDialog();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"plain.mp4"}));
 }
 
 TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)

@@ -15,10 +15,12 @@
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/TestSupport.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 #include <wx/button.h>
@@ -100,6 +102,86 @@ TEST_F(MessagePortTest, BoxesOfAPortThatIsGoneAreDropped)
     PostToGui([&] { after = true; });
     ASSERT_TRUE(YieldUntil([&] { return after; }));
     EXPECT_TRUE(shown.empty());
+}
+
+// The width of the shown toolkit window with this title, 0 while there is none: the programs
+// reach the toolkit through wx only, so its functions are looked up at run time.
+int ShownWindowWidth(const char* title)
+{
+    struct List
+    {
+        void* data;
+        List* next;
+        List* prev;
+    };
+    static const auto toplevels =
+        reinterpret_cast<List* (*)()>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    static const auto titleOf =
+        reinterpret_cast<const char* (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_window_get_title"));
+    static const auto mapped =
+        reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    static const auto widthOf =
+        reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const auto freeList =
+        reinterpret_cast<void (*)(List*)>(dlsym(RTLD_DEFAULT, "g_list_free"));
+    if (!toplevels || !titleOf || !mapped || !widthOf || !freeList)
+        return 0;
+    int width = 0;
+    List* all = toplevels();
+    for (List* window = all; window; window = window->next)
+    {
+        const char* shownTitle = titleOf(window->data);
+        if (shownTitle && std::string(shownTitle) == title && mapped(window->data))
+            width = widthOf(window->data);
+    }
+    freeList(all);
+    return width;
+}
+
+// A box whose text holds a name longer than any line (a profile of 300 letters, and its file)
+// wraps the name within the screen instead of growing past it.
+TEST(MessagePort, ABoxWithALongUnbrokenNameFitsTheScreen)
+{
+    const wxString name(300, 'n');
+    const wxString text = "Saving the profile '" + name + "' failed. The file '/home/user/" + name +
+                          ".profile' could not be written.";
+    int width = 0;
+    int looks = 0;
+    std::function<void()> look = [&]
+    {
+        width = ShownWindowWidth("Quorvex");
+        // Once laid out, or when it never shows, the box is ended as if closed.
+        if (width > 1 || ++looks > 100000)
+            CWxUserMessagePort::EndOpenBoxes();
+        else
+            wxTheApp->CallAfter(look);
+    };
+    wxTheApp->CallAfter(look);
+    CWxUserMessagePort::ShowMessageBox({text, "Quorvex", wxOK | wxICON_ERROR, nullptr});
+    EXPECT_GT(width, 1);
+    EXPECT_LE(width, wxGetDisplaySize().x);
+}
+
+TEST(MessagePort, BreakChancesFallOnlyInLongRunsWithoutSpace)
+{
+    const wxString chance(wxUniChar(0x200B));
+    const wxString forty(40, 'a');
+    const struct
+    {
+        wxString text;
+        wxString shown;
+    } cases[] = {
+        {"Failed to open list file '/a/b.mlt'.", "Failed to open list file '/a/b.mlt'."},
+        {forty, forty},
+        {forty + "b", forty + chance + "b"},
+        {forty + forty + forty, forty + chance + forty + chance + forty},
+        {forty + " " + forty, forty + " " + forty},
+        {forty + "\n" + forty + "x", forty + "\n" + forty + chance + "x"},
+        {forty + chance + forty, forty + chance + forty},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithBreakChances(c.text), c.shown) << c.text;
 }
 
 TEST(MessagePort, DefaultAnswers)

@@ -78,6 +78,51 @@ TEST(WindowGeometry, RestoresWhatWasStored)
     }
 }
 
+// A stored size or place beyond the display's work area (edited by hand, or left by another
+// screen) opens a window that lies wholly on it; one that fits stays as it was.
+TEST(WindowGeometry, StoredGeometryIsFittedToTheWorkArea)
+{
+    struct Case
+    {
+        const char* name;
+        GeometryRestore stored;
+        GeometryRestore opened;
+    };
+    const WorkArea area{0, 30, 1280, 994};
+    const WorkArea right{1280, 0, 1920, 1080};
+    const Case cases[] = {
+        {"fits", {false, true, 100, 80, 1000, 740}, {false, true, 100, 80, 1000, 740}},
+        {"largest int size",
+         {false, true, 0, 0, 2147483647, 2147483647},
+         {false, true, 0, 30, 1280, 994}},
+        {"too wide", {false, true, 600, 100, 1500, 500}, {false, true, 0, 100, 1280, 500}},
+        {"too tall", {false, true, 10, 40, 600, 5000}, {false, true, 10, 30, 600, 994}},
+        {"off to the right", {false, true, 5000, 100, 800, 600}, {false, true, 480, 100, 800, 600}},
+        {"far off",
+         {false, true, 2147483647, -2147483647 - 1, 800, 600},
+         {false, true, 480, 30, 800, 600}},
+        {"left of the area", {false, true, -300, 200, 800, 600}, {false, true, 0, 200, 800, 600}},
+        {"size not applied", {false, false, 5, 6, 0, 0}, {false, false, 5, 6, 0, 0}},
+        {"maximized", {true, false, 0, 0, 0, 0}, {true, false, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const GeometryRestore fitted = FitToWorkArea(c.stored, area);
+        EXPECT_EQ(fitted.maximize, c.opened.maximize) << c.name;
+        EXPECT_EQ(fitted.resize, c.opened.resize) << c.name;
+        EXPECT_EQ(fitted.x, c.opened.x) << c.name;
+        EXPECT_EQ(fitted.y, c.opened.y) << c.name;
+        EXPECT_EQ(fitted.width, c.opened.width) << c.name;
+        EXPECT_EQ(fitted.height, c.opened.height) << c.name;
+    }
+    // On a second display the window stays on it.
+    const GeometryRestore second = FitToWorkArea({false, true, 1500, 100, 4000, 900}, right);
+    EXPECT_EQ(second.x, 1280);
+    EXPECT_EQ(second.width, 1920);
+    EXPECT_EQ(second.y, 100);
+    EXPECT_EQ(second.height, 900);
+}
+
 TEST(FrameLayout, PlayerShareShrinksAsTheWindowGrows)
 {
     const std::pair<int, int> cases[] = {{400, 100000}, {600, 100000}, {601, 58000},
@@ -99,6 +144,109 @@ TEST(FrameLayout, LoadsOnlyALayoutOfTheWindowsPanes)
     EXPECT_FALSE(IsLayoutForPanes("layout2|name=Media Player;state=1|", panes));
     EXPECT_EQ(StatusTextFor(true), "Converting...");
     EXPECT_EQ(StatusTextFor(false), "Ready");
+}
+
+// The layout the full edition stores at its first close, with the player pane's fields and one
+// dock size open to change: "{player}" stands for the player's fields after its name, "{dock}"
+// for the right-hand dock's size entry.
+const char* const kStoredLayout =
+    "layout2|name=Media Player;caption=Media Player;{player}|name=Output Settings;"
+    "caption=Output Settings;state=6292988;dir=2;layer=0;row=0;pos=1;prop=100000;bestw=250;"
+    "besth=200;minw=220;minh=220;maxw=-1;maxh=-1;floatx=-1;floaty=-1;floatw=-1;floath=-1|"
+    "name=Content;caption=;state=768;dir=5;layer=0;row=0;pos=0;prop=100000;bestw=500;besth=300;"
+    "minw=-1;minh=-1;maxw=-1;maxh=-1;floatx=-1;floaty=-1;floatw=-1;floath=-1|"
+    "name=Quick File Explorer;caption=Quick File Explorer;state=6292988;dir=4;layer=0;row=0;"
+    "pos=0;prop=100000;bestw=500;besth=300;minw=190;minh=190;maxw=-1;maxh=-1;floatx=-1;"
+    "floaty=-1;floatw=-1;floath=-1|name=Information;caption=Information;state=6292988;dir=4;"
+    "layer=0;row=0;pos=1;prop=100000;bestw=190;besth=190;minw=190;minh=190;maxw=-1;maxh=-1;"
+    "floatx=-1;floaty=-1;floatw=-1;floath=-1|{dock}|dock_size(5,0,0)=300|dock_size(4,0,0)=300|";
+const char* const kPlayerFields =
+    "state=6292988;dir=2;layer=0;row=0;pos=0;prop=58000;bestw=250;besth=200;minw=222;minh=100;"
+    "maxw=-1;maxh=-1;floatx=-1;floaty=-1;floatw=-1;floath=-1";
+
+// The stored layout with one of the player's fields (or the dock size) given another value.
+wxString LayoutWith(const std::string& field, const std::string& value)
+{
+    std::string player = kPlayerFields;
+    std::string dock = "dock_size(2,0,0)=250";
+    if (field == "dock")
+    {
+        dock = value;
+    }
+    else if (const size_t at = player.find(field + "="); at != std::string::npos)
+    {
+        const size_t end = std::min(player.find(';', at), player.size());
+        player.replace(at, end - at, field + "=" + value);
+    }
+    else
+    {
+        player += ";" + field + "=" + value;
+    }
+    std::string layout = kStoredLayout;
+    layout.replace(layout.find("{player}"), 8, player);
+    layout.replace(layout.find("{dock}"), 6, dock);
+    return wxString::FromUTF8(layout);
+}
+
+struct LayoutValueCase
+{
+    const char* field;
+    const char* value;
+    bool loaded;
+};
+
+// Values a person's moving, floating, closing and maximizing of panes leaves are loaded; values
+// the docking manager cannot lay out (it would walk two thousand million layers or rows, destroy
+// a panel the window still holds, treat a pane as a tool bar, or read an unset number) are not.
+TEST(FrameLayout, LoadsOnlyValuesTheManagerCanLayOut)
+{
+    const LayoutValueCase cases[] = {
+        {"state", "6292988", true},
+        {"state", "6292991", true},    // floated, then closed
+        {"state", "6358524", true},    // maximized
+        {"state", "1080034814", true}, // hidden while another pane is maximized
+        {"layer", "3", true},
+        {"row", "2", true},
+        {"layer", "63", true},
+        {"dir", "1", true},
+        {"dir", "0", true},
+        {"floatx", "-1200", true}, // on a display left of the main one
+        {"prop", "38000", true},
+        {"layer", "2147483647", false},
+        {"row", "2147483647", false},
+        {"layer", "64", false},
+        {"row", "-1", false},
+        {"layer", "", false},
+        {"row", "1x", false},
+        {"dir", "6", false},
+        {"dir", "-1", false},
+        {"state", "-1", false},
+        {"state", "4294967295", false},
+        {"state", "6297084", false}, // destroyed when closed
+        {"state", "6301180", false}, // a tool bar
+        {"state", "6424060", false}, // a fixed-pixel dock
+        {"state", "6292988x", false},
+        {"pos", "2147483647", false},
+        {"prop", "2147483647", false},
+        {"bestw", "2147483647", false},
+        {"minh", "-2", false},
+        {"floatw", "99999999", false},
+        {"floaty", "-2147483647", false},
+        {"colour", "red", false}, // a field the manager does not know
+        {"dock", "dock_size(2,0,0)=250", true},
+        {"dock", "dock_size(2,3,1)=400", true},
+        {"dock", "dock_size(2,2147483647,0)=250", false},
+        {"dock", "dock_size(2,0,2147483647)=250", false},
+        {"dock", "dock_size(9,0,0)=250", false},
+        {"dock", "dock_size(2,0,0)=2147483647", false},
+        {"dock", "dock_size(2,0,0)=wide", false},
+        {"dock", "dock_size(2,0)=250", false},
+    };
+    const std::vector<wxString> panes = {"Media Player", "Output Settings", "Content",
+                                         "Quick File Explorer", "Information"};
+    for (const LayoutValueCase& c : cases)
+        EXPECT_EQ(IsLayoutForPanes(LayoutWith(c.field, c.value), panes), c.loaded)
+            << c.field << "=" << c.value;
 }
 
 // ---- the single-instance lock

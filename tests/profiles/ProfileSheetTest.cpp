@@ -4,6 +4,7 @@
 #include "tests/profiles/HostileProfiles.h"
 #include "tests/profiles/SheetFixture.h"
 
+#include <set>
 #include <wx/filename.h>
 
 namespace
@@ -329,6 +330,58 @@ TEST_F(ProfileLoadTest, RepeatedNamesKeepEveryRowUnderItsOwnKey)
     EXPECT_EQ(m_sheet->m_params[3]->m_row->GetValue().GetLong(), 3);
     EXPECT_EQ(Row("P.W")->GetValue().GetLong(), 4);
     EXPECT_EQ(m_sheet->m_params[7]->m_row->GetValue().GetLong(), 6);
+}
+
+// Thousands of rows of one name, at the top of a page and under a parent: each row keeps its
+// own key and gets a name of its own, one the profile did not give another row already.
+TEST_F(ProfileLoadTest, ThousandsOfRowsOfOneNameEachGetANameOfTheirOwn)
+{
+    constexpr int kRows = 3000;
+    std::string rows = RowXml("int", "Rate#3", ValueXml("-1"));
+    std::string children = RowXml("int", "W#2", ValueXml("-1"));
+    for (int i = 0; i < kRows; ++i)
+    {
+        rows += RowXml("int", "Rate", ValueXml(std::to_string(i)));
+        children += RowXml("int", "W", ValueXml(std::to_string(i)));
+    }
+    ASSERT_EQ(Load(ProfileXml(CategoryXml("C", rows + "<parent><id>P</id><help>h</help>" +
+                                                   children + "</parent>"))),
+              0);
+    ASSERT_EQ(m_sheet->m_params.size(), 2u * kRows + 4u);
+    std::set<wxString> names;
+    int rates = 0;
+    for (const auto& param : m_sheet->m_params)
+    {
+        EXPECT_TRUE(names.insert(param->m_row->GetName()).second) << param->m_row->GetName();
+        rates += param->m_paramName == "Rate" ? 1 : 0;
+    }
+    EXPECT_EQ(rates, kRows);
+    EXPECT_EQ(Row("Rate#3")->GetValue().GetLong(), -1);
+    EXPECT_EQ(Row("P.W#2")->GetValue().GetLong(), -1);
+    EXPECT_EQ(Row("Rate")->GetValue().GetLong(), 0);
+}
+
+// Naming the n-th repeat of a name asks about a few names, not about the n before it.
+TEST(RowNames, EachRepeatAsksAboutAFewNamesOnly)
+{
+    CRowNames names;
+    std::set<wxString> taken = {"R", "R#3"};
+    int asked = 0;
+    const auto isTaken = [&](const wxString& name)
+    {
+        ++asked;
+        return taken.count(name) != 0;
+    };
+    const int scope = 0;
+    for (int i = 0; i < 10000; ++i)
+        EXPECT_TRUE(taken.insert(names.Unique(&scope, "R", isTaken)).second);
+    EXPECT_LE(asked, 10001);
+    EXPECT_EQ(taken.count("R#10002"), 1u);
+    // Another scope counts on its own.
+    const int other = 0;
+    EXPECT_EQ(names.Unique(&other, "R", [](const wxString&) { return false; }), "R#2");
+    names.Clear();
+    EXPECT_EQ(names.Unique(&scope, "R", [](const wxString&) { return false; }), "R#2");
 }
 
 TEST_F(ProfileLoadTest, RepeatedCategoryJoinsTheFirst)

@@ -248,9 +248,9 @@ TEST_F(ResDatTest, EveryMemberIsWithinTheReadersBounds)
         const Bytes* data = Member(name);
         ASSERT_NE(data, nullptr) << name;
         EXPECT_LE(data->size(), kMaxPictureBytes) << name;
-        EXPECT_TRUE(IsPngWithinLimits(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size())))
-            << name;
+        const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+        EXPECT_TRUE(IsPngWithinLimits(bytes)) << name;
+        EXPECT_TRUE(IsWholePng(bytes)) << name;
     }
 }
 

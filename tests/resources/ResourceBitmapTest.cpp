@@ -4,9 +4,12 @@
 #include "tests/fuzz/HostileInputs.h"
 #include "tests/resources/TestArchive.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -167,6 +170,13 @@ TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
              return f.WriteArchive({{"p.png", real.substr(0, real.size() / 2)}});
          },
          false},
+        // Read as a chunk two thousand million bytes long, which the decoder would read on
+        // through nothing for a second or so.
+        {"letters after the header",
+         [&real](const TestArchiveFolder& f) {
+             return f.WriteArchive({{"p.png", real.substr(0, 33) + std::string(1400, 'g')}});
+         },
+         false},
         {"random bytes after the header",
          [&real](const TestArchiveFolder& f) {
              return f.WriteArchive({{"p.png", real.substr(0, 33) + hostile::RandomBytes(3, 4096)}});
@@ -181,6 +191,43 @@ TEST(LoadResBitmap, HostileMembersGiveTheNullBitmap)
         const wxString prefix = MakeResPrefix(wxString::FromUTF8(c.write(folder).string()));
         EXPECT_EQ(LoadResImage(prefix, "p.png").IsOk(), c.loads);
         EXPECT_EQ(LoadResBitmap(prefix, "p.png").IsOk(), c.loads);
+    }
+}
+
+// The splash beside the program is read within the same bounds as the archive's pictures, and
+// only when it is a regular file: a named pipe in its place would keep the start waiting.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(LoadPictureFile, ReadsOnlyWholePicturesWithinTheBounds)
+{
+    const TestArchiveFolder folder("splash");
+    const std::filesystem::path dir = folder.Folder();
+    const std::string real = PngBytes(6, 4, 90);
+    WriteFile(dir / "real.png", real);
+    WriteFile(dir / "letters.png", real.substr(0, 33) + std::string(1400, 'g'));
+    WriteFile(dir / "huge.png", PngStatingSize(20000, 20000));
+    WriteFile(dir / "padded.png", real + std::string(kMaxPictureBytes, '\0'));
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    const struct
+    {
+        std::filesystem::path path;
+        bool loads;
+    } cases[] = {
+        {dir / "real.png", true},    {dir / "letters.png", false}, {dir / "huge.png", false},
+        {dir / "padded.png", false}, {dir / "pipe.png", false},    {dir / "missing.png", false},
+        {"/dev/zero", false},
+    };
+    for (const auto& c : cases)
+    {
+        const wxImage image = LoadPictureFile(wxString::FromUTF8(c.path.string()));
+        EXPECT_EQ(image.IsOk(), c.loads) << c.path;
+        if (c.loads)
+        {
+            EXPECT_EQ(image.GetSize(), wxSize(6, 4));
+        }
     }
 }
 } // namespace

@@ -305,6 +305,42 @@ TEST(IsPngWithinLimits, ChecksTheStatedSizeBeforeDecoding)
         EXPECT_EQ(IsPngWithinLimits(c.bytes), c.accepted) << c.label;
 }
 
+// A chunk: its length, type, data and a checksum (not checked here, so any four bytes).
+std::string Chunk(const std::string& type, const std::string& data)
+{
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((data.size() >> shift) & 0xFF);
+    return bytes + type + data + "CRC!";
+}
+
+TEST(IsWholePng, EveryChunkLiesWithinTheBytes)
+{
+    const std::string signature("\x89PNG\r\n\x1A\n", 8);
+    const std::string header = Chunk("IHDR", std::string(13, '\1'));
+    const std::string end = Chunk("IEND", "");
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"header, data and end", signature + header + Chunk("IDAT", "pixels") + end, true},
+        {"bytes after the end", signature + header + end + std::string(100, '\0'), true},
+        {"letters after the header", signature + header + std::string(1400, 'g'), false},
+        {"a chunk longer than the rest", signature + header + Chunk("IDAT", "pixels").substr(0, 12),
+         false},
+        {"no end chunk", signature + header + Chunk("IDAT", "pixels"), false},
+        {"a type that is no letters", signature + header + Chunk("ID 1", "x") + end, false},
+        {"a length beyond 31 bits", signature + header + std::string("\x80\0\0\0IDAT", 8) + end,
+         false},
+        {"no signature", header + end, false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWholePng(c.bytes), c.whole) << c.label;
+}
+
 CodecMenuItem Entry(const wxString& name, const wxString& address)
 {
     return CodecMenuItem{false, name, address};

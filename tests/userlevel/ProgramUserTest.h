@@ -133,7 +133,8 @@ protected:
     }
 
     // File > Open List File (Ctrl+O), the path typed into the chooser, and the box that tells
-    // how many files were added answered with OK.
+    // how many files were added answered with OK. The files load behind a progress dialog of
+    // the same title, which goes by itself: only the box waits for an answer.
     void OpenList(Process& process, WindowId window, const fs::path& mlt,
                   const std::string& boxTitle)
     {
@@ -141,7 +142,8 @@ protected:
             << UserSession::Output(process);
         ASSERT_TRUE(X().ChooseInFileChooser("^Open list file$", mlt, process.Pid()))
             << UserSession::Output(process);
-        ASSERT_TRUE(X().AnswerBox(boxTitle, process.Pid(), {"Return"}));
+        ASSERT_TRUE(
+            X().AnswerBox(boxTitle, process.Pid(), {"Return"}, {}, 60s, XDisplay::Kind::Box));
     }
 
     // Clicks the Start control, in the band where the edition has it, once it shows its start

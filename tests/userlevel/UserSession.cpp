@@ -466,7 +466,13 @@ std::vector<WindowId> XDisplay::Windows(const std::string& titleRegex, pid_t pid
                   [&](WindowId window)
                   {
                       const std::vector<std::string> types = Types(window);
-                      return std::find(types.begin(), types.end(), wanted) == types.end();
+                      if (std::find(types.begin(), types.end(), wanted) == types.end())
+                          return true;
+                      if (kind != Kind::Box)
+                          return false;
+                      const std::vector<std::string> states = States(window);
+                      return std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL") ==
+                             states.end();
                   });
     return windows;
 }
@@ -521,7 +527,17 @@ pid_t XDisplay::Owner(WindowId window) const
 
 std::vector<std::string> XDisplay::Types(WindowId window) const
 {
-    const ToolResult result = Tool({"xprop", "-id", Hex(window), "_NET_WM_WINDOW_TYPE"});
+    return Atoms(window, "_NET_WM_WINDOW_TYPE");
+}
+
+std::vector<std::string> XDisplay::States(WindowId window) const
+{
+    return Atoms(window, "_NET_WM_STATE");
+}
+
+std::vector<std::string> XDisplay::Atoms(WindowId window, const std::string& property) const
+{
+    const ToolResult result = Tool({"xprop", "-id", Hex(window), property});
     std::vector<std::string> types;
     const size_t equals = result.out.find('=');
     if (!result.Ok() || equals == std::string::npos)
@@ -674,9 +690,9 @@ bool XDisplay::ChooseInFileChooser(const std::string& titleRegex, const fs::path
 
 bool XDisplay::AnswerBox(const std::string& titleRegex, pid_t pid,
                          const std::vector<std::string>& keys, const std::vector<WindowId>& except,
-                         std::chrono::milliseconds limit) const
+                         std::chrono::milliseconds limit, Kind kind) const
 {
-    const std::optional<WindowId> box = WaitForWindow(titleRegex, pid, limit, except, Kind::Dialog);
+    const std::optional<WindowId> box = WaitForWindow(titleRegex, pid, limit, except, kind);
     return box && Keys(*box, keys) && WaitGone(*box, limit);
 }
 

@@ -148,7 +148,10 @@ public:
     {
         Any,
         Normal, // a main window (_NET_WM_WINDOW_TYPE_NORMAL)
-        Dialog  // a box or a chooser (_NET_WM_WINDOW_TYPE_DIALOG)
+        Dialog, // a box or a chooser (_NET_WM_WINDOW_TYPE_DIALOG)
+        // A dialog that holds the program until it is answered (_NET_WM_STATE_MODAL): a message
+        // box, not a progress dialog that goes by itself.
+        Box
     };
 
     // The visible windows whose title matches the regular expression (xdotool's extended
@@ -169,6 +172,8 @@ public:
     pid_t Owner(WindowId window) const;
     // The window's type atoms (_NET_WM_WINDOW_TYPE), e.g. "_NET_WM_WINDOW_TYPE_DIALOG".
     std::vector<std::string> Types(WindowId window) const;
+    // The window's state atoms (_NET_WM_STATE), e.g. "_NET_WM_STATE_MODAL".
+    std::vector<std::string> States(WindowId window) const;
     // The client area's place on the screen and size.
     std::optional<Rect> Geometry(WindowId window) const;
     // The window that has the input focus.
@@ -204,11 +209,13 @@ public:
     // than the given windows, and answers it with the keys ("Return", "Escape", "alt+y"); true
     // once it is gone.
     bool AnswerBox(const std::string& titleRegex, pid_t pid, const std::vector<std::string>& keys,
-                   const std::vector<WindowId>& except = {},
-                   std::chrono::milliseconds limit = 60s) const;
+                   const std::vector<WindowId>& except = {}, std::chrono::milliseconds limit = 60s,
+                   Kind kind = Kind::Dialog) const;
 
 private:
     std::vector<std::string> Environment() const;
+    // The atoms a window property lists.
+    std::vector<std::string> Atoms(WindowId window, const std::string& property) const;
 
     fs::path m_home;
     std::string m_name;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
@@ -127,6 +128,53 @@ TEST_F(MakeDirTest, FailsWhereNoFolderCanBe)
     EXPECT_EQ(MakeDir(qvtest::Wx(file)), -1);
     EXPECT_EQ(MakeDir(qvtest::Wx(file / "below")), -1);
     EXPECT_EQ(MakeDir(""), -1);
+}
+
+// A file kept elsewhere and linked into place (settings in a dotfiles folder, say) is written at
+// its target: the link stays a link and now leads to the new bytes.
+class WriteFileTest : public MakeDirTest
+{
+};
+
+TEST_F(WriteFileTest, WritingALinkedFileWritesItsTarget)
+{
+    fs::create_directories(m_dir / "kept" / "deeper");
+    fs::create_directories(m_dir / "program");
+    struct Case
+    {
+        const char* name;
+        fs::path link;
+        fs::path target;
+        std::function<void()> make;
+    };
+    const fs::path program = m_dir / "program";
+    const Case cases[] = {
+        {"absolute link", program / "a.cfg", m_dir / "kept/a.cfg",
+         [&] { fs::create_symlink(m_dir / "kept/a.cfg", program / "a.cfg"); }},
+        {"relative link", program / "b.cfg", m_dir / "kept/b.cfg",
+         [&] { fs::create_symlink("../kept/b.cfg", program / "b.cfg"); }},
+        {"link to a link", program / "c.cfg", m_dir / "kept/deeper/c.cfg",
+         [&]
+         {
+             fs::create_symlink("deeper/c.cfg", m_dir / "kept/c.cfg");
+             fs::create_symlink(m_dir / "kept/c.cfg", program / "c.cfg");
+         }},
+        {"link to a file not there yet", program / "d.cfg", m_dir / "kept/d.cfg",
+         [&] { fs::create_symlink("../kept/d.cfg", program / "d.cfg"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.target.filename() != "d.cfg")
+            qvtest::WriteBytes(c.target, "old");
+        c.make();
+        ASSERT_TRUE(WriteFileAtomically(qvtest::Wx(c.link), "new"));
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(qvtest::ReadBytes(c.link), "new");
+        EXPECT_EQ(qvtest::ReadBytes(c.target), "new");
+    }
+    // Nothing but the links is left in the program's folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 4);
 }
 
 TEST(GetAppDir, IsTheTestProgramsFolder)
