@@ -4,9 +4,9 @@
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
 #include "express/ProfileReader.h"
-#include "tests/tools/ConvertRun.h"
-#include "tests/tools/ParameterSettings.h"
-#include "tests/tools/StderrMessagePort.h"
+#include "qconvert/ConvertRun.h"
+#include "qconvert/ParameterSettings.h"
+#include "qconvert/StderrMessagePort.h"
 
 #include <clocale>
 #include <cmath>
