@@ -7,11 +7,11 @@
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
+#include "qconvert/ParameterSettings.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/convertlist/PanelSupport.h"
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
-#include "tests/tools/ParameterSettings.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -34,9 +34,10 @@ QConvertRun RunQConvert(const fs::path& qconvert, const fs::path& plugins, const
                         const std::vector<std::string>& wrapper)
 {
     std::vector<std::string> argv = wrapper;
-    for (const std::string& argument : {qconvert.string(), std::string("--plugins"),
-                                        plugins.string(), std::string("--out"), out.string()})
-        argv.push_back(argument);
+    argv.push_back(qconvert.string());
+    if (!plugins.empty())
+        argv.insert(argv.end(), {"--plugins", plugins.string()});
+    argv.insert(argv.end(), {"--out", out.string()});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     QConvertRun run;
     run.child = RunChild(argv, environment, std::chrono::seconds(wrapper.empty() ? 120 : 900));

@@ -21,9 +21,9 @@ struct QConvertRun
     std::vector<std::string> Results() const;
 };
 
-// Runs qconvert on the Plugins folder and output folder with these further arguments;
-// wrapper is a program that runs qconvert (valgrind and its options), or nothing. A hang or a
-// crash fails the calling test.
+// Runs qconvert on the Plugins folder (none given when empty) and output folder with these
+// further arguments; wrapper is a program that runs qconvert (valgrind and its options), or
+// nothing. A hang or a crash fails the calling test.
 QConvertRun RunQConvert(const fs::path& qconvert, const fs::path& plugins, const fs::path& out,
                         const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {},

@@ -1128,6 +1128,59 @@ TEST_F(QConvertTest, EveryShippedProfileHasACase)
     EXPECT_EQ(covered, shipped);
 }
 
+// Run without --plugins, qconvert loads the Plugins folder beside itself: in the laid-out tree,
+// and in a program folder of its own (not one beside the current folder, not the build's).
+struct ProgramFolderCase
+{
+    const char* name;
+    bool laidOutTree;   // the tool as built; else a copy in a temporary program folder
+    bool pluginsBeside; // the copy's folder holds a Plugins tree
+};
+
+class QConvertProgramFolderTest : public QConvertTest,
+                                  public testing::WithParamInterface<ProgramFolderCase>
+{
+};
+
+TEST_P(QConvertProgramFolderTest, LoadsThePluginsBesideItself)
+{
+    const ProgramFolderCase& c = GetParam();
+    fs::path tool(QV_QCONVERT);
+    const fs::path program = m_dir / "program";
+    if (!c.laidOutTree)
+    {
+        fs::create_directories(program);
+        tool = program / "qconvert";
+        fs::copy_file(QV_QCONVERT, tool);
+        if (c.pluginsBeside)
+            fs::copy(QConvertEnvironment::s_tree->Path(), program / "Plugins",
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    const fs::path input = Files()["part1.mp4"];
+    const QConvertRun run = e2e::RunQConvert(tool, fs::path(), m_out, {input.string()});
+    if (c.laidOutTree || c.pluginsBeside)
+    {
+        ASSERT_EQ(run.child.status, 0) << run.child.err;
+        ASSERT_EQ(Results(run), std::vector<std::string>{"done"});
+        CleanOutput(m_out / "part1.rm");
+    }
+    else
+    {
+        EXPECT_EQ(run.child.status, 2);
+        EXPECT_TRUE(run.lines.empty()) << run.child.out;
+        EXPECT_NE(run.child.err.find((program / "Plugins").string()), std::string::npos)
+            << run.child.err;
+        EXPECT_FALSE(fs::exists(m_out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, QConvertProgramFolderTest,
+                         testing::Values(ProgramFolderCase{"LaidOutTree", true, false},
+                                         ProgramFolderCase{"CopyWithPlugins", false, true},
+                                         ProgramFolderCase{"CopyAlone", false, false}),
+                         [](const testing::TestParamInfo<ProgramFolderCase>& info)
+                         { return std::string(info.param.name); });
+
 struct UsageCase
 {
     const char* name;

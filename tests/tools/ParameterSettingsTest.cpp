@@ -1,4 +1,4 @@
-#include "tests/tools/ParameterSettings.h"
+#include "qconvert/ParameterSettings.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "engine/ManualGuiDispatcher.h"
 #include "engine/ParameterManager.h"
 #include "engine/interfaces/MMContract.h"
-#include "tests/tools/StderrMessagePort.h"
+#include "qconvert/StderrMessagePort.h"
 
 #include <cstdint>
 #include <filesystem>

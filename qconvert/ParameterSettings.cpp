@@ -1,4 +1,4 @@
-#include "tests/tools/ParameterSettings.h"
+#include "qconvert/ParameterSettings.h"
 
 #include "engine/ProfileValues.h"
 

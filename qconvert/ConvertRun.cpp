@@ -1,4 +1,4 @@
-#include "tests/tools/ConvertRun.h"
+#include "qconvert/ConvertRun.h"
 
 #include "engine/GuiDispatcher.h"
 #include "engine/MediaProbe.h"

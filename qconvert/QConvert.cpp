@@ -1,12 +1,14 @@
-// qconvert: converts media files from the command line through the engine and the installed
-// plug-ins, for the end-to-end tests and the benchmark. Not part of the programs.
+// qconvert: converts media files from the command line through the engine and the plug-ins
+// of the Plugins folder beside it, laid out with the programs; the end-to-end tests and the
+// benchmark run it too.
 
+#include "engine/AppUtils.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
 #include "express/ProfileReader.h"
-#include "tests/tools/ConvertRun.h"
-#include "tests/tools/ParameterSettings.h"
-#include "tests/tools/StderrMessagePort.h"
+#include "qconvert/ConvertRun.h"
+#include "qconvert/ParameterSettings.h"
+#include "qconvert/StderrMessagePort.h"
 
 #include <clocale>
 #include <cmath>
@@ -23,12 +25,12 @@ constexpr int kExitFailedFiles = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: qconvert --plugins DIR --out DIR [--profile FILE] [--set KEY=VALUE ...]\n"
+    "usage: qconvert [--plugins DIR] --out DIR [--profile FILE] [--set KEY=VALUE ...]\n"
     "                [--encoder NAME] [--merge] [--from SEC] [--to SEC] [--keep-going]\n"
     "                [--remove-after-probe FILE] FILE...\n"
     "Probes every FILE with the plug-ins' decoders, then converts them one after the other\n"
     "and prints one line per file: \"done|failed|skipped <file> <output or error text>\".\n"
-    "  --plugins DIR   the Plugins folder to load\n"
+    "  --plugins DIR   the Plugins folder to load; default: the one beside qconvert\n"
     "  --out DIR       the output folder (G_OutFolder)\n"
     "  --profile FILE  fills the parameters from a .profile, as the Express edition reads it;\n"
     "                  --set values then override single keys\n"
@@ -129,8 +131,8 @@ int ParseArguments(int argc, char** argv, Arguments& args)
         else
             return UsageError("unknown option " + arg);
     }
-    if (args.pluginsDir.empty() || args.outDir.empty())
-        return UsageError("--plugins and --out are required");
+    if (args.outDir.empty())
+        return UsageError("--out is required");
     if (args.files.empty())
         return UsageError("no file to convert");
     if (args.run.rangeStart != MM_TIME_NONE && args.run.rangeEnd != MM_TIME_NONE &&
@@ -187,11 +189,15 @@ int Convert(const Arguments& args)
     CPluginManager* manager = CPluginManager::Instance();
     if (!manager)
         return kExitUsage;
-    wxFileName plugins = wxFileName::DirName(wxString::FromUTF8(args.pluginsDir));
+    // Without --plugins the tool finds its plug-ins as the programs do, beside itself, so it
+    // runs from the laid-out tree whatever the current folder is.
+    wxFileName plugins = wxFileName::DirName(args.pluginsDir.empty()
+                                                 ? wxFileName(GetAppDir(), "Plugins").GetFullPath()
+                                                 : wxString::FromUTF8(args.pluginsDir));
     plugins.MakeAbsolute();
     manager->m_pluginsDir = plugins.GetPath();
     if (manager->LoadPlugins() != 0)
-        return UsageError("cannot read the plug-ins folder " + args.pluginsDir);
+        return UsageError("cannot read the plug-ins folder " + plugins.GetPath().utf8_string());
 
     int status = 0;
     CPluginEntry* encoder = FindEncoder(*manager, args.encoder);
