@@ -1,7 +1,11 @@
 #include "controls/exListCtrl.h"
 
+#include <wx/accel.h>
+#include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "controls/ListColumns.h"
@@ -52,6 +56,38 @@ wxBitmap ScaledTo(const wxBitmap& bitmap, int size)
     if (!bitmap.IsOk())
         return BlankImage(size);
     return wxBitmap(bitmap.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_NORMAL));
+}
+
+bool IsAcceleratorOf(const wxMenuItem& item, const wxKeyEvent& event)
+{
+    // An entry whose label names no key GTK knows ("SpaceBar") has none.
+    const std::unique_ptr<wxAcceleratorEntry> accel(item.GetAccel());
+    if (!accel)
+        return false;
+    constexpr int kModifiers = wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT;
+    const int pressed = (event.AltDown() ? wxACCEL_ALT : 0) |
+                        (event.ControlDown() ? wxACCEL_CTRL : 0) |
+                        (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    return accel->GetKeyCode() == event.GetKeyCode() && (accel->GetFlags() & kModifiers) == pressed;
+}
+
+wxMenuItem* FindAcceleratedItem(const wxMenu& menu, const wxKeyEvent& event)
+{
+    for (wxMenuItem* item : menu.GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        if (const wxMenu* sub = item->GetSubMenu())
+        {
+            if (wxMenuItem* found = FindAcceleratedItem(*sub, event))
+                return found;
+        }
+        else if (IsAcceleratorOf(*item, event))
+        {
+            return item;
+        }
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -385,9 +421,34 @@ void exListCtrl::OnColEndDrag(wxListEvent& event)
     event.Skip();
 }
 
+bool exListCtrl::RunMenuAccelerator(const wxKeyEvent& event)
+{
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar)
+        return false;
+    wxMenuItem* item = nullptr;
+    {
+        wxLogNull quiet;
+        for (size_t menu = 0; menu < bar->GetMenuCount() && !item; ++menu)
+            item = FindAcceleratedItem(*bar->GetMenu(menu), event);
+    }
+    if (!item)
+        return false;
+    // The entry's state is brought up to date first, as opening its menu would; a disabled
+    // entry takes the key and does nothing.
+    item->GetMenu()->UpdateUI(frame->GetEventHandler());
+    frame->ProcessCommand(item);
+    return true;
+}
+
 void exListCtrl::OnKeyDown(wxKeyEvent& event)
 {
     m_menuShownForInput = false;
+    // The menus' keys come first: wx's generic list takes Ctrl with the arrows, Home and End
+    // to move its focus outline, and GTK would hand the menus only what the list left.
+    if (RunMenuAccelerator(event))
+        return;
     if (GetItemCount() == 0)
     {
         event.Skip();
@@ -421,7 +482,21 @@ void exListCtrl::OnLeftDown(wxMouseEvent& event)
         SetItemImage(row, IsChecked(row) ? kUnchecked : kChecked);
         return;
     }
+    // wx's generic list keeps the old selection on a plain click once Ctrl with an arrow key
+    // has moved its focus outline; a plain click selects the clicked row alone.
+    if (row >= 0 && !event.ControlDown() && !event.ShiftDown())
+        SelectOnly(row);
     event.Skip();
+}
+
+void exListCtrl::SelectOnly(long row)
+{
+    for (long other = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); other >= 0;
+         other = GetNextItem(other, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    {
+        if (other != row)
+            SetItemState(other, 0, wxLIST_STATE_SELECTED);
+    }
 }
 
 void exListCtrl::OnRightDown(wxMouseEvent& event)

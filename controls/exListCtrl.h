@@ -110,6 +110,12 @@ private:
     void OnColDragging(wxListEvent& event);
     void OnColEndDrag(wxListEvent& event);
 
+    // Runs the command of the window's menu entry whose accelerator the key is; false when no
+    // entry has it.
+    bool RunMenuAccelerator(const wxKeyEvent& event);
+    // Leaves only the row selected, as a plain click must.
+    void SelectOnly(long row);
+
     void StartRow(int row);
     void FinishRow(int row, int result);
     void QueueRowState(int state);

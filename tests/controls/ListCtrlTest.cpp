@@ -9,6 +9,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
@@ -88,6 +89,14 @@ protected:
     }
 
     wxString Text(long row, int column) const { return m_list->GetItemText(row, column); }
+
+    // A point of the row x pixels from the list's left edge.
+    wxPoint RowPoint(long row, int x) const
+    {
+        wxRect rect;
+        EXPECT_TRUE(m_list->GetItemRect(row, rect));
+        return wxPoint(x, rect.y + rect.height / 2);
+    }
 
     int Image(long row) const
     {
@@ -338,6 +347,76 @@ TEST_F(ListCtrlTest, KeysTickSelectedRowsAndSelectAll)
     EXPECT_EQ(Image(3), frame);
     ASSERT_TRUE(qvtest::PressKey(WXK_SPACE));
     EXPECT_TRUE(m_list->IsChecked(2));
+}
+
+// wx's generic list moves only its focus outline on Ctrl with an arrow, Home, End or a page key;
+// a plain click afterwards must still select the clicked row alone.
+TEST_F(ListCtrlTest, APlainClickSelectsTheClickedRowAloneAfterTheOutlineMoved)
+{
+    AddRows(5);
+    for (const int key : {WXK_DOWN, WXK_END, WXK_PAGEDOWN})
+    {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(qvtest::Click(m_list, RowPoint(0, 200)));
+        ASSERT_TRUE(qvtest::FocusWindow(m_list));
+        ASSERT_TRUE(qvtest::PressKey(key, wxMOD_CONTROL));
+        ASSERT_EQ(m_list->GetSelectedItemCount(), 1);
+        ASSERT_TRUE(qvtest::Click(m_list, RowPoint(2, 260)));
+        EXPECT_EQ(m_list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(m_list->GetItemState(2, wxLIST_STATE_SELECTED));
+    }
+}
+
+// A key that the window's menus take as an accelerator runs the menu's command when the list
+// has the focus, and is not used to move the list's focus outline; while the entry is
+// disabled the key does nothing at all.
+TEST_F(ListCtrlTest, KeysOfTheWindowsMenusRunTheirCommands)
+{
+    enum
+    {
+        kMoveDown = 100,
+        kRemove = 101
+    };
+    auto* menu = new wxMenu;
+    menu->Append(kMoveDown, "Move Down\tCtrl+Down");
+    menu->Append(kRemove, "Remove Files\t\tDel");
+    menu->Append(102, "Check Files\tSpaceBar");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "&Edit");
+    const wxPoint listAt = m_list->GetScreenPosition();
+    FrameWindow()->SetMenuBar(bar);
+    // The menu bar takes the top of the frame; the list moves down below it.
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetScreenPosition() != listAt; }));
+    ASSERT_TRUE(RedrawNow(FrameWindow()));
+    bool moveEnabled = true;
+    FrameWindow()->Bind(
+        wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& event) { event.Enable(moveEnabled); }, kMoveDown);
+    EventRecorder commands(FrameWindow(), wxEVT_MENU);
+
+    AddRows(4);
+    ASSERT_TRUE(qvtest::Click(m_list, RowPoint(1, 200)));
+    ASSERT_TRUE(qvtest::FocusWindow(m_list));
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN, wxMOD_CONTROL));
+    ASSERT_EQ(commands.Count(), 1u);
+    EXPECT_EQ(commands.At(0).GetId(), kMoveDown);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+
+    ASSERT_TRUE(qvtest::PressKey(WXK_DELETE));
+    ASSERT_EQ(commands.Count(), 2u);
+    EXPECT_EQ(commands.At(1).GetId(), kRemove);
+
+    moveEnabled = false;
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN, wxMOD_CONTROL));
+    EXPECT_EQ(commands.Count(), 2u);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+
+    // A plain arrow is no accelerator: the list moves its selection as usual; the space bar
+    // ticks through the list's own handler.
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN));
+    EXPECT_TRUE(m_list->GetItemState(2, wxLIST_STATE_SELECTED));
+    ASSERT_TRUE(qvtest::PressKey(WXK_SPACE));
+    EXPECT_FALSE(m_list->IsChecked(2));
+    EXPECT_EQ(commands.Count(), 2u);
 }
 
 TEST_F(ListCtrlTest, TheFirstColumnCannotBeResized)
