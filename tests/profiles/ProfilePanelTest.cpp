@@ -2,6 +2,7 @@
 // advanced view, the output folder, handing out the parameter set, and saving and deleting
 // profiles as a user does it, with every box and dialog answered by a recorder.
 #include "engine/ParameterManager.h"
+#include "profiles/ProfileGrid.h"
 #include "tests/profiles/PanelFixture.h"
 
 #include <thread>
@@ -54,6 +55,22 @@ TEST_F(ProfilePanelTest, ChooserToolBarAndGridStackUp)
     EXPECT_EQ(grid.GetBottom(), m_panel->GetClientSize().y - 1);
     EXPECT_EQ(grid.width, m_panel->GetClientSize().x);
     EXPECT_TRUE(m_panel->GetGrid()->HasFlag(wxPG_DESCRIPTION));
+}
+
+// The description box under the rows is 40 pixels high, also after the pane was laid out at
+// other sizes (a window of 800 by 600 gives it about 240 by 230 pixels).
+TEST_F(ProfilePanelTest, TheDescriptionBoxKeepsItsHeightAtEverySize)
+{
+    MakePanel();
+    ASSERT_TRUE(LoadTree());
+    wxPropertyGridManager* grid = m_panel->GetGrid();
+    for (const wxSize size : {wxSize(640, 480), wxSize(240, 229), wxSize(281, 600)})
+    {
+        SCOPED_TRACE(testing::PrintToString(size));
+        FrameWindow()->SetClientSize(size);
+        ASSERT_TRUE(YieldUntil([&] { return m_panel->GetSize() == size; }));
+        EXPECT_EQ(grid->GetDescBoxHeight(), kProfileDescBoxHeight);
+    }
 }
 
 TEST_F(ProfilePanelTest, TreeListsCategoriesAndProfilesAndLoadsTheFirst)
