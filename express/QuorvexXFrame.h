@@ -16,6 +16,7 @@
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "express/ExpressRules.h"
+#include "mainwindow/FrameSizeGuard.h"
 #include "mainwindow/SharedCommands.h"
 #include "mainwindow/StartStopControl.h"
 
@@ -138,6 +139,8 @@ private:
     std::unique_ptr<CSharedCommands> m_commands;
     // Declared after what the list's notices touch: the converter stops before they go.
     CMMConverter m_converter;
+    // The window's layout never sees a size too small for it.
+    CFrameSizeGuard m_sizeGuard{*this};
     // Declared last: calls handed to the GUI thread for this window are dropped once it goes.
     CGuiCallGroup m_calls;
 

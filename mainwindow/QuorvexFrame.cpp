@@ -110,6 +110,7 @@ CQuorvexFrame::CQuorvexFrame() : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_com
         });
 
     m_auiManager.SetManagedWindow(this);
+    m_sizeGuard = std::make_unique<CFrameSizeGuard>(*this);
     BuildMenus();
 
     if (CreatePreviewPanel() == 0)

@@ -4,11 +4,8 @@
 // so Del removes what the user sees selected.
 
 #include "controls/exListCtrl.h"
-#include "convertlist/ConvertListPanel.h"
 #include "convertlist/InFileProp.h"
-#include "engine/ProfileEntry.h"
-#include "express/QuorvexXFrame.h"
-#include "tests/mainwindow/FrameTestSupport.h"
+#include "tests/mainwindow/EditionFixture.h"
 
 #include <functional>
 #include <string>
@@ -20,58 +17,13 @@ namespace
 {
 using namespace qvtest;
 
-struct FullEdition
-{
-    static constexpr const char* kName = "Quorvex";
-};
-struct ExpressEdition
-{
-    static constexpr const char* kName = "QuorvexX";
-};
-
-template <typename Edition> class ListKeysTest : public FrameTest
+template <typename Edition> class ListKeysTest : public EditionTest<Edition>
 {
 protected:
-    void TearDown() override
-    {
-        if (m_window)
-        {
-            wxWeakRef<wxWindow> window = m_window;
-            m_window->Close(true);
-            EXPECT_TRUE(YieldUntil([&] { return !window; }, 60000));
-            m_window = nullptr;
-        }
-        FrameTest::TearDown();
-    }
-
-    // The edition's window, built from the test's settings store, with the rows named by
-    // RowNames() added and none selected.
+    // The window with the rows named by RowNames() added and none selected.
     void Open()
     {
-        if constexpr (std::is_same_v<Edition, FullEdition>)
-        {
-            OpenFrame();
-            m_window = m_frame;
-            m_list = m_frame->GetConvertList();
-            // Closed by this fixture's TearDown, for both editions alike.
-            m_frame = nullptr;
-            m_frameRef.Release();
-        }
-        else
-        {
-            auto* frame = new CQuorvexXFrame;
-            frame->Show();
-            ASSERT_TRUE(YieldUntil(
-                [&]
-                {
-                    const CProfileEntry* chosen = frame->GetChosenProfile();
-                    return frame->IsShownOnScreen() && chosen && chosen->m_name == kTestProfile;
-                },
-                10000))
-                << "the window never loaded its profile";
-            m_window = frame;
-            m_list = frame->GetConvertList();
-        }
+        this->OpenWindow();
         FillRows();
     }
 
@@ -145,12 +97,11 @@ protected:
         return m_list->m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     }
 
-    wxFrame* m_window = nullptr;
-    CConvertListPanel* m_list = nullptr;
+    using EditionTest<Edition>::m_list;
 
     void SetUp() override
     {
-        FrameTest::SetUp();
+        EditionTest<Edition>::SetUp();
         WriteBytes(m_notes, "not a media file\n");
     }
 
@@ -160,11 +111,6 @@ private:
     fs::path m_notes = m_notesDir.Path() / "notes.txt";
 };
 
-using Editions = testing::Types<FullEdition, ExpressEdition>;
-struct EditionNames
-{
-    template <typename Edition> static std::string GetName(int) { return Edition::kName; }
-};
 TYPED_TEST_SUITE(ListKeysTest, Editions, EditionNames);
 
 // The user's report: click the first row, Ctrl+Down, click the third row, Del. The key moves
