@@ -1,5 +1,7 @@
 #include "controls/exListCtrl.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
@@ -35,6 +37,14 @@ constexpr ColumnLayout kColumns[exListCtrl::kColumnCount] = {
     {"Time Used", wxLIST_FORMAT_RIGHT, 70}, {"Time Left", wxLIST_FORMAT_RIGHT, 66},
     {"Status", wxLIST_FORMAT_RIGHT, 60},
 };
+
+// The texts the narrow columns must show whole: a decoder-settings range in "File Duration",
+// every state in "Status".
+const char* const kDurationSamples[] = {"00:00:00<=>00:00:00"};
+const char* const kStatusSamples[] = {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"};
+// The generic list's cell margins, and the characters a file name keeps in a narrow list.
+constexpr int kCellMargin = 12;
+constexpr int kMinSourceChars = 24;
 
 constexpr const char* kImageMembers[] = {"listuncheck.png", "listcheck.png", "ana1.png", "ana2.png",
                                          "ana3.png"};
@@ -104,7 +114,12 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     {
         const ColumnLayout& layout = kColumns[column];
         const wxString heading = *layout.heading ? wxGetTranslation(layout.heading) : wxString();
-        InsertColumn(column, heading, layout.format, layout.width);
+        int width = layout.width;
+        if (column == kDurationColumn)
+            width = std::max(width, WidthToShow(kDurationSamples));
+        else if (column == kStatusColumn)
+            width = std::max(width, WidthToShow(kStatusSamples));
+        InsertColumn(column, heading, layout.format, width);
     }
     CreateImageList(16);
 
@@ -170,6 +185,14 @@ bool exListCtrl::IsChecked(long row) const
     return GetItem(item) && item.GetImage() == kChecked;
 }
 
+void exListCtrl::UseListTextColour(long row)
+{
+    // wx's generic list cannot take a row's colour away again, so a row with one gets the
+    // list's.
+    if (IsRow(row) && GetItemTextColour(row).IsOk())
+        SetItemTextColour(row, GetForegroundColour());
+}
+
 void exListCtrl::SetChecked(long row, bool checked)
 {
     if (row == m_curRow || !IsRow(row))
@@ -222,7 +245,7 @@ void exListCtrl::StartRow(int row)
     SetItemFont(row, bold);
 
     SetItem(row, kTimeUsedColumn, "00:00:00");
-    SetItemTextColour(row, *wxBLACK);
+    UseListTextColour(row);
     QueueRowState(0);
 }
 
@@ -235,7 +258,7 @@ void exListCtrl::FinishRow(int row, int result)
     switch (result)
     {
     case kRowDone:
-        SetItemTextColour(row, wxColour(0, 0, 0));
+        UseListTextColour(row);
         SetItem(row, kTimeLeftColumn, wxGetTranslation("00:00:00"));
         SetItem(row, kStatusColumn, wxGetTranslation("Over"));
         SetItemImage(row, kUnchecked);
@@ -310,14 +333,35 @@ std::vector<int> exListCtrl::ColumnWidths() const
     return widths;
 }
 
+template <size_t N> int exListCtrl::WidthToShow(const char* const (&texts)[N]) const
+{
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, GetTextExtent(wxGetTranslation(text)).x);
+    return widest + kCellMargin;
+}
+
+int exListCtrl::MinSourceWidth() const
+{
+    return kMinSourceChars * GetCharWidth();
+}
+
 void exListCtrl::FitSourceColumn()
 {
     if (!m_autoFit || GetColumnCount() <= kSourceColumn)
         return;
     // Rows and header share the client width; the vertical scroll bar lies outside it.
-    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn);
+    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn,
+                                               MinSourceWidth());
     if (width != GetColumnWidth(kSourceColumn))
         SetColumnWidth(kSourceColumn, width);
+    ShowHorizontalScrollBarWhenNeeded();
+}
+
+void exListCtrl::ShowHorizontalScrollBarWhenNeeded()
+{
+    const bool fit = ListColumns::ColumnsFit(GetClientSize().x, ColumnWidths());
+    ShowScrollbars(fit ? wxSHOW_SB_NEVER : wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
 }
 
 void exListCtrl::OnSize(wxSizeEvent& event)
@@ -393,7 +437,10 @@ bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
         // Elsewhere a double-click on a divider sizes that column to its contents.
         const int under = ListColumns::DividerUnder(HeaderToList(event.GetX()), ColumnWidths());
         if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
+        {
             SetColumnWidth(under, wxLIST_AUTOSIZE);
+            ShowHorizontalScrollBarWhenNeeded();
+        }
         return true;
     }
     return false;
@@ -418,6 +465,8 @@ void exListCtrl::OnColDragging(wxListEvent& event)
 void exListCtrl::OnColEndDrag(wxListEvent& event)
 {
     m_colDragging = false;
+    // The header applies the column's new width once this event is done with.
+    CallAfter(&exListCtrl::ShowHorizontalScrollBarWhenNeeded);
     event.Skip();
 }
 
