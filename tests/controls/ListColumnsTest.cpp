@@ -71,11 +71,10 @@ TEST(ListColumnsTest, TheFittedWidthKeepsItsMinimum)
     };
     // Beyond the client area the total is made whole scroll steps of 15 pixels: 366 + 144 is
     // 510 already, 366 + 150 becomes 525.
-    for (const Case& c : {Case{600, 144, 234, true}, Case{510, 144, 144, true},
-                          Case{509, 144, 144, false}, Case{366, 144, 144, false},
-                          Case{0, 144, 144, false}, Case{-10, 0, 0, false},
-                          Case{516, 150, 150, true}, Case{515, 150, 159, false},
-                          Case{300, 151, 159, false}})
+    for (const Case& c :
+         {Case{600, 144, 234, true}, Case{510, 144, 144, true}, Case{509, 144, 144, false},
+          Case{366, 144, 144, false}, Case{0, 144, 144, false}, Case{-10, 0, 0, false},
+          Case{516, 150, 150, true}, Case{515, 150, 159, false}, Case{300, 151, 159, false}})
     {
         SCOPED_TRACE(c.client);
         const int width = ListColumns::FittedWidth(c.client, kWidths, 1, c.minimum);
