@@ -5,6 +5,7 @@
 #include "controls/exTreeCtrlPopup.h"
 #include "controls/exTreeItemData.h"
 #include "engine/AppUtils.h"
+#include "engine/OutputFolder.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
@@ -291,17 +292,18 @@ void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)
             _(kCaption), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
-        if (MakeDir(folder) != 0)
+        wxString reason;
+        if (!CreateOutputFolder(folder, reason))
         {
-            ShowUserMessage(wxString::Format(_("Create output folder '%s' failed."), folder),
-                            _(kCaption), wxOK | wxICON_ERROR, this);
+            ShowUserMessage(CreateFolderFailedText(folder, reason), _(kCaption),
+                            wxOK | wxICON_ERROR, this);
             return;
         }
     }
-    if (m_exploreFolder)
-        m_exploreFolder(folder);
-    else
-        ProfileDialogs().ExploreFolder(folder);
+    const bool shown =
+        m_exploreFolder ? m_exploreFolder(folder) : ProfileDialogs().ExploreFolder(folder);
+    if (!shown)
+        ShowUserMessage(NoFileManagerText(folder), _(kCaption), wxOK | wxICON_ERROR, this);
 }
 
 void CProfilePanel::OnSaveAs(wxCommandEvent&)

@@ -6,10 +6,13 @@
 #include "convertlist/ConvertListPanel.h"
 #include "engine/ProfileEntry.h"
 #include "express/QuorvexXFrame.h"
+#include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
 
 #include <string>
 #include <type_traits>
+#include <wx/propgrid/manager.h>
+#include <wx/textctrl.h>
 
 namespace qvtest
 {
@@ -71,6 +74,39 @@ protected:
                 << "the window never loaded its profile";
             m_window = frame;
             m_list = frame->GetConvertList();
+        }
+    }
+
+    // Sends the command as its menu entry would.
+    void SendCommand(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_window);
+        m_window->ProcessWindowEvent(event);
+    }
+
+    static int OpenOutputFolderId()
+    {
+        return kFull ? int(CQuorvexFrame::ID_OPEN_OUTPUT_FOLDER) : int(ID_OPEN_OUTPUT_FOLDER);
+    }
+    static int DownloadFirstId()
+    {
+        return kFull ? int(CQuorvexFrame::ID_DOWNLOAD_FIRST) : int(ID_DOWNLOAD_FIRST);
+    }
+
+    // Types the output folder where the edition takes it: the output settings' folder row, or
+    // the Express window's folder field.
+    void SetOutputFolder(const wxString& folder)
+    {
+        if constexpr (kFull)
+        {
+            wxPropertyGridManager* grid =
+                static_cast<CQuorvexFrame*>(m_window)->GetProfilePanel()->GetGrid();
+            ASSERT_TRUE(grid->GetGrid()->ChangePropertyValue("G_OutFolder", folder));
+        }
+        else
+        {
+            static_cast<CQuorvexXFrame*>(m_window)->GetOutFolderText()->SetValue(folder);
         }
     }
 

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "file/inside",
                    {wxYES},
                    {"The output folder '%s' do not exist, create it now?",
-                    "Create output folder '%s' failed."},
+                    "Create output folder '%s' failed.\nNot a directory"},
                    false,
                    false,
                    false}),
