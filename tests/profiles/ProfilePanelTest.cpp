@@ -73,6 +73,37 @@ TEST_F(ProfilePanelTest, TheDescriptionBoxKeepsItsHeightAtEverySize)
     }
 }
 
+// The panel hands the grid's change event to the sheet: a row changed with real input in the
+// panel's grid makes its dependent rows follow (here switching video off greys the video rows).
+TEST_F(ProfilePanelTest, ARowChangedInTheGridMakesItsDependentRowsFollow)
+{
+    MakePanel();
+    ASSERT_TRUE(LoadTree("Small"));
+    wxPropertyGridManager* manager = m_panel->GetGrid();
+    wxPropertyGrid* grid = manager->GetGrid();
+    wxPGProperty* video = manager->GetPropertyByName("V_Enable");
+    wxPGProperty* codec = manager->GetPropertyByName("V_Codec");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(codec, nullptr);
+    ASSERT_TRUE(video->GetValue().GetBool());
+    ASSERT_TRUE(codec->IsEnabled());
+
+    grid->EnsureVisible(video);
+    ASSERT_TRUE(RedrawNow(grid));
+    const wxRect rect = grid->GetPropertyRect(video, video);
+    const wxPoint scrolled = grid->CalcScrolledPosition(rect.GetPosition());
+    // The check box sits at the start of the value column.
+    const wxPoint box(grid->GetSplitterPosition() + 10, scrolled.y + rect.height / 2);
+    ASSERT_TRUE(Click(grid, box));
+    if (video->GetValue().GetBool())
+    {
+        ASSERT_TRUE(Click(grid, box)); // the first click may only select the row
+    }
+    ASSERT_TRUE(YieldUntil([&] { return !video->GetValue().GetBool(); }));
+    EXPECT_FALSE(codec->IsEnabled());
+    EXPECT_TRUE(video->IsEnabled());
+}
+
 TEST_F(ProfilePanelTest, TreeListsCategoriesAndProfilesAndLoadsTheFirst)
 {
     MakePanel();
