@@ -13,3 +13,8 @@ wxString CreateFolderFailedText(const wxString& folder, const wxString& reason);
 
 // The box when no file manager could be started for the folder.
 wxString NoFileManagerText(const wxString& folder);
+
+// Where a folder chooser opens for this path: the path when it is a folder, else its nearest
+// existing parent (a folder not made yet opens at the folder it would go into); empty for an
+// empty path. A chooser given a folder that does not exist opens somewhere unrelated.
+wxString NearestExistingFolder(const wxString& path);

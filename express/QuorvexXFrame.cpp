@@ -480,7 +480,8 @@ void CQuorvexXFrame::EnableOutputControls(bool enable)
 
 void CQuorvexXFrame::OnBrowseOutputFolder(wxCommandEvent&)
 {
-    wxString path = m_outFolderText->GetValue();
+    // A folder not made yet opens the chooser at the folder it would go into.
+    wxString path = NearestExistingFolder(m_outFolderText->GetValue());
     if (FolderDialogs().ChooseFolder(_("Select a folder for saving converted media files:"), path))
         m_outFolderText->SetValue(path);
 }
