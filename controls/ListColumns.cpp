@@ -1,5 +1,6 @@
 #include "controls/ListColumns.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ListColumns
@@ -29,13 +30,26 @@ int DividerUnder(int x, const std::vector<int>& widths)
     return -1;
 }
 
-int FittedWidth(int clientWidth, const std::vector<int>& widths, int column)
+int FittedWidth(int clientWidth, const std::vector<int>& widths, int column, int minimum)
 {
     long long others = 0;
     for (int i = 0; i < int(widths.size()); ++i)
         if (i != column)
             others += widths[i];
-    const long long width = clientWidth - others;
-    return width > 0 ? int(width) : 0;
+    long long width = std::max<long long>(clientWidth - others, minimum);
+    if (width <= 0)
+        return 0;
+    const long long total = others + width;
+    if (total > clientWidth && total % kScrollStep != 0)
+        width += kScrollStep - total % kScrollStep;
+    return int(width);
+}
+
+bool ColumnsFit(int clientWidth, const std::vector<int>& widths)
+{
+    long long total = 0;
+    for (const int width : widths)
+        total += width;
+    return total <= clientWidth;
 }
 } // namespace ListColumns

@@ -21,7 +21,16 @@ int DividerNearest(int x, const std::vector<int>& widths);
 // The first column whose right edge lies less than kDividerReach pixels from x; -1 if none.
 int DividerUnder(int x, const std::vector<int>& widths);
 
-// The width for `column` that makes all columns fill clientWidth exactly; never negative
-// (a negative width means "size to the contents" to the list control).
-int FittedWidth(int clientWidth, const std::vector<int>& widths, int column);
+// wx's generic list scrolls sideways in steps of this many pixels, and only as far as whole
+// steps of the columns' total width reach.
+constexpr int kScrollStep = 15;
+
+// The width for `column` that makes all columns fill clientWidth exactly, but never less than
+// minimum and never negative (a negative width means "size to the contents" to the list
+// control). When the columns reach beyond the client area, the column is widened to make
+// their total whole scroll steps, so the list scrolls all the way to the last column's edge.
+int FittedWidth(int clientWidth, const std::vector<int>& widths, int column, int minimum = 0);
+
+// Whether the columns fit side by side into clientWidth.
+bool ColumnsFit(int clientWidth, const std::vector<int>& widths);
 } // namespace ListColumns

@@ -1,7 +1,13 @@
 #include "controls/exListCtrl.h"
 
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "controls/ListColumns.h"
@@ -32,6 +38,14 @@ constexpr ColumnLayout kColumns[exListCtrl::kColumnCount] = {
     {"Status", wxLIST_FORMAT_RIGHT, 60},
 };
 
+// The texts the narrow columns must show whole: a decoder-settings range in "File Duration",
+// every state in "Status".
+const char* const kDurationSamples[] = {"00:00:00<=>00:00:00"};
+const char* const kStatusSamples[] = {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"};
+// The generic list's cell margins, and the characters a file name keeps in a narrow list.
+constexpr int kCellMargin = 12;
+constexpr int kMinSourceChars = 24;
+
 constexpr const char* kImageMembers[] = {"listuncheck.png", "listcheck.png", "ana1.png", "ana2.png",
                                          "ana3.png"};
 
@@ -53,6 +67,38 @@ wxBitmap ScaledTo(const wxBitmap& bitmap, int size)
         return BlankImage(size);
     return wxBitmap(bitmap.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_NORMAL));
 }
+
+bool IsAcceleratorOf(const wxMenuItem& item, const wxKeyEvent& event)
+{
+    // An entry whose label names no key GTK knows ("SpaceBar") has none.
+    const std::unique_ptr<wxAcceleratorEntry> accel(item.GetAccel());
+    if (!accel)
+        return false;
+    constexpr int kModifiers = wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT;
+    const int pressed = (event.AltDown() ? wxACCEL_ALT : 0) |
+                        (event.ControlDown() ? wxACCEL_CTRL : 0) |
+                        (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    return accel->GetKeyCode() == event.GetKeyCode() && (accel->GetFlags() & kModifiers) == pressed;
+}
+
+wxMenuItem* FindAcceleratedItem(const wxMenu& menu, const wxKeyEvent& event)
+{
+    for (wxMenuItem* item : menu.GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        if (const wxMenu* sub = item->GetSubMenu())
+        {
+            if (wxMenuItem* found = FindAcceleratedItem(*sub, event))
+                return found;
+        }
+        else if (IsAcceleratorOf(*item, event))
+        {
+            return item;
+        }
+    }
+    return nullptr;
+}
 } // namespace
 
 exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, long style)
@@ -68,7 +114,12 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     {
         const ColumnLayout& layout = kColumns[column];
         const wxString heading = *layout.heading ? wxGetTranslation(layout.heading) : wxString();
-        InsertColumn(column, heading, layout.format, layout.width);
+        int width = layout.width;
+        if (column == kDurationColumn)
+            width = std::max(width, WidthToShow(kDurationSamples));
+        else if (column == kStatusColumn)
+            width = std::max(width, WidthToShow(kStatusSamples));
+        InsertColumn(column, heading, layout.format, width);
     }
     CreateImageList(16);
 
@@ -134,6 +185,14 @@ bool exListCtrl::IsChecked(long row) const
     return GetItem(item) && item.GetImage() == kChecked;
 }
 
+void exListCtrl::UseListTextColour(long row)
+{
+    // wx's generic list cannot take a row's colour away again, so a row with one gets the
+    // list's.
+    if (IsRow(row) && GetItemTextColour(row).IsOk())
+        SetItemTextColour(row, GetForegroundColour());
+}
+
 void exListCtrl::SetChecked(long row, bool checked)
 {
     if (row == m_curRow || !IsRow(row))
@@ -186,7 +245,7 @@ void exListCtrl::StartRow(int row)
     SetItemFont(row, bold);
 
     SetItem(row, kTimeUsedColumn, "00:00:00");
-    SetItemTextColour(row, *wxBLACK);
+    UseListTextColour(row);
     QueueRowState(0);
 }
 
@@ -199,7 +258,7 @@ void exListCtrl::FinishRow(int row, int result)
     switch (result)
     {
     case kRowDone:
-        SetItemTextColour(row, wxColour(0, 0, 0));
+        UseListTextColour(row);
         SetItem(row, kTimeLeftColumn, wxGetTranslation("00:00:00"));
         SetItem(row, kStatusColumn, wxGetTranslation("Over"));
         SetItemImage(row, kUnchecked);
@@ -274,14 +333,35 @@ std::vector<int> exListCtrl::ColumnWidths() const
     return widths;
 }
 
+template <size_t N> int exListCtrl::WidthToShow(const char* const (&texts)[N]) const
+{
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, GetTextExtent(wxGetTranslation(text)).x);
+    return widest + kCellMargin;
+}
+
+int exListCtrl::MinSourceWidth() const
+{
+    return kMinSourceChars * GetCharWidth();
+}
+
 void exListCtrl::FitSourceColumn()
 {
     if (!m_autoFit || GetColumnCount() <= kSourceColumn)
         return;
     // Rows and header share the client width; the vertical scroll bar lies outside it.
-    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn);
+    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn,
+                                               MinSourceWidth());
     if (width != GetColumnWidth(kSourceColumn))
         SetColumnWidth(kSourceColumn, width);
+    ShowHorizontalScrollBarWhenNeeded();
+}
+
+void exListCtrl::ShowHorizontalScrollBarWhenNeeded()
+{
+    const bool fit = ListColumns::ColumnsFit(GetClientSize().x, ColumnWidths());
+    ShowScrollbars(fit ? wxSHOW_SB_NEVER : wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
 }
 
 void exListCtrl::OnSize(wxSizeEvent& event)
@@ -357,7 +437,10 @@ bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
         // Elsewhere a double-click on a divider sizes that column to its contents.
         const int under = ListColumns::DividerUnder(HeaderToList(event.GetX()), ColumnWidths());
         if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
+        {
             SetColumnWidth(under, wxLIST_AUTOSIZE);
+            ShowHorizontalScrollBarWhenNeeded();
+        }
         return true;
     }
     return false;
@@ -382,12 +465,39 @@ void exListCtrl::OnColDragging(wxListEvent& event)
 void exListCtrl::OnColEndDrag(wxListEvent& event)
 {
     m_colDragging = false;
+    // The header applies the column's new width once this event is done with.
+    CallAfter(&exListCtrl::ShowHorizontalScrollBarWhenNeeded);
     event.Skip();
+}
+
+bool exListCtrl::RunMenuAccelerator(const wxKeyEvent& event)
+{
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!bar)
+        return false;
+    wxMenuItem* item = nullptr;
+    {
+        wxLogNull quiet;
+        for (size_t menu = 0; menu < bar->GetMenuCount() && !item; ++menu)
+            item = FindAcceleratedItem(*bar->GetMenu(menu), event);
+    }
+    if (!item)
+        return false;
+    // The entry's state is brought up to date first, as opening its menu would; a disabled
+    // entry takes the key and does nothing.
+    item->GetMenu()->UpdateUI(frame->GetEventHandler());
+    frame->ProcessCommand(item);
+    return true;
 }
 
 void exListCtrl::OnKeyDown(wxKeyEvent& event)
 {
     m_menuShownForInput = false;
+    // The menus' keys come first: wx's generic list takes Ctrl with the arrows, Home and End
+    // to move its focus outline, and GTK would hand the menus only what the list left.
+    if (RunMenuAccelerator(event))
+        return;
     if (GetItemCount() == 0)
     {
         event.Skip();
@@ -421,7 +531,21 @@ void exListCtrl::OnLeftDown(wxMouseEvent& event)
         SetItemImage(row, IsChecked(row) ? kUnchecked : kChecked);
         return;
     }
+    // wx's generic list keeps the old selection on a plain click once Ctrl with an arrow key
+    // has moved its focus outline; a plain click selects the clicked row alone.
+    if (row >= 0 && !event.ControlDown() && !event.ShiftDown())
+        SelectOnly(row);
     event.Skip();
+}
+
+void exListCtrl::SelectOnly(long row)
+{
+    for (long other = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); other >= 0;
+         other = GetNextItem(other, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    {
+        if (other != row)
+            SetItemState(other, 0, wxLIST_STATE_SELECTED);
+    }
 }
 
 void exListCtrl::OnRightDown(wxMouseEvent& event)

@@ -71,12 +71,19 @@ public:
     static void QueueRowStarted(wxEvtHandler* list, int row);
     static void QueueRowFinished(wxEvtHandler* list, int result);
 
+    // The row's text takes the list's own colour again (a row that never had another keeps
+    // none of its own): black on the usual light background, readable under any theme.
+    void UseListTextColour(long row);
+
     bool IsChecked(long row) const;
     void SetChecked(long row, bool checked);
     // The percentage done of the current row; other rows are ignored.
     void SetProgress(double value, int row);
     void FitSourceColumn();
     void CreateImageList(int size);
+    // The narrowest "Source File" column FitSourceColumn gives: a file name's worth of
+    // characters. Below it the list scrolls sideways.
+    int MinSourceWidth() const;
     // The column whose right divider is nearest to the mouse pointer, -1 for none.
     int HitTestDivider();
 
@@ -110,11 +117,22 @@ private:
     void OnColDragging(wxListEvent& event);
     void OnColEndDrag(wxListEvent& event);
 
+    // Runs the command of the window's menu entry whose accelerator the key is; false when no
+    // entry has it.
+    bool RunMenuAccelerator(const wxKeyEvent& event);
+    // Leaves only the row selected, as a plain click must.
+    void SelectOnly(long row);
+
     void StartRow(int row);
     void FinishRow(int row, int result);
     void QueueRowState(int state);
     bool IsRow(long row) const { return row >= 0 && row < GetItemCount(); }
     int64_t ElapsedMicros() const;
+    // The column width that shows the widest of the texts whole in the list's font.
+    template <size_t N> int WidthToShow(const char* const (&texts)[N]) const;
+    // Hidden while the columns fit the list, so none appears for a fitted "Source File"
+    // column; shown when they reach beyond it.
+    void ShowHorizontalScrollBarWhenNeeded();
     std::vector<int> ColumnWidths() const;
     wxWindow* FindHeaderWindow() const;
     // The header's x in list coordinates (the header scrolls with the rows).
@@ -132,6 +150,10 @@ private:
     // The menu has been shown for the latest right press or key press: wx's generic list
     // asks for it itself where it has no current row, and the toolkit asks again.
     bool m_menuShownForInput = false;
+
+    // No erase handler: GTK 3 draws every window into a buffer it shows whole, so the rows the
+    // timer rewrites every 300 ms never flicker, and wx's generic list paints its rows in a
+    // window of its own that an erase handler here would not reach.
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -30,7 +30,6 @@ const wxWindowID CConvertListPanel::ID_CONVERT_TIMER = wxNewId();
 namespace
 {
 const wxColour kFailedColour(255, 0, 0);
-const wxColour kNormalColour(0, 0, 0);
 const char* const kListWildcard = "Media list file (*.mlt)|*.mlt";
 
 CConvertQueue::Options QueueOptions()
@@ -124,9 +123,6 @@ int CConvertListPanel::AddFile(const wxString& path)
     item.SetMask(wxLIST_MASK_IMAGE | wxLIST_MASK_DATA);
     item.SetImage(exListCtrl::kChecked);
     item.SetData(record.get());
-    // The colour comes with the row, so a file that reads needs no further change of the row
-    // (the list measures whatever it is given, a colour change included).
-    item.SetTextColour(kNormalColour);
     const long row = m_list->InsertItem(item);
     m_list->SetItem(row, exListCtrl::kSourceColumn, wxFileName(path).GetFullName());
     m_list->SetItem(row, exListCtrl::kSizeColumn, FileSizeText(path));
@@ -159,9 +155,10 @@ void CConvertListPanel::ShowRowResult(int row, const wxString& duration, const w
 {
     m_list->SetItem(row, exListCtrl::kDurationColumn, duration);
     m_list->SetItem(row, exListCtrl::kStatusColumn, status);
-    const wxColour& colour = failed ? kFailedColour : kNormalColour;
-    if (m_list->GetItemTextColour(row) != colour)
-        m_list->SetItemTextColour(row, colour);
+    if (!failed)
+        m_list->UseListTextColour(row);
+    else if (m_list->GetItemTextColour(row) != kFailedColour)
+        m_list->SetItemTextColour(row, kFailedColour);
 }
 
 void CConvertListPanel::TellSelected(MediaFileInfo* record)

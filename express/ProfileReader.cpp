@@ -1,5 +1,6 @@
 #include "express/ProfileReader.h"
 
+#include "engine/AppUtils.h"
 #include "engine/ParameterManager.h"
 #include "engine/ProfileEntry.h"
 #include "engine/ProfileValues.h"
@@ -167,7 +168,12 @@ ProfileValue ValueOf(const CProfileParam& item)
                                   wxString::Format("%ld", value.GetLong()));
     if (value.GetType() == "bool")
         return ProfileTruthValue(item.m_elementName, value.GetBool());
-    return ProfileTextValue(item.m_elementName, value.IsNull() ? wxString() : value.GetString());
+    ProfileValue text =
+        ProfileTextValue(item.m_elementName, value.IsNull() ? wxString() : value.GetString());
+    // The frame size is a number however the file gives it: a text's leading decimal number.
+    if (item.m_paramName == "V_FrameSize_Width" || item.m_paramName == "V_FrameSize_Height")
+        text.number = StrToLong(value.IsNull() ? wxString() : value.GetString());
+    return text;
 }
 } // namespace
 

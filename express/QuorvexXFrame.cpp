@@ -9,6 +9,7 @@
 #include "convertlist/ConvertListPanel.h"
 #include "engine/AppUtils.h"
 #include "engine/Config.h"
+#include "engine/OutputFolder.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
 #include "engine/ResourceBitmap.h"
@@ -438,7 +439,8 @@ void CQuorvexXFrame::EnableOutputControls(bool enable)
 
 void CQuorvexXFrame::OnBrowseOutputFolder(wxCommandEvent&)
 {
-    wxString path = m_outFolderText->GetValue();
+    // A folder not made yet opens the chooser at the folder it would go into.
+    wxString path = NearestExistingFolder(m_outFolderText->GetValue());
     if (FolderDialogs().ChooseFolder(_("Select a folder for saving converted media files:"), path))
         m_outFolderText->SetValue(path);
 }
@@ -460,10 +462,11 @@ void CQuorvexXFrame::OnOpenOutputFolder(wxCommandEvent&)
             _(kMessageCaption), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
-        if (MakeDir(folder) != 0)
+        wxString reason;
+        if (!CreateOutputFolder(folder, reason))
         {
-            ShowUserMessage(wxString::Format(_("Create output folder '%s' failed."), folder),
-                            _(kMessageCaption), wxOK | wxICON_ERROR, this);
+            ShowUserMessage(CreateFolderFailedText(folder, reason), _(kMessageCaption),
+                            wxOK | wxICON_ERROR, this);
             m_outFolderText->SetFocus();
             return;
         }
@@ -472,7 +475,8 @@ void CQuorvexXFrame::OnOpenOutputFolder(wxCommandEvent&)
     case OutputFolderStep::Open:
         break;
     }
-    DesktopShell().ExploreFolder(folder);
+    if (!DesktopShell().ExploreFolder(folder))
+        ShowUserMessage(NoFileManagerText(folder), _(kMessageCaption), wxOK | wxICON_ERROR, this);
 }
 
 void CQuorvexXFrame::OnMenuOpenOutputFolder(wxCommandEvent&)

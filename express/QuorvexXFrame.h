@@ -17,6 +17,7 @@
 #include "engine/ParameterManager.h"
 #include "express/ExpressRules.h"
 #include "mainwindow/RunController.h"
+#include "mainwindow/FrameSizeGuard.h"
 #include "mainwindow/SharedCommands.h"
 
 #include <functional>
@@ -132,6 +133,8 @@ private:
     std::unique_ptr<CSharedCommands> m_commands;
     // Declared after what the list's notices touch: the converter stops before they go.
     CMMConverter m_converter;
+    // The window's layout never sees a size too small for it.
+    CFrameSizeGuard m_sizeGuard{*this};
     std::unique_ptr<CConvertListRun> m_listRun;
     CRunController m_run;
 

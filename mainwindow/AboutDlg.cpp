@@ -4,8 +4,11 @@
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/ProgramIcon.h"
 
+#include <algorithm>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/hyperlink.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
@@ -77,9 +80,17 @@ CAboutDlg::CAboutDlg(wxWindow* parent, const wxString& title, const wxSize& size
     plugins->Add(heading, 0, wxEXPAND | wxALL, 5);
     auto* list = new wxBoxSizer(wxHORIZONTAL);
     list->Add(40, 0, 0, wxEXPAND | wxALL, 5);
-    m_pluginList = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    0, "staticText");
-    list->Add(m_pluginList, 1, wxALL, 5);
+    // The list scrolls when the box, grown to the screen's size, still cannot show it whole.
+    m_pluginPane = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxVSCROLL | wxHSCROLL | wxBORDER_NONE, "pluginPane");
+    m_pluginPane->SetScrollRate(8, 8);
+    m_pluginPane->SetMinSize(wxSize(1, 1));
+    auto* paneSizer = new wxBoxSizer(wxVERTICAL);
+    m_pluginList = new wxStaticText(m_pluginPane, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                    wxDefaultSize, 0, "staticText");
+    paneSizer->Add(m_pluginList, 0, 0, 0);
+    m_pluginPane->SetSizer(paneSizer);
+    list->Add(m_pluginPane, 1, wxEXPAND | wxALL, 5);
     plugins->Add(list, 1, wxEXPAND | wxALL, 5);
     content->Add(plugins, 1, wxEXPAND | wxALL, 5);
 
@@ -106,8 +117,27 @@ void CAboutDlg::OnOK(wxCommandEvent&)
 void CAboutDlg::OnInitDialog(wxInitDialogEvent& event)
 {
     m_pluginList->SetLabel(InstalledPluginsText(CPluginManager::Instance()));
-    Layout();
+    GrowToShowPlugins();
     event.Skip();
+}
+
+void CAboutDlg::GrowToShowPlugins()
+{
+    Layout();
+    m_pluginPane->FitInside();
+    const wxSize list = m_pluginPane->GetSizer()->GetMinSize();
+    const wxSize shown = m_pluginPane->GetClientSize();
+    wxSize wanted = GetSize();
+    wanted.IncBy(std::max(0, list.x - shown.x), std::max(0, list.y - shown.y));
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+    wanted.DecTo(screen.GetSize());
+    if (wanted == GetSize())
+        return;
+    SetSize(wanted);
+    Layout();
+    m_pluginPane->FitInside();
+    CentreOnParent();
 }
 
 void CAboutDlg::OnLink(wxHyperlinkEvent& event)

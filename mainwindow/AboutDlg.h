@@ -10,6 +10,7 @@ class CPluginManager;
 class wxButton;
 class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
+class wxScrolledWindow;
 class wxStaticBitmap;
 class wxStaticLine;
 class wxStaticText;
@@ -46,16 +47,21 @@ public:
 
     wxButton* GetOkButton() const { return m_okButton; }
     wxStaticText* GetPluginList() const { return m_pluginList; }
+    // The area the plug-in list scrolls in when the screen cannot hold it whole.
+    wxScrolledWindow* GetPluginPane() const { return m_pluginPane; }
     wxHyperlinkCtrl* GetLink() const { return m_link; }
 
 private:
     // The link opens the address through the desktop port, never straight in a browser.
     void OnLink(wxHyperlinkEvent& event);
+    // Grows the box, within the screen, until every plug-in's description shows whole.
+    void GrowToShowPlugins();
 
     wxStaticBitmap* m_icon = nullptr;
     wxHyperlinkCtrl* m_link = nullptr;
     wxButton* m_okButton = nullptr;
     wxStaticLine* m_topLine = nullptr;
+    wxScrolledWindow* m_pluginPane = nullptr;
     wxStaticText* m_pluginList = nullptr;
     wxStaticLine* m_bottomLine = nullptr;
 };

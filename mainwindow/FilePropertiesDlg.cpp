@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 CFilePropertiesDlg::CFilePropertiesDlg(wxWindow* parent, const FileFacts& facts)
     : wxDialog(parent, wxID_ANY, wxString::Format(_("%s Properties"), facts.name),
@@ -34,6 +35,7 @@ CFilePropertiesDlg::CFilePropertiesDlg(wxWindow* parent, const FileFacts& facts)
     SetSizerAndFit(outer);
     SetSize(wxSize(std::max(GetSize().x, 380), GetSize().y));
     SetEscapeId(wxID_CLOSE);
+    PlaceBesideOthers();
 
     // The Close button and Escape (which presses the escape button) both close for good.
     Bind(
@@ -49,6 +51,21 @@ void CFilePropertiesDlg::AddRow(wxFlexGridSizer* grid, const wxString& label, co
                                 wxTE_READONLY | wxBORDER_NONE, wxDefaultValidator, label);
     text->SetBackgroundColour(GetBackgroundColour());
     grid->Add(text, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+}
+
+void CFilePropertiesDlg::PlaceBesideOthers()
+{
+    const CFilePropertiesDlg* last = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* other = dynamic_cast<const CFilePropertiesDlg*>(window);
+        if (other && other != this && !other->IsBeingDeleted())
+            last = other;
+    }
+    if (last)
+        Move(last->GetPosition() + wxPoint(kCascadeStep, kCascadeStep));
+    else
+        CentreOnParent();
 }
 
 wxString CFilePropertiesDlg::GetValue(const wxString& label) const

@@ -1,6 +1,8 @@
 #pragma once
 // A file's or folder's properties in a small window of its own: name, folder, type, size and
-// dates. Shown without a modal loop; it destroys itself when closed.
+// dates. Shown without a modal loop; it destroys itself when closed. The first one open stands
+// centred on its parent, each further one a step down and right of the one opened before it,
+// so the properties of several files never hide each other.
 
 #include "mainwindow/FileFacts.h"
 
@@ -16,7 +18,12 @@ public:
     // The shown value of a row by its label ("Name:", "Size:", ...); empty when there is none.
     wxString GetValue(const wxString& label) const;
 
+    // How far down and right of the one before a further window stands.
+    static constexpr int kCascadeStep = 24;
+
 private:
     void OnClose(wxCloseEvent& event);
+    // Centred on the parent, or a step beside the properties window opened last.
+    void PlaceBesideOthers();
     void AddRow(class wxFlexGridSizer* grid, const wxString& label, const wxString& value);
 };

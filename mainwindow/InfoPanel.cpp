@@ -1,15 +1,22 @@
 #include "mainwindow/InfoPanel.h"
 
+#include <algorithm>
+#include <wx/dcscreen.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
+
+#ifdef __WXGTK__
+#include <glib-object.h>
+#endif
 
 namespace
 {
 // Four pixels of margin as tenths of a millimetre at the screen's usual 96 dots per inch.
 constexpr int kMarginTenthsMm = 11;
-// "At least 14 points" between lines, in tenths of a point.
-constexpr int kLineSpacing = 140;
+constexpr int kMarginPixels = 4;
+// Lines stand at least 14 points apart.
+constexpr int kMinLinePoints = 14;
 
 wxColour ColourOf(InfoColour colour)
 {
@@ -54,6 +61,29 @@ CInfoPanel::CInfoPanel(wxWindow* parent, const wxSize& size)
     sizer->Add(m_text, 1, wxEXPAND, 0);
     SetSizer(sizer);
     Layout();
+    SpaceLines();
+}
+
+int CInfoPanel::MinLinePitch() const
+{
+    return (kMinLinePoints * wxScreenDC().GetPPI().y + 71) / 72;
+}
+
+void CInfoPanel::SpaceLines()
+{
+#ifdef __WXGTK__
+    // wx's text styles on GTK carry neither a line spacing nor a right margin: the text view's
+    // own pixel spacing gives them. Every line gets what a line of the body font lacks of the
+    // least pitch, so the title's taller line stands a little further off than it needs.
+    const wxFont body = FontOf(InfoFont::Body);
+    int width = 0;
+    int height = 0;
+    m_text->GetTextExtent("Xg", &width, &height, nullptr, nullptr, &body);
+    const int extra = std::max(0, MinLinePitch() - height);
+    g_object_set(G_OBJECT(m_text->GetConnectWidget()), "pixels-below-lines", extra,
+                 "pixels-inside-wrap", extra, "left-margin", kMarginPixels, "right-margin",
+                 kMarginPixels, nullptr);
+#endif
 }
 
 void CInfoPanel::ShowPieces(const std::vector<InfoPiece>& pieces)
@@ -66,10 +96,11 @@ void CInfoPanel::ShowPieces(const std::vector<InfoPiece>& pieces)
         for (const InfoPiece& piece : pieces)
         {
             wxTextAttr style(ColourOf(piece.colour), wxNullColour, FontOf(piece.font));
-            // The margins and the line spacing of the pane's paragraphs.
+#ifndef __WXGTK__
+            // The margins of the pane's paragraphs (GTK takes them from the view itself).
             style.SetLeftIndent(kMarginTenthsMm);
             style.SetRightIndent(kMarginTenthsMm);
-            style.SetLineSpacing(kLineSpacing);
+#endif
             m_text->SetDefaultStyle(style);
             m_text->AppendText(piece.text);
         }

@@ -21,9 +21,13 @@ public:
     virtual void ShowQuickStart();
 
     wxTextCtrl* GetTextCtrl() const { return m_text; }
+    // The least distance between two lines of text: 14 points, in pixels of the screen.
+    int MinLinePitch() const;
 
 private:
     void ShowPieces(const std::vector<InfoPiece>& pieces);
+    // The pane's line spacing and margins, given to the native text view.
+    void SpaceLines();
 
     wxTextCtrl* m_text = nullptr;
 };

@@ -113,6 +113,7 @@ CQuorvexFrame::CQuorvexFrame()
         });
 
     m_auiManager.SetManagedWindow(this);
+    m_sizeGuard = std::make_unique<CFrameSizeGuard>(*this);
     BuildMenus();
 
     if (CreatePreviewPanel() == 0)

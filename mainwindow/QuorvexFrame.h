@@ -15,6 +15,7 @@
 #include "convertlist/IConvertListListner.h"
 #include "engine/GuiCallGroup.h"
 #include "engine/MMConverter.h"
+#include "mainwindow/FrameSizeGuard.h"
 #include "mainwindow/IFileReciever.h"
 #include "mainwindow/RunController.h"
 #include "mainwindow/SharedCommands.h"
@@ -178,6 +179,8 @@ private:
     // Declared after the panels' users above and before the run: the converter goes before
     // the panes (its graph's thread may still report to the list while it stops).
     CMMConverter m_converter;
+    // Above the docking manager's handler, so its layout never sees a size too small for it.
+    std::unique_ptr<CFrameSizeGuard> m_sizeGuard;
     std::unique_ptr<CConvertListRun> m_listRun;
     CRunController m_run;
     // Declared last: calls handed to the GUI thread for this window are dropped once it goes.

@@ -237,8 +237,16 @@ void CSharedCommands::OpenDownload(int index)
     const wxString address = DownloadAddressAt(m_downloadUrls, index);
     if (address.empty())
         return;
-    wxBusyCursor busy;
-    DesktopShell().OpenAddress(address);
+    bool opened = false;
+    {
+        wxBusyCursor busy;
+        opened = DesktopShell().OpenAddress(address);
+    }
+    if (!opened)
+        ShowUserMessage(wxString::Format(_("'%s' cannot be opened: no web browser could be "
+                                           "started on this desktop."),
+                                         address),
+                        "Quorvex", wxOK | wxICON_ERROR, &m_frame);
 }
 
 void CSharedCommands::ShowHelp()

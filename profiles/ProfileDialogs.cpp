@@ -1,5 +1,6 @@
 #include "profiles/ProfileDialogs.h"
 
+#include <wx/dirdlg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
@@ -15,6 +16,15 @@ public:
         if (dialog.ShowModal() != wxID_OK)
             return false;
         answer = dialog.GetValue();
+        return true;
+    }
+
+    bool ChooseFolder(const wxString& message, wxWindow* parent, wxString& path) override
+    {
+        wxDirDialog dialog(parent, message, path, wxDD_DEFAULT_STYLE);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPath();
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include "controls/exTreeCtrlPopup.h"
 #include "controls/exTreeItemData.h"
 #include "engine/AppUtils.h"
+#include "engine/OutputFolder.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
@@ -12,6 +13,7 @@
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
 #include "profiles/ProfileDialogs.h"
+#include "profiles/ProfileGrid.h"
 #include "profiles/ProfileSheet.h"
 #include "profiles/ProfileStore.h"
 
@@ -98,17 +100,11 @@ CProfilePanel::CProfilePanel(wxWindow* parent, const wxSize& size)
     m_toolBar->Realize();
     sizer->Add(m_toolBar, 0, wxEXPAND);
 
-    m_grid =
-        new wxPropertyGridManager(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                  wxPG_BOLD_MODIFIED | wxPG_SPLITTER_AUTO_CENTER | wxPG_TOOLTIPS |
-                                      wxPG_DESCRIPTION | wxTAB_TRAVERSAL | wxBORDER_NONE);
-    m_grid->SetExtraStyle(wxPG_EX_NATIVE_DOUBLE_BUFFERING);
+    m_grid = new CProfileGrid(this, wxID_ANY);
     sizer->Add(m_grid, 1, wxEXPAND);
 
     SetSizer(sizer);
     Layout();
-    // The grid lays out its description box only once the sizer gave it a size.
-    m_grid->SetDescBoxHeight(40);
 
     m_sheet = std::make_unique<CProfileSheet>(m_grid);
     m_params = std::make_unique<CParameterManager>();
@@ -296,17 +292,18 @@ void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)
             _(kCaption), wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES)
             return;
-        if (MakeDir(folder) != 0)
+        wxString reason;
+        if (!CreateOutputFolder(folder, reason))
         {
-            ShowUserMessage(wxString::Format(_("Create output folder '%s' failed."), folder),
-                            _(kCaption), wxOK | wxICON_ERROR, this);
+            ShowUserMessage(CreateFolderFailedText(folder, reason), _(kCaption),
+                            wxOK | wxICON_ERROR, this);
             return;
         }
     }
-    if (m_exploreFolder)
-        m_exploreFolder(folder);
-    else
-        ProfileDialogs().ExploreFolder(folder);
+    const bool shown =
+        m_exploreFolder ? m_exploreFolder(folder) : ProfileDialogs().ExploreFolder(folder);
+    if (!shown)
+        ShowUserMessage(NoFileManagerText(folder), _(kCaption), wxOK | wxICON_ERROR, this);
 }
 
 void CProfilePanel::OnSaveAs(wxCommandEvent&)

@@ -2,6 +2,7 @@
 
 #include "engine/XmlFile.h"
 #include "profiles/EditChoiceProperty.h"
+#include "profiles/FolderProperty.h"
 #include "profiles/FrameSizePresets.h"
 #include "profiles/ProfileFormat.h"
 
@@ -320,7 +321,7 @@ int CProfileSheet::AddString(const wxXmlNode& element, wxPGProperty* parentRow)
 
 int CProfileSheet::AddDir(const wxXmlNode& element, wxPGProperty* parentRow)
 {
-    return AddTextRow<wxDirProperty>(element, parentRow);
+    return AddTextRow<CFolderProperty>(element, parentRow);
 }
 
 int CProfileSheet::AddParent(const wxXmlNode& element, wxPGProperty* parentRow)
@@ -351,7 +352,7 @@ int CProfileSheet::AddPreset(const wxXmlNode& element, wxPGProperty* parentRow)
     const bool noMerge = element.GetAttribute("nomerge", wxString()) == "1";
     // The preset's rows stand under the parent row, yet their records name none.
     if (wxPGProperty* folder =
-            AddRow(element, new wxDirProperty("Output Folder", "G_OutFolder", m_defaultOutFolder),
+            AddRow(element, new CFolderProperty("Output Folder", "G_OutFolder", m_defaultOutFolder),
                    parentRow, "G_OutFolder", "Set converted file's output folder", nullptr))
     {
         folder->SetBackgroundColour(kOutFolderBackground, wxPG_DONT_RECURSE);

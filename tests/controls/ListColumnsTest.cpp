@@ -57,4 +57,31 @@ TEST(ListColumnsTest, TheFittedWidthTakesTheRestAndIsNeverNegative)
     EXPECT_EQ(ListColumns::FittedWidth(0, kWidths, 1), 0);
     EXPECT_EQ(ListColumns::FittedWidth(-10, kWidths, 1), 0);
 }
+
+// The column keeps a useful width in a narrow list; the others then reach beyond it and the
+// list scrolls sideways.
+TEST(ListColumnsTest, TheFittedWidthKeepsItsMinimum)
+{
+    struct Case
+    {
+        int client;
+        int minimum;
+        int width;
+        bool fit;
+    };
+    // Beyond the client area the total is made whole scroll steps of 15 pixels: 366 + 144 is
+    // 510 already, 366 + 150 becomes 525.
+    for (const Case& c :
+         {Case{600, 144, 234, true}, Case{510, 144, 144, true}, Case{509, 144, 144, false},
+          Case{366, 144, 144, false}, Case{0, 144, 144, false}, Case{-10, 0, 0, false},
+          Case{516, 150, 150, true}, Case{515, 150, 159, false}, Case{300, 151, 159, false}})
+    {
+        SCOPED_TRACE(c.client);
+        const int width = ListColumns::FittedWidth(c.client, kWidths, 1, c.minimum);
+        EXPECT_EQ(width, c.width);
+        std::vector<int> fitted = kWidths;
+        fitted[1] = width;
+        EXPECT_EQ(ListColumns::ColumnsFit(c.client, fitted), c.fit);
+    }
+}
 } // namespace

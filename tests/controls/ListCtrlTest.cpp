@@ -2,6 +2,7 @@
 // look and timer, ticking by mouse and keyboard, the header's rules, and what wx's generic
 // list control lacks (searching upwards, deselecting a deleted row).
 
+#include "controls/ListColumns.h"
 #include "controls/exListCtrl.h"
 #include "engine/Resources.h"
 #include "tests/controls/ControlsTestSupport.h"
@@ -9,12 +10,14 @@
 
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
 namespace
 {
 using qvtest::EventRecorder;
+using qvtest::ProcessPending;
 using qvtest::RedrawNow;
 using qvtest::YieldUntil;
 
@@ -89,6 +92,24 @@ protected:
 
     wxString Text(long row, int column) const { return m_list->GetItemText(row, column); }
 
+    // The widths of every column but "Source File".
+    int OtherColumnsWidth() const
+    {
+        int width = 0;
+        for (int column = 0; column < m_list->GetColumnCount(); ++column)
+            if (column != exListCtrl::kSourceColumn)
+                width += m_list->GetColumnWidth(column);
+        return width;
+    }
+
+    // A point of the row x pixels from the list's left edge.
+    wxPoint RowPoint(long row, int x) const
+    {
+        wxRect rect;
+        EXPECT_TRUE(m_list->GetItemRect(row, rect));
+        return wxPoint(x, rect.y + rect.height / 2);
+    }
+
     int Image(long row) const
     {
         wxListItem item;
@@ -112,7 +133,8 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
 {
     const char* headings[] = {"",          "Source File", "File Size", "File Duration",
                               "Time Used", "Time Left",   "Status"};
-    const int widths[] = {20, 116, 70, 80, 70, 66, 60};
+    // "File Duration" and "Status" are at least as wide as their texts need (below).
+    const int widths[] = {20, 116, 70, -1, 70, 66, -1};
     const int formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,  wxLIST_FORMAT_RIGHT,
                            wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT,
                            wxLIST_FORMAT_RIGHT};
@@ -123,7 +145,10 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT | wxLIST_MASK_WIDTH);
         ASSERT_TRUE(m_list->GetColumn(column, item));
         EXPECT_EQ(item.GetText(), headings[column]);
-        EXPECT_EQ(item.GetWidth(), widths[column]);
+        if (widths[column] >= 0)
+        {
+            EXPECT_EQ(item.GetWidth(), widths[column]);
+        }
         EXPECT_EQ(item.GetAlign(), formats[column]);
     }
     wxImageList* images = m_list->GetImageList(wxIMAGE_LIST_SMALL);
@@ -138,6 +163,68 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
     const wxImage checked = images->GetBitmap(1).ConvertToImage();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(unchecked.GetData()), 16 * 16 * 3),
               std::string(reinterpret_cast<const char*>(checked.GetData()), 16 * 16 * 3));
+}
+
+// The narrow columns show their longest texts whole: a range chosen in the decoder settings,
+// every state of a row. The generic list leaves 4 pixels either side of a cell's text.
+TEST_F(ListCtrlTest, TheNarrowColumnsShowTheirTextsWhole)
+{
+    struct Texts
+    {
+        int column;
+        int partWidth;
+        std::vector<const char*> texts;
+    };
+    for (const Texts& c :
+         {Texts{exListCtrl::kDurationColumn, 80, {"00:00:09<=>00:01:15", "01:00:00"}},
+          Texts{exListCtrl::kStatusColumn,
+                60,
+                {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"}}})
+    {
+        const int width = m_list->GetColumnWidth(c.column);
+        EXPECT_GE(width, c.partWidth);
+        for (const char* text : c.texts)
+            EXPECT_GE(width, m_list->GetTextExtent(text).x + 8) << text;
+    }
+}
+
+// The "Source File" column takes the rest of the width, but never less than a file name's
+// worth: in a narrow list the other columns reach beyond it and the list scrolls sideways.
+// The horizontal scroll bar is hidden while the columns fit and offered when they do not.
+TEST_F(ListCtrlTest, TheSourceColumnKeepsAUsefulWidthAndTheListScrollsBeyondIt)
+{
+    AddRows(3);
+    m_list->m_autoFit = true;
+    const int minimum = m_list->MinSourceWidth();
+    EXPECT_GE(minimum, m_list->GetTextExtent("Holiday at the seaside").x);
+    struct Case
+    {
+        int extra; // the client width beyond the other columns
+        int source;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{minimum + 200, minimum + 200, false}, Case{minimum, minimum, false},
+                          Case{minimum - 1, minimum, true}, Case{-100, minimum, true},
+                          Case{minimum + 50, minimum + 50, false}})
+    {
+        SCOPED_TRACE(c.extra);
+        const wxSize size(OtherColumnsWidth() + c.extra, kListHeight);
+        m_list->SetClientSize(size);
+        ASSERT_TRUE(YieldUntil([&] { return m_list->GetClientSize() == size; }));
+        // (Beyond the client area the column may be up to a scroll step wider.)
+        EXPECT_GE(m_list->GetColumnWidth(exListCtrl::kSourceColumn), c.source);
+        EXPECT_LT(m_list->GetColumnWidth(exListCtrl::kSourceColumn),
+                  c.source + (c.scrolls ? ListColumns::kScrollStep : 1));
+        EXPECT_EQ(m_list->IsScrollbarShown(wxHORIZONTAL), c.scrolls);
+        // Scrolled as far right as it goes, the list shows the status of its rows whole.
+        ASSERT_TRUE(RedrawNow(m_list));
+        m_list->Scroll(size.x, -1);
+        ProcessPending();
+        wxRect status;
+        ASSERT_TRUE(m_list->GetSubItemRect(0, exListCtrl::kStatusColumn, status));
+        EXPECT_LE(status.GetRight(), m_list->GetClientSize().x);
+        m_list->Scroll(0, -1);
+    }
 }
 
 TEST_F(ListCtrlTest, PicturesMissingFromTheArchiveKeepTheirPlaces)
@@ -261,7 +348,8 @@ TEST_P(ListFinishTest, AFinishedRowShowsItsResult)
 
 INSTANTIATE_TEST_SUITE_P(
     Results, ListFinishTest,
-    testing::Values(FinishCase{"done", 0, false, wxColour(0, 0, 0), "Over", "00:00:00", true},
+    // A done row takes the list's own text colour again (it has none of its own).
+    testing::Values(FinishCase{"done", 0, false, wxNullColour, "Over", "00:00:00", true},
                     FinishCase{"cancelled", 1, true, wxColour(0, 0, 128), "Cancelled", "", false},
                     FinishCase{"failed", -1, false, wxColour(255, 0, 0), "Failed", "", false}),
     [](const testing::TestParamInfo<FinishCase>& info) { return info.param.name; });
@@ -340,6 +428,76 @@ TEST_F(ListCtrlTest, KeysTickSelectedRowsAndSelectAll)
     EXPECT_TRUE(m_list->IsChecked(2));
 }
 
+// wx's generic list moves only its focus outline on Ctrl with an arrow, Home, End or a page key;
+// a plain click afterwards must still select the clicked row alone.
+TEST_F(ListCtrlTest, APlainClickSelectsTheClickedRowAloneAfterTheOutlineMoved)
+{
+    AddRows(5);
+    for (const int key : {WXK_DOWN, WXK_END, WXK_PAGEDOWN})
+    {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(qvtest::Click(m_list, RowPoint(0, 200)));
+        ASSERT_TRUE(qvtest::FocusWindow(m_list));
+        ASSERT_TRUE(qvtest::PressKey(key, wxMOD_CONTROL));
+        ASSERT_EQ(m_list->GetSelectedItemCount(), 1);
+        ASSERT_TRUE(qvtest::Click(m_list, RowPoint(2, 260)));
+        EXPECT_EQ(m_list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(m_list->GetItemState(2, wxLIST_STATE_SELECTED));
+    }
+}
+
+// A key that the window's menus take as an accelerator runs the menu's command when the list
+// has the focus, and is not used to move the list's focus outline; while the entry is
+// disabled the key does nothing at all.
+TEST_F(ListCtrlTest, KeysOfTheWindowsMenusRunTheirCommands)
+{
+    enum
+    {
+        kMoveDown = 100,
+        kRemove = 101
+    };
+    auto* menu = new wxMenu;
+    menu->Append(kMoveDown, "Move Down\tCtrl+Down");
+    menu->Append(kRemove, "Remove Files\t\tDel");
+    menu->Append(102, "Check Files\tSpaceBar");
+    auto* bar = new wxMenuBar;
+    bar->Append(menu, "&Edit");
+    const wxPoint listAt = m_list->GetScreenPosition();
+    FrameWindow()->SetMenuBar(bar);
+    // The menu bar takes the top of the frame; the list moves down below it.
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetScreenPosition() != listAt; }));
+    ASSERT_TRUE(RedrawNow(FrameWindow()));
+    bool moveEnabled = true;
+    FrameWindow()->Bind(
+        wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& event) { event.Enable(moveEnabled); }, kMoveDown);
+    EventRecorder commands(FrameWindow(), wxEVT_MENU);
+
+    AddRows(4);
+    ASSERT_TRUE(qvtest::Click(m_list, RowPoint(1, 200)));
+    ASSERT_TRUE(qvtest::FocusWindow(m_list));
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN, wxMOD_CONTROL));
+    ASSERT_EQ(commands.Count(), 1u);
+    EXPECT_EQ(commands.At(0).GetId(), kMoveDown);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+
+    ASSERT_TRUE(qvtest::PressKey(WXK_DELETE));
+    ASSERT_EQ(commands.Count(), 2u);
+    EXPECT_EQ(commands.At(1).GetId(), kRemove);
+
+    moveEnabled = false;
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN, wxMOD_CONTROL));
+    EXPECT_EQ(commands.Count(), 2u);
+    EXPECT_EQ(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 1);
+
+    // A plain arrow is no accelerator: the list moves its selection as usual; the space bar
+    // ticks through the list's own handler.
+    ASSERT_TRUE(qvtest::PressKey(WXK_DOWN));
+    EXPECT_TRUE(m_list->GetItemState(2, wxLIST_STATE_SELECTED));
+    ASSERT_TRUE(qvtest::PressKey(WXK_SPACE));
+    EXPECT_FALSE(m_list->IsChecked(2));
+    EXPECT_EQ(commands.Count(), 2u);
+}
+
 TEST_F(ListCtrlTest, TheFirstColumnCannotBeResized)
 {
     AddRows(2);
@@ -362,12 +520,15 @@ TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
     wxWindow* header = Header();
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(RedrawNow(m_list));
+    int total = 0;
+    for (int column = 0; column < m_list->GetColumnCount(); ++column)
+        total += m_list->GetColumnWidth(column);
     struct Spot
     {
         int x;
         bool resize;
     } spots[] = {{20, false}, {21, false},  {100, false}, {136, true},
-                 {206, true}, {240, false}, {18, false},  {482, false}};
+                 {206, true}, {240, false}, {18, false},  {total, false}};
     for (const Spot& spot : spots)
     {
         ASSERT_TRUE(qvtest::MoveMouseTo(header, wxPoint(spot.x, 8)));
@@ -383,7 +544,7 @@ TEST_F(ListCtrlTest, DoubleClicksOnTheHeader)
     ASSERT_NE(header, nullptr);
     m_list->m_autoFit = true;
     ASSERT_TRUE(RedrawNow(m_list));
-    const int fitted = m_list->GetClientSize().x - (20 + 70 + 80 + 70 + 66 + 60);
+    const int fitted = m_list->GetClientSize().x - OtherColumnsWidth();
     m_list->SetColumnWidth(1, 50);
 
     // On an empty list nothing happens, on any divider.
@@ -410,20 +571,24 @@ TEST_F(ListCtrlTest, DoubleClicksOnTheHeader)
 TEST_F(ListCtrlTest, TheSourceColumnFollowsTheClientWidthAndNeverGoesNegative)
 {
     m_list->m_autoFit = true;
-    m_list->SetSize(500, kListHeight);
-    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 500; }));
-    ASSERT_TRUE(
-        YieldUntil([&] { return m_list->GetColumnWidth(1) == m_list->GetClientSize().x - 366; }));
+    m_list->SetSize(700, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 700; }));
+    ASSERT_TRUE(YieldUntil(
+        [&]
+        { return m_list->GetColumnWidth(1) == m_list->GetClientSize().x - OtherColumnsWidth(); }));
 
     m_list->SetSize(300, kListHeight);
     ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 300; }));
     qvtest::ProcessPending();
-    EXPECT_EQ(m_list->GetColumnWidth(1), 0);
+    // At least the minimum, and what makes the total whole scroll steps.
+    const int narrow = m_list->GetColumnWidth(1);
+    EXPECT_GE(narrow, m_list->MinSourceWidth());
+    EXPECT_EQ((OtherColumnsWidth() + narrow) % ListColumns::kScrollStep, 0);
     // While the list panel deletes rows, nothing is fitted.
     m_list->m_colDragging = true;
-    m_list->SetSize(550, kListHeight);
-    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 550; }));
-    EXPECT_EQ(m_list->GetColumnWidth(1), 0);
+    m_list->SetSize(750, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 750; }));
+    EXPECT_EQ(m_list->GetColumnWidth(1), narrow);
 }
 
 TEST_F(ListCtrlTest, ARightClickPopsUpTheListMenuOnce)

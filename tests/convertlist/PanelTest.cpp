@@ -2,6 +2,7 @@
 // files, selection, the editing commands on real rows, ticks by real input reaching the run,
 // list files and the file dialog through recorders, drops and folder walks, column widths,
 // and the decoder settings dialog driven with real input.
+#include "controls/ListColumns.h"
 #include "convertlist/DnDSrcFile.h"
 #include "convertlist/InFileProp.h"
 #include "convertlist/MediaListFile.h"
@@ -78,7 +79,8 @@ TEST_F(PanelTest, AddingProbesByExtensionPriorityThenLoadOrder)
     EXPECT_EQ(Text(0, exListCtrl::kDurationColumn), "00:00:03");
     EXPECT_EQ(Text(0, exListCtrl::kSizeColumn), "2.0 kB");
     EXPECT_TRUE(m_panel->m_list->IsChecked(0));
-    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), wxColour(0, 0, 0));
+    // A good row has no colour of its own: it shows the list's.
+    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), wxNullColour);
 
     // No decoder lists the extension: failed without a probe.
     m_plugins.log.Clear();
@@ -588,20 +590,36 @@ TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)
 
 TEST_F(PanelTest, ColumnWidthsRoundTripAndIgnoreWhatDoesNotFit)
 {
-    EXPECT_EQ(m_panel->GetColumnWidths(), "20|116|70|80|70|66|60");
-    m_panel->SetColumnWidths("30||90|-4|71|72|73|74|75");
     exListCtrl* list = m_panel->m_list;
+    // "File Duration" and "Status" start wide enough for their texts.
+    const int duration = list->GetColumnWidth(3);
+    const int status = list->GetColumnWidth(6);
+    EXPECT_GE(duration, 80);
+    EXPECT_GE(status, 60);
+    EXPECT_EQ(m_panel->GetColumnWidths(),
+              wxString::Format("20|116|70|%d|70|66|%d", duration, status));
+    m_panel->SetColumnWidths("30||90|-4|71|72|73|74|75");
     EXPECT_EQ(list->GetColumnWidth(0), 30);
     EXPECT_EQ(list->GetColumnWidth(2), 90);
-    EXPECT_EQ(list->GetColumnWidth(3), 80);
+    EXPECT_EQ(list->GetColumnWidth(3), duration);
     EXPECT_EQ(list->GetColumnWidth(4), 71);
     EXPECT_EQ(list->GetColumnWidth(6), 73);
     EXPECT_TRUE(list->m_autoFit);
-    // The "Source File" column takes what the others leave.
+    // The "Source File" column takes what the others leave, and a file name's worth at least
+    // (then rounded to whole scroll steps of the list).
     int others = 0;
     for (int column = 0; column < list->GetColumnCount(); ++column)
         others += column == 1 ? 0 : list->GetColumnWidth(column);
-    EXPECT_EQ(list->GetColumnWidth(1), list->GetClientSize().x - others);
+    const int rest = list->GetClientSize().x - others;
+    if (rest >= list->MinSourceWidth())
+    {
+        EXPECT_EQ(list->GetColumnWidth(1), rest);
+    }
+    else
+    {
+        EXPECT_GE(list->GetColumnWidth(1), list->MinSourceWidth());
+        EXPECT_EQ((others + list->GetColumnWidth(1)) % ListColumns::kScrollStep, 0);
+    }
 }
 
 class DecoderDialogTest : public PanelTest
@@ -741,7 +759,8 @@ TEST_F(DecoderDialogTest, AnotherDecoderProbesAgainAndTheRowFollows)
 
     choose("Accepts too");
     EXPECT_EQ(Status(0), "Ready");
-    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), wxColour(0, 0, 0));
+    // Red no more: the list's own text colour.
+    EXPECT_EQ(m_panel->m_list->GetItemTextColour(0), m_panel->m_list->GetForegroundColour());
     EXPECT_TRUE(m_panel->m_list->IsChecked(0));
     EXPECT_EQ(record->duration, 40 * kSecond);
     EXPECT_EQ(Text(0, exListCtrl::kDurationColumn), "00:00:40");
@@ -850,5 +869,32 @@ TEST_F(PanelTest, AFailedRowIsDrawnInRed)
     EXPECT_EQ(reddish(0), 0);
     EXPECT_EQ(reddish(2), 0);
     qvtest::SaveScreenshot(m_panel, "convert-list-panel");
+}
+
+// Under a dark theme (light text on a dark list) a good row's name is drawn in the list's
+// light text colour, not in black; a failed row stays red.
+TEST_F(PanelTest, AGoodRowIsDrawnInTheListsOwnTextColour)
+{
+    exListCtrl* list = m_panel->m_list;
+    list->SetBackgroundColour(wxColour(30, 30, 30));
+    list->SetForegroundColour(wxColour(240, 240, 240));
+    m_panel->AddFile(File("holiday.mp4", 3 << 20));
+    m_panel->AddFile(File("notes.txt"));
+    ASSERT_TRUE(qvtest::RedrawNow(list->GetTargetWindow()));
+    auto light = [&](long row)
+    {
+        wxRect rect;
+        EXPECT_TRUE(list->GetSubItemRect(row, exListCtrl::kSourceColumn, rect));
+        const wxImage cell = qvtest::CaptureClientArea(list).GetSubImage(rect);
+        int count = 0;
+        for (int y = 0; y < cell.GetHeight(); ++y)
+            for (int x = 0; x < cell.GetWidth(); ++x)
+                count += cell.GetRed(x, y) > 180 && cell.GetGreen(x, y) > 180 &&
+                         cell.GetBlue(x, y) > 180;
+        return count;
+    };
+    ASSERT_TRUE(YieldUntil([&] { return light(0) > 10; }))
+        << "the good row's name is not drawn in the list's light text";
+    EXPECT_EQ(light(1), 0);
 }
 } // namespace

@@ -420,12 +420,12 @@ TEST_F(ExpressFrameTest, FolderButtonsWorkThroughTheirPorts)
     OpenFrame();
     wxTextCtrl* text = m_frame->GetOutFolderText();
     wxBitmapButton* browse = m_frame->GetBrowseButton();
-    text->ChangeValue("/start/here");
+    text->ChangeValue(Wx(m_out.Path()));
     m_folders.answer = "/chosen/folder";
     ASSERT_TRUE(Click(browse, Middle(browse)));
     ASSERT_EQ(m_folders.messages.size(), 1u);
     EXPECT_EQ(m_folders.messages[0], "Select a folder for saving converted media files:");
-    EXPECT_EQ(m_folders.startedAt[0], "/start/here");
+    EXPECT_EQ(m_folders.startedAt[0], Wx(m_out.Path()));
     EXPECT_EQ(text->GetValue(), "/chosen/folder");
     m_folders.cancel = true;
     ASSERT_TRUE(Click(browse, Middle(browse)));

@@ -257,6 +257,36 @@ TEST_F(ExpressReaderTest, HugeAndOddValues)
     EXPECT_EQ(Custom(L""), L"empty key");
 }
 
+// A frame size given as text (an editable choice's default, a text row) is its leading
+// decimal number, as the reader reads every number from a text.
+TEST_F(ExpressReaderTest, AFrameSizeGivenAsTextIsItsNumber)
+{
+    struct Case
+    {
+        const char* element;
+        std::string row;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"combobox", ChoiceXml("combobox", "V_FrameSize_Width", "320=0|640=1", "640"), 640},
+        {"string", RowXml("string", "V_FrameSize_Width", ValueXml("352")), 352},
+        {"textbox", RowXml("textbox", "V_FrameSize_Width", ValueXml(" 480 pixels")), 480},
+        {"dir", RowXml("dir", "V_FrameSize_Width", ValueXml("-16")), -16},
+        {"string without a number", RowXml("string", "V_FrameSize_Width", ValueXml("wide")), 0},
+        {"int", RowXml("int", "V_FrameSize_Width", ValueXml("800")), 800},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        const std::string height = std::string(c.element) == "int"
+                                       ? RowXml("int", "V_FrameSize_Height", ValueXml("600"))
+                                       : RowXml("string", "V_FrameSize_Height", ValueXml("600"));
+        Filled(ProfileXml(CategoryXml("Video", c.row + height)));
+        EXPECT_EQ(m_set.m_V_FrameSize_Width, c.width);
+        EXPECT_EQ(m_set.m_V_FrameSize_Height, 600);
+    }
+}
+
 TEST(ExpressShippedProfiles, EveryShippedProfileFillsAWorkableSet)
 {
     int count = 0;

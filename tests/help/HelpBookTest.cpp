@@ -582,6 +582,8 @@ TEST_P(HelpWindowTest, ShowsTheOverviewPageAsHtml)
 {
     m_controller = OpenController();
     LoggedProblems log;
+    const qvtest::ToolkitTroubleExpected viewer(
+        "the toolkit's help viewer lays its own scroll bars out too small as it shows");
     ASSERT_TRUE(m_controller->Display(wxString::FromUTF8(kOverview)));
 
     wxHtmlHelpWindow* window = m_controller->GetHelpWindow();

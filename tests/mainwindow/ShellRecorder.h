@@ -20,18 +20,20 @@ public:
     bool ExploreFolder(const wxString& folder) override
     {
         explored.push_back(folder);
-        return true;
+        return launches;
     }
     bool OpenAddress(const wxString& address) override
     {
         addresses.push_back(address);
-        return true;
+        return launches;
     }
     void ShowProperties(const wxString& path, wxWindow*) override { properties.push_back(path); }
 
     std::vector<wxString> explored;
     std::vector<wxString> addresses;
     std::vector<wxString> properties;
+    // False: the desktop has no application to start for folders and addresses.
+    bool launches = true;
 
 private:
     IDesktopShellPort* m_previous;

@@ -8,7 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/hyperlink.h>
+#include <wx/scrolwin.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
@@ -78,7 +80,85 @@ TEST_F(AboutDlgTest, ListsEveryLoadedPluginOnItsOwnLineInLoadOrder)
         << "Escape ends the box like OK";
     EXPECT_EQ(shown, "Zulu renderer\n\nAlpha decoder\n");
     EXPECT_EQ(dialog.GetTitle(), "About Quorvex");
-    EXPECT_EQ(dialog.GetSize(), wxSize(kAboutWidth, kAboutHeight));
+    EXPECT_GE(dialog.GetSize().x, kAboutWidth);
+    EXPECT_GE(dialog.GetSize().y, kAboutHeight);
+}
+
+// Whether the window shows whole on the screen: inside the client area of each window around
+// it, up to its top-level window.
+bool ShowsWhole(wxWindow* window)
+{
+    const wxRect rect = window->GetScreenRect();
+    for (wxWindow* outer = window->GetParent(); outer; outer = outer->GetParent())
+    {
+        const wxRect client(outer->ClientToScreen(wxPoint(0, 0)), outer->GetClientSize());
+        if (!client.Contains(rect))
+            return false;
+        if (outer->IsTopLevel())
+            break;
+    }
+    return rect.width > 0 && rect.height > 0;
+}
+
+// The installed plug-ins' descriptions, as long as they come: the box grows from its size until
+// each shows whole, and no further than the screen; when even the screen cannot hold the list,
+// the list scrolls.
+TEST_F(AboutDlgTest, TheBoxGrowsToShowEveryDescriptionWhole)
+{
+    LoadPlugins({
+        {"Decoder", "Reads the audio and video files FFmpeg reads"},
+        {"RealMedia", "RealMedia muxer: writes RealVideo and RealAudio files (.rm) through the "
+                      "RealMedia encoding SDK"},
+        {"Renderer", "Preview renderer: video into the player window, sound to the sound device"},
+        {"Transform", "Scales and converts pictures to I420 and sound to 16-bit PCM; writes JPEG "
+                      "snapshots"},
+    });
+    CAboutDlg dialog(FrameWindow(), "About Quorvex", wxSize(kAboutWidth, kAboutHeight));
+    bool whole = false;
+    wxSize size;
+    ShowUntilEnded(dialog,
+                   [&]
+                   {
+                       wxStaticText* list = dialog.GetPluginList();
+                       whole = ShowsWhole(list) && list->GetSize().x >= list->GetBestSize().x &&
+                               list->GetSize().y >= list->GetBestSize().y;
+                       size = dialog.GetSize();
+                       qvtest::KeepScreenshot(&dialog, "about-four-plugins");
+                       dialog.Hide();
+                   });
+    EXPECT_TRUE(whole) << "a description is cut off";
+    EXPECT_GE(size.x, kAboutWidth);
+    EXPECT_GE(size.y, kAboutHeight);
+}
+
+TEST_F(AboutDlgTest, AListLongerThanTheScreenScrolls)
+{
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (int i = 0; i < 80; ++i)
+        folders.emplace_back(wxString::Format("%02d-plugin", i).utf8_string(),
+                             "Plug-in number " + std::to_string(i));
+    LoadPlugins(folders);
+    CAboutDlg dialog(FrameWindow(), "About Quorvex", wxSize(kAboutWidth, kAboutHeight));
+    ShowUntilEnded(dialog,
+                   [&]
+                   {
+                       const wxRect screen = wxDisplay(0u).GetClientArea();
+                       EXPECT_LE(dialog.GetSize().y, screen.height);
+                       EXPECT_GT(dialog.GetSize().y, kAboutHeight);
+                       wxScrolledWindow* pane = dialog.GetPluginPane();
+                       const int listHeight = dialog.GetPluginList()->GetBestSize().y;
+                       EXPECT_GT(listHeight, pane->GetClientSize().y);
+                       EXPECT_GE(pane->GetVirtualSize().y, listHeight);
+                       // Scrolled to its end, the list shows its last line.
+                       pane->Scroll(0, listHeight);
+                       qvtest::ProcessPending();
+                       const wxRect list = dialog.GetPluginList()->GetScreenRect();
+                       const wxRect visible(pane->ClientToScreen(wxPoint(0, 0)),
+                                            pane->GetClientSize());
+                       EXPECT_LE(list.GetBottom(), visible.GetBottom());
+                       EXPECT_GE(list.GetBottom(), visible.GetBottom() - 40);
+                       dialog.Hide();
+                   });
 }
 
 TEST_F(AboutDlgTest, WithoutPluginsTheHeadingStandsAboveAnEmptyList)

@@ -6,6 +6,7 @@
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 
 #include <cstring>
+#include <vector>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -138,5 +139,27 @@ TEST_F(InfoPanelTest, TheFilledTextIsDrawnEveryTime)
         EXPECT_GT(file.bluish, empty.bluish);
         EXPECT_EQ(Text()->GetInsertionPoint(), 0);
     }
+}
+
+// Lines stand at least 14 points apart, the text 4 pixels from the pane's left edge.
+TEST_F(InfoPanelTest, LinesStandFourteenPointsApart)
+{
+    m_panel->ShowMediaInfo(&m_file);
+    ASSERT_TRUE(qvtest::RedrawNow(m_panel));
+    const wxString text = Text()->GetValue();
+    std::vector<int> tops;
+    for (const char* line : {" Decoder:", " Duration:", " Format:", " Size:"})
+    {
+        const int at = text.Find(line);
+        ASSERT_NE(at, wxNOT_FOUND) << line;
+        const wxPoint where = Text()->PositionToCoords(at);
+        ASSERT_NE(where, wxDefaultPosition) << line;
+        tops.push_back(where.y);
+    }
+    const int pitch = m_panel->MinLinePitch();
+    EXPECT_GE(pitch, 18); // 14 points at 96 dots per inch and more
+    for (size_t i = 1; i < tops.size(); ++i)
+        EXPECT_GE(tops[i] - tops[i - 1], pitch) << i;
+    EXPECT_GE(Text()->PositionToCoords(0).x, 4);
 }
 } // namespace

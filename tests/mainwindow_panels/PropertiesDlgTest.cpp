@@ -1,9 +1,12 @@
 // Our own properties window: what it shows of a file, and that it goes for good when closed.
 
+#include "mainwindow/DesktopShell.h"
 #include "mainwindow/FilePropertiesDlg.h"
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <vector>
 #include <wx/weakref.h>
 
 namespace
@@ -48,5 +51,41 @@ TEST_F(PropertiesDlgTest, AVanishedItemShowsOnlyWhereItWas)
     EXPECT_EQ(dialog->FindWindow("Modified:"), nullptr);
     dialog->Close();
     EXPECT_TRUE(YieldUntil([&] { return !dialog; }));
+}
+// The properties of several files (the explorer's Properties on a selection) open as windows
+// that step down and right of each other, never exactly on top of each other.
+TEST_F(PropertiesDlgTest, SeveralStandBesideEachOther)
+{
+    qvtest::TempDir dir("qv-properties");
+    const char* names[] = {"one.avi", "two.mkv", "three.mp4"};
+    for (const char* name : names)
+    {
+        qvtest::WriteBytes(dir / name, "x");
+        DesktopShell().ShowProperties(qvtest::Wx(dir / name), FrameWindow());
+    }
+    std::vector<wxWeakRef<wxWindow>> shown;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<CFilePropertiesDlg*>(window))
+            shown.emplace_back(window);
+    ASSERT_EQ(shown.size(), std::size(names));
+    ASSERT_TRUE(YieldUntil(
+        [&]
+        {
+            return std::all_of(shown.begin(), shown.end(),
+                               [](const wxWeakRef<wxWindow>& window)
+                               { return window && window->IsShownOnScreen(); });
+        }));
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i]->GetScreenPosition() - shown[i - 1]->GetScreenPosition(),
+                  wxPoint(CFilePropertiesDlg::kCascadeStep, CFilePropertiesDlg::kCascadeStep))
+            << i;
+    for (const wxWeakRef<wxWindow>& window : shown)
+        window->Close();
+    EXPECT_TRUE(YieldUntil(
+        [&]
+        {
+            return std::none_of(shown.begin(), shown.end(),
+                                [](const wxWeakRef<wxWindow>& window) { return bool(window); });
+        }));
 }
 } // namespace

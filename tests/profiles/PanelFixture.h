@@ -57,6 +57,9 @@ public:
         return true;
     }
 
+    // A folder chooser is cancelled.
+    bool ChooseFolder(const wxString&, wxWindow*, wxString&) override { return false; }
+
     bool ExploreFolder(const wxString& folder) override
     {
         explored.push_back(folder);

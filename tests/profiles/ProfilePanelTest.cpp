@@ -2,6 +2,7 @@
 // advanced view, the output folder, handing out the parameter set, and saving and deleting
 // profiles as a user does it, with every box and dialog answered by a recorder.
 #include "engine/ParameterManager.h"
+#include "profiles/ProfileGrid.h"
 #include "tests/profiles/PanelFixture.h"
 
 #include <thread>
@@ -54,6 +55,53 @@ TEST_F(ProfilePanelTest, ChooserToolBarAndGridStackUp)
     EXPECT_EQ(grid.GetBottom(), m_panel->GetClientSize().y - 1);
     EXPECT_EQ(grid.width, m_panel->GetClientSize().x);
     EXPECT_TRUE(m_panel->GetGrid()->HasFlag(wxPG_DESCRIPTION));
+}
+
+// The description box under the rows is 40 pixels high, also after the pane was laid out at
+// other sizes (a window of 800 by 600 gives it about 240 by 230 pixels).
+TEST_F(ProfilePanelTest, TheDescriptionBoxKeepsItsHeightAtEverySize)
+{
+    MakePanel();
+    ASSERT_TRUE(LoadTree());
+    wxPropertyGridManager* grid = m_panel->GetGrid();
+    for (const wxSize size : {wxSize(640, 480), wxSize(240, 229), wxSize(281, 600)})
+    {
+        SCOPED_TRACE(testing::PrintToString(size));
+        FrameWindow()->SetClientSize(size);
+        ASSERT_TRUE(YieldUntil([&] { return m_panel->GetSize() == size; }));
+        EXPECT_EQ(grid->GetDescBoxHeight(), kProfileDescBoxHeight);
+    }
+}
+
+// The panel hands the grid's change event to the sheet: a row changed with real input in the
+// panel's grid makes its dependent rows follow (here switching video off greys the video rows).
+TEST_F(ProfilePanelTest, ARowChangedInTheGridMakesItsDependentRowsFollow)
+{
+    MakePanel();
+    ASSERT_TRUE(LoadTree("Small"));
+    wxPropertyGridManager* manager = m_panel->GetGrid();
+    wxPropertyGrid* grid = manager->GetGrid();
+    wxPGProperty* video = manager->GetPropertyByName("V_Enable");
+    wxPGProperty* codec = manager->GetPropertyByName("V_Codec");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(codec, nullptr);
+    ASSERT_TRUE(video->GetValue().GetBool());
+    ASSERT_TRUE(codec->IsEnabled());
+
+    grid->EnsureVisible(video);
+    ASSERT_TRUE(RedrawNow(grid));
+    const wxRect rect = grid->GetPropertyRect(video, video);
+    const wxPoint scrolled = grid->CalcScrolledPosition(rect.GetPosition());
+    // The check box sits at the start of the value column.
+    const wxPoint box(grid->GetSplitterPosition() + 10, scrolled.y + rect.height / 2);
+    ASSERT_TRUE(Click(grid, box));
+    if (video->GetValue().GetBool())
+    {
+        ASSERT_TRUE(Click(grid, box)); // the first click may only select the row
+    }
+    ASSERT_TRUE(YieldUntil([&] { return !video->GetValue().GetBool(); }));
+    EXPECT_FALSE(codec->IsEnabled());
+    EXPECT_TRUE(video->IsEnabled());
 }
 
 TEST_F(ProfilePanelTest, TreeListsCategoriesAndProfilesAndLoadsTheFirst)
@@ -279,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "file/inside",
                    {wxYES},
                    {"The output folder '%s' do not exist, create it now?",
-                    "Create output folder '%s' failed."},
+                    "Create output folder '%s' failed.\nNot a directory"},
                    false,
                    false,
                    false}),

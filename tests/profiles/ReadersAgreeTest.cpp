@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RowXml("int", "V_FrameSize_Width", ValueXml("640")) +
                       RowXml("int", "V_FrameSize_Height", ValueXml("360")) + "</parent>",
                   {{"V_FrameSize_Width", {"720", "640"}}, {"V_FrameSize_Height", {"480", "360"}}}},
+        // The grid takes a frame size only from a number row; the Express reader reads the
+        // number a text gives.
         AgreeCase{"Numbers",
                   RowXml("int", "A_Volume", ValueXml("20")) +
                       RowXml("int", "A_TSOffset", ValueXml("-40")) +
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowXml("string", "G_FileRecThreads", ValueXml("3")) +
                       RowXml("string", "V_CodecFourCC", ValueXml("DIVX")) +
                       ChoiceXml("combobox", "V_FrameSize_Height", "a=1", "240"),
-                  {}},
+                  {{"V_FrameSize_Height", {"0", "240"}}}},
         AgreeCase{"TextsAndRepeatedKeys",
                   RowXml("textbox", "G_FileComment", ValueXml("two&#10;lines")) +
                       RowXml("dir", "G_OutFolder", ValueXml("/from/file")) +

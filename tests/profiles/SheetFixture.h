@@ -3,6 +3,7 @@
 // to a temporary folder and loaded into it.
 
 #include "engine/PluginEntry.h"
+#include "profiles/ProfileGrid.h"
 #include "profiles/ProfileSheet.h"
 #include "tests/profiles/ProfileText.h"
 #include "tests/support/TestSupport.h"
@@ -15,11 +16,6 @@
 
 namespace qvtest
 {
-// The grid's style as the output-settings panel makes it.
-inline constexpr long kProfileGridStyle = wxPG_BOLD_MODIFIED | wxPG_SPLITTER_AUTO_CENTER |
-                                          wxPG_TOOLTIPS | wxPG_DESCRIPTION | wxTAB_TRAVERSAL |
-                                          wxBORDER_NONE;
-
 class SheetTest : public WxWindowTest
 {
 protected:
@@ -38,13 +34,9 @@ protected:
 
     wxPropertyGridManager* NewGrid()
     {
-        auto* grid = new wxPropertyGridManager(FrameWindow(), wxID_ANY, wxPoint(0, 0),
-                                               FrameWindow()->GetClientSize(), kProfileGridStyle);
-        // Created at its final size, the grid gets no size event and would not lay out; its
-        // description box can be sized only once it has.
-        grid->SendSizeEvent();
-        grid->SetDescBoxHeight(40);
-        return grid;
+        // The grid as the output-settings panel makes it.
+        return new CProfileGrid(FrameWindow(), wxID_ANY, wxPoint(0, 0),
+                                FrameWindow()->GetClientSize());
     }
 
     wxString WriteProfile(const std::string& xml, const std::string& name = "test.profile")

@@ -18,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <glib.h>
 
 namespace qvtest
 {
@@ -95,6 +96,35 @@ void OnWxAssert(const wxString& file, int line, const wxString& func, const wxSt
         << ": " << msg.utf8_str().data();
 }
 
+// A critical or a warning of the toolkit (GTK, GDK, GLib and the libraries under them) is a
+// fault of ours as much as a failed assertion: a window handed a negative size, say. It fails
+// the running test; the message is still written as GLib writes it.
+int g_troubleExpected = 0;
+
+GLogWriterOutput FailOnToolkitTrouble(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                      gpointer data)
+{
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) &&
+        g_troubleExpected == 0)
+    {
+        std::string domain = "(no domain)";
+        std::string message;
+        for (gsize i = 0; i < count; ++i)
+        {
+            const std::string key = fields[i].key;
+            if (fields[i].length >= 0 || !fields[i].value)
+                continue; // not a text
+            if (key == "GLIB_DOMAIN")
+                domain = static_cast<const char*>(fields[i].value);
+            else if (key == "MESSAGE")
+                message = static_cast<const char*>(fields[i].value);
+        }
+        ADD_FAILURE() << domain << ((level & G_LOG_LEVEL_WARNING) ? " warning: " : " critical: ")
+                      << message;
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+
 // Every log message goes to stderr: the GUI log target would otherwise show a dialog.
 class StderrLog : public wxLog
 {
@@ -160,6 +190,16 @@ void ProcessPending()
 {
     if (wxTheApp)
         wxTheApp->Yield(true);
+}
+
+ToolkitTroubleExpected::ToolkitTroubleExpected(const char*)
+{
+    ++g_troubleExpected;
+}
+
+ToolkitTroubleExpected::~ToolkitTroubleExpected()
+{
+    --g_troubleExpected;
 }
 
 bool YieldUntil(const std::function<bool()>& cond, int timeoutMs)
@@ -407,6 +447,7 @@ int main(int argc, char** argv)
     setenv("GDK_BACKEND", "x11", 1);
     // GTK's accessibility bridge talks to D-Bus and leaks there; no test needs it.
     setenv("NO_AT_BRIDGE", "1", 0);
+    g_log_set_writer_func(qvtest::FailOnToolkitTrouble, nullptr, nullptr);
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

@@ -3,7 +3,8 @@
 // qv_add_window_test(name SOURCES ... LIBS ...) in CMake: that links this support, which brings
 // its own main (GTK on the X11 backend, one wxApp for the program, image handlers and the ZIP
 // archive file system registered as the programs do, a failed wx assertion fails the running
-// test instead of opening a dialog, log messages go to stderr). Derive the fixture from
+// test instead of opening a dialog, and so does a critical or warning that GTK, GDK or GLib
+// logs, log messages go to stderr). Derive the fixture from
 // WxWindowTest to get a shown frame at a fixed place on the screen (FrameWindow()), put the window
 // under test in it, drive it with the input helpers below (real XTest input; each returns once the
 // toolkit has delivered the input, false when it never arrived), wait for results with YieldUntil
@@ -93,6 +94,18 @@ private:
     wxWeakRef<wxEvtHandler> m_handler;
     wxEventType m_type;
     std::vector<std::unique_ptr<wxEvent>> m_events;
+};
+
+// While one lives, the toolkit's criticals and warnings are written as usual but fail no test:
+// for windows that are not ours, whose faults no test of ours can mend (the toolkit's help
+// viewer lays its own scroll bars out too small as it shows). The reason is part of the code.
+class ToolkitTroubleExpected
+{
+public:
+    explicit ToolkitTroubleExpected(const char* reason);
+    ~ToolkitTroubleExpected();
+    ToolkitTroubleExpected(const ToolkitTroubleExpected&) = delete;
+    ToolkitTroubleExpected& operator=(const ToolkitTroubleExpected&) = delete;
 };
 
 // A shown, empty top-level frame at a fixed place and size, destroyed after each test. The
