@@ -5,7 +5,9 @@
 #include <climits>
 #include <cwchar>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 #include <wx/filefn.h>
@@ -183,15 +185,26 @@ int64_t ParseTime(const wxString& text)
     return static_cast<int64_t>(microseconds);
 }
 
-int MakeDir(const wxString& path)
+int MakeDir(const wxString& path, wxString* reason)
 {
+    if (reason)
+        reason->clear();
     if (path.empty())
+    {
+        if (reason)
+            *reason = _("No folder was given.");
         return -1;
+    }
     if (wxDirExists(path))
         return 0;
-    wxLogNull quiet;
-    wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return wxDirExists(path) ? 0 : -1;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path.fn_str().data()), error);
+    if (wxDirExists(path))
+        return 0;
+    if (reason)
+        *reason =
+            error ? wxString(error.message()) : wxString(_("A file of that name is in the way."));
+    return -1;
 }
 
 int32_t StrToLong(const wxString& text)

@@ -19,8 +19,9 @@ wxString FormatTime(int64_t microseconds);
 // A result beyond the int64 range is clamped, never reaching the absent-time value.
 int64_t ParseTime(const wxString& text);
 
-// Creates the folder with all missing parents; 0 when it exists afterwards, else -1.
-int MakeDir(const wxString& path);
+// Creates the folder with all missing parents; 0 when it exists afterwards, else -1 with the
+// system's reason ("Permission denied", "Not a directory", ...) in reason when one is asked for.
+int MakeDir(const wxString& path, wxString* reason = nullptr);
 
 // The decimal number at the start of the text (white space and sign allowed, the rest
 // ignored), clamped to the 32-bit range; 0 when the text does not begin with a number.

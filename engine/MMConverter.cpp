@@ -2,6 +2,7 @@
 
 #include "engine/AppUtils.h"
 #include "engine/MutexLock.h"
+#include "engine/OutputFolder.h"
 #include "engine/OutputNames.h"
 #include "engine/PluginManager.h"
 #include "engine/SettingsCheck.h"
@@ -647,10 +648,11 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
         OutsideFolderFailure(pattern.empty() ? ext : pattern);
         return wxString();
     }
-    if (!wxDirExists(folder) && MakeDir(folder) != 0)
+    wxString reason;
+    if (MakeDir(folder, &reason) != 0)
     {
-        ErrorBox(wxString::Format(_("Create output folder '%s' failed."), folder));
-        MarkFailed(wxString::Format("Create output folder '%s' failed.", folder));
+        ErrorBox(CreateFolderFailedText(folder, reason));
+        MarkFailed(wxString::Format("Create output folder '%s' failed. %s.", folder, reason));
         return wxString();
     }
 

@@ -6,23 +6,6 @@
 #include <wx/filename.h>
 #include <wx/translation.h>
 
-bool CreateOutputFolder(const wxString& folder, wxString& reason)
-{
-    reason.clear();
-    if (folder.empty())
-    {
-        reason = _("No folder was given.");
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.utf8_string()), error);
-    if (wxDirExists(folder))
-        return true;
-    reason = error ? wxString::FromUTF8(error.message())
-                   : wxString(_("A file of that name is in the way."));
-    return false;
-}
-
 wxString CreateFolderFailedText(const wxString& folder, const wxString& reason)
 {
     return wxString::Format(_("Create output folder '%s' failed."), folder) + "\n" + reason;

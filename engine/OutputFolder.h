@@ -1,12 +1,8 @@
 #pragma once
-// Making the output folder on the user's request, and the texts that say why a folder could not
-// be made or opened: the boxes keep their own text and add the system's reason after it.
+// The texts that say why an output folder could not be made (MakeDir) or opened: the boxes keep
+// their own text and add the system's reason after it; and where a folder chooser opens.
 
 #include <wx/string.h>
-
-// Creates the folder with its missing parents; true when it exists afterwards. Otherwise
-// reason holds the system's reason ("Permission denied", "Not a directory", ...).
-bool CreateOutputFolder(const wxString& folder, wxString& reason);
 
 // "Create output folder '<folder>' failed." with the reason on a line of its own.
 wxString CreateFolderFailedText(const wxString& folder, const wxString& reason);

@@ -463,7 +463,7 @@ void CQuorvexXFrame::OnOpenOutputFolder(wxCommandEvent&)
         if (answer != wxYES)
             return;
         wxString reason;
-        if (!CreateOutputFolder(folder, reason))
+        if (MakeDir(folder, &reason) != 0)
         {
             ShowUserMessage(CreateFolderFailedText(folder, reason), _(kMessageCaption),
                             wxOK | wxICON_ERROR, this);

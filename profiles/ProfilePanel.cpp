@@ -293,7 +293,7 @@ void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)
         if (answer != wxYES)
             return;
         wxString reason;
-        if (!CreateOutputFolder(folder, reason))
+        if (MakeDir(folder, &reason) != 0)
         {
             ShowUserMessage(CreateFolderFailedText(folder, reason), _(kCaption),
                             wxOK | wxICON_ERROR, this);

@@ -247,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {},
                      BuildFailure::FolderUnderAFile,
-                     "Create output folder '%folder' failed.",
-                     "Create output folder '%folder' failed.",
+                     "Create output folder '%folder' failed.\nNot a directory",
+                     "Create output folder '%folder' failed. Not a directory.",
                      {}},
         BuildFailure{
             "OutputIsTheInput", "", {}, BuildFailure::OutputIsTheInput, kSameName, kSameName, {}}),

@@ -436,7 +436,8 @@ TEST_F(OutputNameTest, FolderThatCannotBeCreatedFails)
 
     EXPECT_EQ(Name(source), "");
     EXPECT_EQ(m_messages.Texts(),
-              std::vector<std::string>{"Create output folder '" + folder.string() + "' failed."});
+              std::vector<std::string>{"Create output folder '" + folder.string() +
+                                       "' failed.\nNot a directory"});
 }
 
 TEST_F(OutputNameTest, NoParameterSetGivesNoName)

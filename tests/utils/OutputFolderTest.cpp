@@ -1,6 +1,7 @@
 // Making an output folder on request, the reasons given when it cannot be made, and where a
 // folder chooser opens for a folder that is not there yet.
 
+#include "engine/AppUtils.h"
 #include "engine/OutputFolder.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,12 +35,12 @@ TEST(OutputFolder, MakesMissingParentsOrSaysWhyNot)
     {
         SCOPED_TRACE(c.folder.string());
         wxString reason = "unset";
-        EXPECT_EQ(CreateOutputFolder(Wx(c.folder), reason), c.made);
+        EXPECT_EQ(MakeDir(Wx(c.folder), &reason) == 0, c.made);
         EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(wxDirExists(Wx(c.folder)), c.made);
     }
     wxString reason;
-    EXPECT_FALSE(CreateOutputFolder(wxString(), reason));
+    EXPECT_NE(MakeDir(wxString(), &reason), 0);
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(CreateFolderFailedText("/x/y", "Permission denied"),
               "Create output folder '/x/y' failed.\nPermission denied");
