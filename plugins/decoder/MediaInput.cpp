@@ -123,9 +123,13 @@ int CMediaInput::Open(const wchar_t* path)
     std::wstring audioReason;
     videoIndex = PickStream(format.get(), AVMEDIA_TYPE_VIDEO, videoReason);
     audioIndex = PickStream(format.get(), AVMEDIA_TYPE_AUDIO, audioReason);
-    if (videoIndex < 0 && audioIndex < 0)
+    // A file whose only picture or only sound lies beyond what can be converted is refused
+    // whole: converting the rest would drop that stream while the file counts as done.
+    const bool videoBeyond = videoIndex < 0 && !videoReason.empty();
+    const bool audioBeyond = audioIndex < 0 && !audioReason.empty();
+    if ((videoIndex < 0 && audioIndex < 0) || videoBeyond || audioBeyond)
     {
-        failureCause = videoReason.empty() ? audioReason : videoReason;
+        failureCause = videoBeyond ? videoReason : audioReason;
         Close();
         return MM_E_CODEC_NOT_FOUND;
     }

@@ -52,6 +52,11 @@ protected:
             EXPECT_TRUE(e2e::RunFfmpeg({"-f", "lavfi", "-i",
                                         "sine=frequency=440:sample_rate=400000:duration=0.5",
                                         "-c:a", "pcm_s16le", path.string()}));
+        else if (name == "picture_and_400k.mkv")
+            EXPECT_TRUE(e2e::RunFfmpeg(
+                {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=1", "-f", "lavfi",
+                 "-i", "sine=frequency=440:sample_rate=400000:duration=1", "-c:v", "mpeg4", "-c:a",
+                 "pcm_s16le", "-shortest", path.string()}));
         else if (name == "channels_64.wav")
             qvtest::WriteBytes(path, qvtest::PlainWav(64, 8000, 4000));
         else
@@ -85,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MessageCase{"SampleRateAboveTheHighest",
                     "rate_400k.wav",
+                    {},
+                    "The sound's sample rate of 400000 Hz is above 384000 Hz, the highest that "
+                    "can be converted."},
+        // The picture alone is not converted: the file would count as done without its sound.
+        MessageCase{"PictureWithSoundAboveTheHighestRate",
+                    "picture_and_400k.mkv",
                     {},
                     "The sound's sample rate of 400000 Hz is above 384000 Hz, the highest that "
                     "can be converted."},
