@@ -3,6 +3,7 @@
 #include "encsession/CallLog.h"
 #include "encsession/OutputFile.h"
 #include "encsession/SegmentEncoder.h"
+#include "encsession/TaskLane.h"
 
 extern "C"
 {
@@ -54,6 +55,8 @@ constexpr int64_t kLowestVideoBitrate = 16000;
 constexpr std::array<int64_t, 19> kAc3Bitrates = {
     32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
     192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
+// Sound handed over and not yet encoded holds at most this much.
+constexpr size_t kAudioPendingBytes = size_t(4) << 20;
 
 // The I/O context belongs to the job's OutputFile, which closes it.
 struct FormatCloser
@@ -279,7 +282,7 @@ struct RmWriter::Impl
     bool headerWritten = false;
     bool finished = false;
     HRESULT finishResult = S_OK;
-    // The video workers write packets beside the job's thread.
+    // The video workers and the audio lane write packets beside the job's thread.
     std::mutex muxLock;
     std::atomic<bool> broken{false};
     std::atomic<HRESULT> failure{S_OK}; // what broke the file
@@ -287,7 +290,6 @@ struct RmWriter::Impl
 
     // Video.
     AVStream* videoStream = nullptr;
-    FramePtr lastPicture;
     int64_t videoSubmitted = 0; // output frame slots filled, repeats included
     int64_t videoMuxed = 0;     // under muxLock
     bool videoEnded = false;
@@ -298,7 +300,7 @@ struct RmWriter::Impl
     std::unique_ptr<SwrContext, ResamplerFree> resampler;
     FramePtr audioFrame;
     int audioFill = 0;
-    int64_t audioInputSamples = 0;   // input samples fed, inserted silence included
+    int64_t audioInputSamples = 0;   // input samples handed to the lane, silence included
     int64_t audioFramesSent = 0;     // frames handed to the encoder
     int64_t audioFramesCoded = 0;    // frames the encoder gave back
     std::vector<uint8_t> audioGroup; // RealAudio 1.0 frames waiting for their packet
@@ -310,6 +312,7 @@ struct RmWriter::Impl
 
     // The encoders' threads go before what they use.
     std::unique_ptr<SegmentEncoder> video;
+    TaskLane audioLane{kAudioPendingBytes};
 
     HRESULT OpenVideo();
     HRESULT OpenAudio();
@@ -635,10 +638,7 @@ HRESULT RmWriter::WriteVideo(const uint8_t* data, size_t size, AVBufferRef* owne
     if (!picture)
         return E_OUTOFMEMORY;
     impl.videoSubmitted += copies;
-    if (HRESULT hr = impl.video->Submit(*picture, copies); EncFailed(hr))
-        return hr;
-    impl.lastPicture = std::move(picture);
-    return S_OK;
+    return impl.video->Submit(SegmentEncoder::PicturePtr(picture.release()), copies);
 }
 
 HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
@@ -649,7 +649,7 @@ HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
     impl.videoEnded = true;
     HRESULT hr = S_OK;
     const bool broken = impl.broken;
-    if (timed && impl.lastPicture && !broken)
+    if (timed && impl.videoSubmitted > 0 && !broken)
     {
         // The last frame lasts until the stream's end.
         const int64_t end =
@@ -660,10 +660,9 @@ HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
         if (fill > 0)
         {
             impl.videoSubmitted += fill;
-            hr = impl.video->Submit(*impl.lastPicture, fill);
+            hr = impl.video->Repeat(fill);
         }
     }
-    impl.lastPicture.reset();
     // The threads end here in any case: nothing may write into the file after its trailer.
     if (broken)
         impl.video->Abandon(impl.failure);
@@ -724,7 +723,6 @@ HRESULT RmWriter::Impl::FeedAudio(const uint8_t* data, int64_t samples)
     const int channels = audioEncoder->ch_layout.nb_channels;
     const uint8_t* input[1] = {data};
     int pending = static_cast<int>(samples);
-    audioInputSamples += samples;
     for (;;)
     {
         if (audioFill == 0 && av_frame_make_writable(audioFrame.get()) < 0)
@@ -787,7 +785,9 @@ HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, 
         if (at > expected + kAudioSlackMs)
         {
             const int64_t gap = std::min(at - expected, kMaxFillSeconds * 1000) * rate / 1000;
-            if (HRESULT hr = impl.FeedSilence(gap); EncFailed(hr))
+            impl.audioInputSamples += gap;
+            if (HRESULT hr = impl.audioLane.Post([&impl, gap] { return impl.FeedSilence(gap); }, 0);
+                EncFailed(hr))
                 return hr;
         }
         else if (at < expected - kAudioSlackMs)
@@ -797,7 +797,15 @@ HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, 
             samples -= skip;
         }
     }
-    return samples > 0 ? impl.FeedAudio(data, samples) : S_OK;
+    if (samples <= 0)
+        return S_OK;
+    // The sound is encoded on a thread of its own, beside the picture's.
+    impl.audioInputSamples += samples;
+    std::vector<uint8_t> sound(data, data + samples * frameBytes);
+    const size_t bytes = sound.size();
+    return impl.audioLane.Post([&impl, sound = std::move(sound), samples]
+                               { return impl.FeedAudio(sound.data(), samples); },
+                               bytes);
 }
 
 HRESULT RmWriter::Impl::DrainAudio()
@@ -824,7 +832,15 @@ HRESULT RmWriter::EndAudio()
     if (!impl.audioEncoder || impl.audioEnded)
         return S_OK;
     impl.audioEnded = true;
-    return impl.broken ? impl.failure.load() : impl.DrainAudio();
+    // The lane is idle when this returns: nothing may write into the file after its trailer.
+    if (impl.broken)
+    {
+        impl.audioLane.Wait();
+        return impl.failure;
+    }
+    const HRESULT posted = impl.audioLane.Post([&impl] { return impl.DrainAudio(); }, 0);
+    const HRESULT drained = impl.audioLane.Wait();
+    return EncFailed(posted) ? posted : drained;
 }
 
 HRESULT RmWriter::Finish()

@@ -126,9 +126,14 @@ void SegmentEncoder::CodecCloser::operator()(AVCodecContext* context) const
     avcodec_free_context(&context);
 }
 
+void SegmentEncoder::FrameFree::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+
 struct SegmentEncoder::Waiting
 {
-    FramePtr picture;
+    FramePtr picture; // an AVFrame of its own: the worker sets its time and type
     int64_t copies = 0;
     size_t bytes = 0;
 };
@@ -163,13 +168,19 @@ public:
     }
     CodecPtr End() { return std::move(encoder_); }
 
-    HRESULT EncodeCopies(const AVFrame& picture, int64_t copies)
+    HRESULT EncodeCopies(AVFrame& picture, int64_t copies)
     {
-        FramePtr own = Fitted(picture);
-        if (!own)
-            return E_OUTOFMEMORY;
+        FramePtr scaled;
+        AVFrame* fitted = &picture;
+        if (picture.width != settings_.width || picture.height != settings_.height)
+        {
+            scaled = Scaled(picture);
+            if (!scaled)
+                return E_OUTOFMEMORY;
+            fitted = scaled.get();
+        }
         for (int64_t copy = 0; copy < copies; ++copy)
-            if (HRESULT hr = Encode(own.get(), false); EncFailed(hr))
+            if (HRESULT hr = Encode(fitted, false); EncFailed(hr))
                 return hr;
         return S_OK;
     }
@@ -248,11 +259,9 @@ private:
         return picture;
     }
 
-    // The picture at the encoder's size: a reference of its own, or a scaled copy.
-    FramePtr Fitted(const AVFrame& input)
+    // The picture scaled to the encoder's size.
+    FramePtr Scaled(const AVFrame& input)
     {
-        if (input.width == settings_.width && input.height == settings_.height)
-            return FramePtr(av_frame_clone(&input));
         scaler_.reset(sws_getCachedContext(
             scaler_.release(), input.width, input.height, AV_PIX_FMT_YUV420P, settings_.width,
             settings_.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -367,12 +376,24 @@ HRESULT SegmentEncoder::Open(const VideoEncoderSettings& settings, const Segment
     return S_OK;
 }
 
-HRESULT SegmentEncoder::Submit(const AVFrame& picture, int64_t copies)
+HRESULT SegmentEncoder::Submit(PicturePtr picture, int64_t copies)
+{
+    std::unique_lock lock(lock_);
+    last_ = std::move(picture);
+    return QueueLocked(lock, copies);
+}
+
+HRESULT SegmentEncoder::Repeat(int64_t copies)
+{
+    std::unique_lock lock(lock_);
+    return last_ ? QueueLocked(lock, copies) : S_OK;
+}
+
+HRESULT SegmentEncoder::QueueLocked(std::unique_lock<std::mutex>& lock, int64_t copies)
 {
     const int pictureBytes =
-        av_image_get_buffer_size(AV_PIX_FMT_YUV420P, picture.width, picture.height, 1);
+        av_image_get_buffer_size(AV_PIX_FMT_YUV420P, last_->width, last_->height, 1);
     const size_t bytes = size_t(std::max(pictureBytes, 1));
-    std::unique_lock lock(lock_);
     while (copies > 0)
     {
         roomFreed_.wait(lock,
@@ -385,7 +406,7 @@ HRESULT SegmentEncoder::Submit(const AVFrame& picture, int64_t copies)
             return failure_;
         if (finished_)
             return E_FAIL;
-        FramePtr reference(av_frame_clone(&picture));
+        FramePtr reference(av_frame_clone(last_.get()));
         if (!reference)
             return E_OUTOFMEMORY;
         try
@@ -538,8 +559,8 @@ void SegmentEncoder::EncodeSegment(Worker& worker, Segment& segment,
         {
             hr = E_OUTOFMEMORY;
         }
-        item.picture.reset();
         lock.lock();
+        item.picture.reset();
         waitingBytes_ -= item.bytes;
         roomFreed_.notify_all();
         try
@@ -682,6 +703,7 @@ HRESULT SegmentEncoder::Finish()
     for (std::thread& thread : threads)
         thread.join();
     lock.lock();
+    last_.reset();
     return failure_;
 }
 

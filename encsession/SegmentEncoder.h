@@ -71,6 +71,12 @@ public:
     // Submit and Finish return from then on.
     using PacketSink = std::function<HRESULT(AVPacket& packet)>;
 
+    struct FrameFree
+    {
+        void operator()(AVFrame* frame) const;
+    };
+    using PicturePtr = std::unique_ptr<AVFrame, FrameFree>;
+
     ~SegmentEncoder();
     SegmentEncoder(const SegmentEncoder&) = delete;
     SegmentEncoder& operator=(const SegmentEncoder&) = delete;
@@ -81,9 +87,11 @@ public:
                         PacketSink sink, AVCodecParameters* parameters,
                         std::unique_ptr<SegmentEncoder>& encoder);
 
-    // Hands over a picture for the next `copies` frames of the stream; the picture is
+    // Hands over a picture for the next `copies` frames of the stream; its buffers are
     // referenced, not copied. Fails with what stopped the encoding.
-    HRESULT Submit(const AVFrame& picture, int64_t copies);
+    HRESULT Submit(PicturePtr picture, int64_t copies);
+    // The last picture handed over, for `copies` more frames; nothing when there is none.
+    HRESULT Repeat(int64_t copies);
 
     // Encodes what is waiting, gives the sink every packet and ends the threads; later calls
     // repeat the result.
@@ -108,6 +116,7 @@ private:
 
     SegmentEncoder(const VideoEncoderSettings& settings, const SegmentPlan& plan, PacketSink sink);
 
+    HRESULT QueueLocked(std::unique_lock<std::mutex>& lock, int64_t copies);
     Segment& OpenSegmentLocked();
     HRESULT StartWorkerLocked();
     Segment* UntakenLocked();
@@ -124,10 +133,14 @@ private:
     const PacketSink sink_;
     CodecPtr firstEncoder_; // opened ahead for the first segment
 
+    // Every reference to a picture handed over is let go with the lock held, so that a worker's
+    // reading of a picture comes before its buffer goes back to the caller's pool also as a
+    // thread checker sees it: FFmpeg's reference counts are atomics it cannot see.
     std::mutex lock_;
     std::condition_variable workReady_; // a segment to take, a picture to encode, or the end
     std::condition_variable roomFreed_; // budget given back, a segment written, or a failure
     std::deque<std::unique_ptr<Segment>> segments_; // from the oldest not yet written
+    PicturePtr last_;
     std::vector<std::thread> threads_;
     int idleWorkers_ = 0;
     int64_t framesHandedOver_ = 0;

@@ -118,14 +118,13 @@ protected:
         return frame;
     }
 
-    // Hands over `count` pictures, one frame each; the first failure.
-    HRESULT SubmitPictures(int from, int count, bool grainy = false)
+    // Hands over `count` pictures, `copies` frames each; the first failure.
+    HRESULT SubmitPictures(int from, int count, bool grainy = false, int64_t copies = 1)
     {
         for (int i = from; i < from + count; ++i)
         {
-            AVFrame* frame = Picture(i, grainy);
-            const HRESULT hr = encoder_->Submit(*frame, 1);
-            av_frame_free(&frame);
+            const HRESULT hr =
+                encoder_->Submit(SegmentEncoder::PicturePtr(Picture(i, grainy)), copies);
             if (EncFailed(hr))
                 return hr;
         }
@@ -160,8 +159,10 @@ struct CutCase
     int64_t segmentFrames; // 0: one segment
     int workers;
     size_t pictures; // waiting at most
-    int frames;
+    int frames;      // handed over
     AVCodecID codec;
+    int copies = 1; // frames each picture lasts
+    int repeat = 0; // the last picture again at the end
 };
 
 void PrintTo(const CutCase& c, std::ostream* out)
@@ -177,13 +178,15 @@ TEST_P(SegmentEncoderCuts, EverySegmentBeginsWithAKeyFrameAndTheNumbersRunOn)
 {
     const CutCase& c = GetParam();
     ASSERT_EQ(Open(Settings(c.codec), Plan(c.segmentFrames, c.workers, c.pictures)), S_OK);
-    ASSERT_EQ(SubmitPictures(0, c.frames), S_OK);
+    ASSERT_EQ(SubmitPictures(0, c.frames, false, c.copies), S_OK);
+    ASSERT_EQ(encoder_->Repeat(c.repeat), S_OK);
     ASSERT_EQ(encoder_->Finish(), S_OK);
     EXPECT_EQ(encoder_->Finish(), S_OK) << "a second finish repeats the first";
 
+    const int frames = c.frames * c.copies + c.repeat;
     const std::vector<Kept> packets = KeptPackets();
-    ASSERT_EQ(packets.size(), size_t(c.frames));
-    for (int i = 0; i < c.frames; ++i)
+    ASSERT_EQ(packets.size(), size_t(frames));
+    for (int i = 0; i < frames; ++i)
     {
         SCOPED_TRACE("frame " + std::to_string(i));
         const bool segmentStart = c.segmentFrames ? i % c.segmentFrames == 0 : i == 0;
@@ -203,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"MoreWorkersThanSegments", 50, 8, 100, 60, AV_CODEC_ID_RV20},
                     CutCase{"OneWaitingPicture", 3, 3, 1, 20, AV_CODEC_ID_RV20},
                     CutCase{"PastThePictureNumbers", 50, 4, 64, 300, AV_CODEC_ID_RV20},
-                    CutCase{"RealVideo10", 6, 3, 10, 25, AV_CODEC_ID_RV10}),
+                    CutCase{"RealVideo10", 6, 3, 10, 25, AV_CODEC_ID_RV10},
+                    // Repeats that run over segment boundaries, and the last picture again.
+                    CutCase{"RepeatedPictures", 5, 3, 4, 4, AV_CODEC_ID_RV20, 4, 6}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 // The caller runs far ahead of the encoders: it waits while the budget is spent, so no more
@@ -239,9 +244,9 @@ TEST_F(SegmentEncoderTest, ASinkFailureStopsTheEncoding)
     EXPECT_EQ(finished, ENC_E_DISK_FULL);
     EXPECT_TRUE(submitted == ENC_E_DISK_FULL || next == 400);
     EXPECT_EQ(KeptPackets().size(), 7u);
-    AVFrame* late = Picture(999);
-    EXPECT_EQ(encoder_->Submit(*late, 1), ENC_E_DISK_FULL);
-    av_frame_free(&late);
+    EXPECT_EQ(encoder_->Submit(SegmentEncoder::PicturePtr(Picture(999)), 1), ENC_E_DISK_FULL);
+    EXPECT_EQ(encoder_->Repeat(3), ENC_E_DISK_FULL);
+    encoder_.reset();
     EXPECT_EQ(alive_.load(), 0);
 }
 
