@@ -535,6 +535,23 @@ std::vector<PictureHeader> PictureHeaders(const std::string& path)
     return pictures;
 }
 
+std::vector<std::vector<uint8_t>> DecodedLuma(const std::string& path, uint32_t width,
+                                              uint32_t height)
+{
+    std::vector<std::vector<uint8_t>> pictures;
+    FILE* pipe = popen(("ffmpeg -nostdin -v quiet -i '" + path +
+                        "' -map 0:v -f rawvideo -pix_fmt gray - 2>/dev/null")
+                           .c_str(),
+                       "r");
+    if (!pipe)
+        return pictures;
+    std::vector<uint8_t> picture(size_t(width) * height);
+    while (fread(picture.data(), 1, picture.size(), pipe) == picture.size())
+        pictures.push_back(picture);
+    pclose(pipe);
+    return pictures;
+}
+
 std::string DecodeErrors(const std::string& path)
 {
     auto [output, status] = Run("ffmpeg -nostdin -v error -i '" + path + "' -f null -");

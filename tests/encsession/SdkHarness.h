@@ -186,6 +186,9 @@ struct PictureHeader
     bool intra = false;
 };
 std::vector<PictureHeader> PictureHeaders(const std::string& path);
+// The luma plane of every picture the file decodes to, in order; width x height bytes each.
+std::vector<std::vector<uint8_t>> DecodedLuma(const std::string& path, uint32_t width,
+                                              uint32_t height);
 // Output of a full decode with errors shown; empty when the file decodes cleanly.
 std::string DecodeErrors(const std::string& path);
 // Runs a shell command, returns its output (stdout and stderr) and exit status.

@@ -106,6 +106,29 @@ TEST_P(EncSessionSegments, TheFileIsOneStream)
     EXPECT_EQ(keys, c.keyFrames);
     EXPECT_GT(lastAudio, c.frames * 0.04 - 0.1) << "the sound lasts as long as the picture";
 
+    // Every picture is there, in its place: each looks like the one handed over for it more
+    // than like its neighbours (the test picture moves by 4 a frame).
+    const std::vector<std::vector<uint8_t>> decoded =
+        DecodedLuma(settings.path, settings.width, settings.height);
+    ASSERT_EQ(decoded.size(), size_t(c.frames));
+    const auto distance = [&](const std::vector<uint8_t>& picture, int64_t index)
+    {
+        const std::vector<uint8_t> source = MakeYv12(settings.width, settings.height, index);
+        double sum = 0;
+        for (size_t i = 0; i < picture.size(); ++i)
+            sum += std::abs(int(picture[i]) - int(source[i]));
+        return sum / double(picture.size());
+    };
+    for (int i = 0; i < c.frames; ++i)
+    {
+        const double own = distance(decoded[size_t(i)], i);
+        EXPECT_LT(own, distance(decoded[size_t(i)], i + 1)) << "picture " << i;
+        if (i > 0)
+        {
+            EXPECT_LT(own, distance(decoded[size_t(i)], i - 1)) << "picture " << i;
+        }
+    }
+
     // The decoder counts the pictures on from one segment to the next, as in a single
     // encoder's stream, and finds intra pictures where the container says key frames are.
     const std::vector<PictureHeader> headers = PictureHeaders(settings.path);
