@@ -4,6 +4,7 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -21,6 +22,13 @@ namespace
 
 // The rm muxer refuses packets above 65535 bytes less its own headers.
 constexpr int kMaxPacketBytes = 65000;
+// A fresh encoder's rate control knows nothing of the picture for its first frames and starts
+// them at fine quantisers; its buffer check then encodes each again, one step coarser at a
+// time, until it fits. At 1920x1080 that cost more than the rest of a one-second segment. So
+// each of a segment's first frames starts no finer than this share of the quantiser the
+// frames at the same place of the segments before ended with.
+constexpr int kWarmFrames = 3;
+constexpr double kWarmQuantiserShare = 0.9;
 // Pictures waiting for a worker take at most this much memory, however large they are.
 constexpr size_t kPictureBudgetBytes = size_t(384) << 20;
 // Segments as long as this leave the rate control room to settle; shorter ones than the
@@ -149,6 +157,7 @@ struct SegmentEncoder::Segment
     double offset = 0; // bits the plan set it above the average
     double bitsSpent = 0;
     std::deque<Waiting> waiting;
+    std::condition_variable changed; // a picture came, the segment is complete, or the end
     std::deque<PacketPtr> packets;
     CodecPtr encoder; // opened ahead, or by its worker
 };
@@ -157,16 +166,35 @@ struct SegmentEncoder::Segment
 // and pictures of the encoder's size.
 class SegmentEncoder::Worker
 {
+    static_assert(std::tuple_size_v<WarmFloors> == kWarmFrames);
+
 public:
     explicit Worker(const VideoEncoderSettings& settings) : settings_(settings) {}
 
-    void Begin(CodecPtr encoder)
+    // floors: the finest quantiser (lambda) for each of the first frames, 0 where none.
+    void Begin(CodecPtr encoder, const WarmFloors& floors)
     {
         encoder_ = std::move(encoder);
         pts_ = 0;
         forceKeyFrame_ = true; // every segment begins with a key frame
+        floors_ = floors;
+        ended_.fill(0);
+        // The rate control reads its floor, "lmin", again for every frame; an intra frame's is
+        // scaled by the intra quantiser factor.
+        if (av_opt_get_int(encoder_->priv_data, "lmin", 0, &plainFloor_) < 0)
+            floors_.fill(0);
+        if (const double intra = std::fabs(encoder_->i_quant_factor); intra > 0)
+            floors_[0] /= intra;
     }
     CodecPtr End() { return std::move(encoder_); }
+
+    // The quantisers (lambda) the first frames ended with, 0 for those not yet coded.
+    WarmFloors TakeEnded()
+    {
+        const WarmFloors ended = ended_;
+        ended_.fill(0);
+        return ended;
+    }
 
     HRESULT EncodeCopies(AVFrame& picture, int64_t copies)
     {
@@ -206,6 +234,13 @@ public:
 private:
     HRESULT Encode(AVFrame* picture, bool lastChance)
     {
+        const int64_t place = pts_;
+        if (place <= kWarmFrames)
+        {
+            const double floor = place < kWarmFrames ? floors_[size_t(place)] : 0;
+            av_opt_set_int(encoder_->priv_data, "lmin",
+                           std::max<int64_t>(plainFloor_, std::llround(floor)), 0);
+        }
         picture->pts = pts_++;
         picture->pict_type =
             forceKeyFrame_ || lastChance ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -221,6 +256,15 @@ private:
                 return S_OK;
             if (packet->size <= kMaxPacketBytes)
             {
+                size_t size = 0;
+                const uint8_t* stats =
+                    av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &size);
+                if (place < kWarmFrames && stats && size >= 4)
+                {
+                    uint32_t lambda = 0;
+                    std::memcpy(&lambda, stats, 4);
+                    ended_[size_t(place)] = lambda;
+                }
                 made_.push_back(std::move(packet));
                 continue;
             }
@@ -309,6 +353,9 @@ private:
     int64_t pts_ = 0; // strictly rising, also across re-encoded frames
     bool forceKeyFrame_ = true;
     std::vector<PacketPtr> made_;
+    WarmFloors floors_{};
+    WarmFloors ended_{};
+    int64_t plainFloor_ = 0; // the encoder's own floor, set back after the first frames
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
     std::unique_ptr<AVBufferPool, PoolFree> pool_;
 };
@@ -409,13 +456,14 @@ HRESULT SegmentEncoder::QueueLocked(std::unique_lock<std::mutex>& lock, int64_t 
         FramePtr reference(av_frame_clone(last_.get()));
         if (!reference)
             return E_OUTOFMEMORY;
+        Segment* segment = nullptr;
         try
         {
-            Segment& segment = OpenSegmentLocked();
-            const int64_t count = std::min(copies, segment.length - segment.received);
-            segment.waiting.push_back(Waiting{std::move(reference), count, bytes});
-            segment.received += count;
-            segment.complete = segment.received == segment.length;
+            segment = &OpenSegmentLocked();
+            const int64_t count = std::min(copies, segment->length - segment->received);
+            segment->waiting.push_back(Waiting{std::move(reference), count, bytes});
+            segment->received += count;
+            segment->complete = segment->received == segment->length;
             framesHandedOver_ += count;
             waitingBytes_ += bytes;
             copies -= count;
@@ -424,9 +472,13 @@ HRESULT SegmentEncoder::QueueLocked(std::unique_lock<std::mutex>& lock, int64_t 
         {
             return E_OUTOFMEMORY;
         }
+        // Only the worker that has the segment, or one that may take it, is woken.
+        if (segment->taken)
+            segment->changed.notify_one();
+        else
+            segmentWaiting_.notify_one();
         if (HRESULT hr = StartWorkerLocked(); EncFailed(hr))
             return hr;
-        workReady_.notify_all();
     }
     return S_OK;
 }
@@ -513,7 +565,8 @@ void SegmentEncoder::Work()
     {
         Segment* next = nullptr;
         ++idleWorkers_;
-        workReady_.wait(lock, [&] { return stopping_ || (next = UntakenLocked()) != nullptr; });
+        segmentWaiting_.wait(lock,
+                             [&] { return stopping_ || (next = UntakenLocked()) != nullptr; });
         --idleWorkers_;
         if (stopping_)
             return;
@@ -528,12 +581,22 @@ void SegmentEncoder::EncodeSegment(Worker& worker, Segment& segment,
     CodecPtr encoder = std::move(segment.encoder);
     const int64_t bitRate = segment.bitRate;
     const int64_t length = segment.length;
+    WarmFloors floors = startLambdas_;
+    for (double& floor : floors)
+        floor *= kWarmQuantiserShare;
     lock.unlock();
     HRESULT hr = encoder ? S_OK : OpenCodec(settings_, bitRate, length, encoder);
-    worker.Begin(std::move(encoder));
+    if (encoder)
+        worker.Begin(std::move(encoder), floors);
     // Moves what the worker made into the segment; the lock is held.
     const auto deliver = [&]
     {
+        const WarmFloors ended = worker.TakeEnded();
+        for (size_t place = 0; place < ended.size(); ++place)
+            if (ended[place] > 0)
+                startLambdas_[place] = startLambdas_[place] > 0
+                                           ? (startLambdas_[place] + ended[place]) / 2
+                                           : ended[place];
         for (PacketPtr& packet : worker.Made())
         {
             segment.bitsSpent += 8.0 * packet->size;
@@ -544,8 +607,8 @@ void SegmentEncoder::EncodeSegment(Worker& worker, Segment& segment,
     lock.lock();
     while (EncSucceeded(hr))
     {
-        workReady_.wait(lock,
-                        [&] { return stopping_ || !segment.waiting.empty() || segment.complete; });
+        segment.changed.wait(lock, [&]
+                             { return stopping_ || !segment.waiting.empty() || segment.complete; });
         if (stopping_ || segment.waiting.empty())
             break;
         Waiting item = std::move(segment.waiting.front());
@@ -629,8 +692,9 @@ void SegmentEncoder::FailLocked(HRESULT why)
             waitingBytes_ -= item.bytes;
         segment->waiting.clear();
         segment->packets.clear();
+        segment->changed.notify_all();
     }
-    workReady_.notify_all();
+    segmentWaiting_.notify_all();
     roomFreed_.notify_all();
 }
 
@@ -693,11 +757,13 @@ HRESULT SegmentEncoder::Finish()
         return failure_;
     finished_ = true;
     if (!segments_.empty())
+    {
         segments_.back()->complete = true;
-    workReady_.notify_all();
+        segments_.back()->changed.notify_all();
+    }
     roomFreed_.wait(lock, [&] { return segments_.empty() || EncFailed(failure_); });
     stopping_ = true;
-    workReady_.notify_all();
+    segmentWaiting_.notify_all();
     std::vector<std::thread> threads = std::move(threads_);
     lock.unlock();
     for (std::thread& thread : threads)

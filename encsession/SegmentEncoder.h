@@ -7,6 +7,7 @@ extern "C"
 #include <libavutil/rational.h>
 }
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +110,7 @@ private:
     struct Segment;
     struct Waiting;
     class Worker;
+    using WarmFloors = std::array<double, 3>;
 
     // An encoder for a segment of the given length at the given bit rate.
     static HRESULT OpenCodec(const VideoEncoderSettings& settings, int64_t bitRate, int64_t frames,
@@ -137,8 +139,8 @@ private:
     // reading of a picture comes before its buffer goes back to the caller's pool also as a
     // thread checker sees it: FFmpeg's reference counts are atomics it cannot see.
     std::mutex lock_;
-    std::condition_variable workReady_; // a segment to take, a picture to encode, or the end
-    std::condition_variable roomFreed_; // budget given back, a segment written, or a failure
+    std::condition_variable segmentWaiting_; // a segment to take, or the end
+    std::condition_variable roomFreed_;      // budget given back, a segment written, or a failure
     std::deque<std::unique_ptr<Segment>> segments_; // from the oldest not yet written
     PicturePtr last_;
     std::vector<std::thread> threads_;
@@ -155,6 +157,8 @@ private:
     double finishedShare_ = 0;
     double finishedSpent_ = 0;
     double offsetInWork_ = 0;
+    // The quantisers (lambda) the first frames of the latest segments ended with.
+    WarmFloors startLambdas_{};
 
     std::mutex flushLock_;  // one thread at a time gives packets to the sink
     int64_t delivered_ = 0; // packets given to the sink; under flushLock_
