@@ -430,6 +430,7 @@ HRESULT RmWriter::Impl::OpenVideo()
     encoder.frameRate = rate;
     encoder.bitRate = bitrate;
     encoder.maxBitRate = static_cast<int64_t>(buffer * framesPerSecond / 2);
+    encoder.peakBitRate = std::max(peak, bitrate);
     encoder.bufferBits = buffer;
     encoder.gopSize = static_cast<int>(std::clamp(
         std::lround(framesPerSecond * std::max(settings.keyFrameInterval, 0.1)), 1L, 600L));

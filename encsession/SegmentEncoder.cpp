@@ -29,6 +29,8 @@ constexpr int kMaxPacketBytes = 65000;
 // frames at the same place of the segments before ended with.
 constexpr int kWarmFrames = 3;
 constexpr double kWarmQuantiserShare = 0.9;
+// The frames a fresh encoder is held to the tight ceiling ConfigureRate sets.
+constexpr int kTightFrames = 10;
 // Pictures waiting for a worker take at most this much memory, however large they are.
 constexpr size_t kPictureBudgetBytes = size_t(384) << 20;
 // Segments as long as this leave the rate control room to settle; shorter ones than the
@@ -64,15 +66,18 @@ int64_t CeilDiv(int64_t value, int64_t by)
     return (value + by - 1) / by;
 }
 
-// The rate control of every segment's encoder. The ceiling of one and a half times the rate
-// keeps a fresh encoder, which knows nothing of the picture yet, from spending the buffer on
-// its first frames at the finest quantiser; without it every segment began with several
-// frames of four times the average.
+// The rate control of every segment's encoder. For its first frames a ceiling of one and a
+// half times the rate keeps a fresh encoder, which knows nothing of the picture yet, from
+// spending the buffer at the finest quantiser: without it every segment began with several
+// frames of four times the average, and short segments lost half a decibel. The job's own
+// ceiling follows (see Worker::Encode). A picture whose coarsest quantiser already spends more
+// than that (spentRate) gets room for what it spends, or its buffer would underflow on every
+// frame.
 void ConfigureRate(AVCodecContext& encoder, const VideoEncoderSettings& settings, int64_t bitRate,
-                   int64_t frames)
+                   int64_t frames, int64_t spentRate)
 {
     encoder.bit_rate = bitRate;
-    encoder.rc_max_rate = bitRate * 3 / 2;
+    encoder.rc_max_rate = std::max(bitRate * 3 / 2, spentRate * 5 / 4);
     encoder.rc_buffer_size = settings.bufferBits;
     // The first key frame may spend what the buffer holds at the start; at low rates a second's
     // worth bounds it.
@@ -179,9 +184,11 @@ public:
         forceKeyFrame_ = true; // every segment begins with a key frame
         floors_ = floors;
         ended_.fill(0);
-        // The rate control reads its floor, "lmin", again for every frame; an intra frame's is
-        // scaled by the intra quantiser factor.
-        if (av_opt_get_int(encoder_->priv_data, "lmin", 0, &plainFloor_) < 0)
+        // The rate control reads its floor, "lmin", again for every frame, and stops when it
+        // is above its ceiling, "lmax"; an intra frame's floor is scaled by the intra
+        // quantiser factor.
+        if (av_opt_get_int(encoder_->priv_data, "lmin", 0, &plainFloor_) < 0 ||
+            av_opt_get_int(encoder_->priv_data, "lmax", 0, &ceiling_) < 0)
             floors_.fill(0);
         if (const double intra = std::fabs(encoder_->i_quant_factor); intra > 0)
             floors_[0] /= intra;
@@ -235,11 +242,16 @@ private:
     HRESULT Encode(AVFrame* picture, bool lastChance)
     {
         const int64_t place = pts_;
+        // The rate control reads its ceiling again for every frame too.
+        if (place == kTightFrames)
+            encoder_->rc_max_rate = std::max(settings_.peakBitRate, encoder_->rc_max_rate);
         if (place <= kWarmFrames)
         {
             const double floor = place < kWarmFrames ? floors_[size_t(place)] : 0;
             av_opt_set_int(encoder_->priv_data, "lmin",
-                           std::max<int64_t>(plainFloor_, std::llround(floor)), 0);
+                           std::clamp<int64_t>(std::llround(floor), plainFloor_,
+                                               std::max(ceiling_, plainFloor_)),
+                           0);
         }
         picture->pts = pts_++;
         picture->pict_type =
@@ -356,6 +368,7 @@ private:
     WarmFloors floors_{};
     WarmFloors ended_{};
     int64_t plainFloor_ = 0; // the encoder's own floor, set back after the first frames
+    int64_t ceiling_ = 0;
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
     std::unique_ptr<AVBufferPool, PoolFree> pool_;
 };
@@ -379,7 +392,7 @@ SegmentEncoder::~SegmentEncoder()
 }
 
 HRESULT SegmentEncoder::OpenCodec(const VideoEncoderSettings& settings, int64_t bitRate,
-                                  int64_t frames, CodecPtr& encoder)
+                                  int64_t frames, int64_t spentRate, CodecPtr& encoder)
 {
     CodecPtr made(avcodec_alloc_context3(settings.codec));
     if (!made)
@@ -390,7 +403,7 @@ HRESULT SegmentEncoder::OpenCodec(const VideoEncoderSettings& settings, int64_t 
     made->time_base = av_inv_q(settings.frameRate);
     made->framerate = settings.frameRate;
     made->sample_aspect_ratio = {1, 1};
-    ConfigureRate(*made, settings, bitRate, frames);
+    ConfigureRate(*made, settings, bitRate, frames, spentRate);
     made->gop_size = settings.gopSize;
     made->max_b_frames = 0; // the muxer writes frames in decoding order only
     made->thread_count = 1; // the segments are what runs in parallel
@@ -414,7 +427,7 @@ HRESULT SegmentEncoder::Open(const VideoEncoderSettings& settings, const Segment
         plan.segmentFrames > 0
             ? std::min(plan.segmentFrames, std::max<int64_t>(plan.keyFrameDistance, 1))
             : INT64_MAX;
-    if (HRESULT hr = OpenCodec(settings, settings.bitRate, first, made->firstEncoder_);
+    if (HRESULT hr = OpenCodec(settings, settings.bitRate, first, 0, made->firstEncoder_);
         EncFailed(hr))
         return hr;
     if (avcodec_parameters_from_context(parameters, made->firstEncoder_.get()) < 0)
@@ -581,11 +594,16 @@ void SegmentEncoder::EncodeSegment(Worker& worker, Segment& segment,
     CodecPtr encoder = std::move(segment.encoder);
     const int64_t bitRate = segment.bitRate;
     const int64_t length = segment.length;
+    // What the finished segments spent a second.
+    const int64_t spentRate =
+        finishedShare_ > 0
+            ? std::llround(double(settings_.bitRate) * finishedSpent_ / finishedShare_)
+            : 0;
     WarmFloors floors = startLambdas_;
     for (double& floor : floors)
         floor *= kWarmQuantiserShare;
     lock.unlock();
-    HRESULT hr = encoder ? S_OK : OpenCodec(settings_, bitRate, length, encoder);
+    HRESULT hr = encoder ? S_OK : OpenCodec(settings_, bitRate, length, spentRate, encoder);
     if (encoder)
         worker.Begin(std::move(encoder), floors);
     // Moves what the worker made into the segment; the lock is held.

@@ -51,9 +51,10 @@ struct VideoEncoderSettings
     int width = 0; // pictures of another size are scaled to this one
     int height = 0;
     AVRational frameRate = {25, 1};
-    int64_t bitRate = 0;    // the stream's average, bits per second
-    int64_t maxBitRate = 0; // no segment is given more
-    int bufferBits = 0;     // rate-control buffer: it bounds every frame's size
+    int64_t bitRate = 0;     // the stream's average, bits per second
+    int64_t maxBitRate = 0;  // no segment is given more
+    int64_t peakBitRate = 0; // the rate control's ceiling once an encoder knows the picture
+    int bufferBits = 0;      // rate-control buffer: it bounds every frame's size
     int gopSize = 1;
     int flags = 0; // AV_CODEC_FLAG_*
 };
@@ -112,9 +113,10 @@ private:
     class Worker;
     using WarmFloors = std::array<double, 3>;
 
-    // An encoder for a segment of the given length at the given bit rate.
+    // An encoder for a segment of the given length at the given bit rate; spentRate is what
+    // the stream spent a second so far (0: nothing yet).
     static HRESULT OpenCodec(const VideoEncoderSettings& settings, int64_t bitRate, int64_t frames,
-                             CodecPtr& encoder);
+                             int64_t spentRate, CodecPtr& encoder);
 
     SegmentEncoder(const VideoEncoderSettings& settings, const SegmentPlan& plan, PacketSink sink);
 

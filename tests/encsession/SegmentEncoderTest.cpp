@@ -302,6 +302,19 @@ INSTANTIATE_TEST_SUITE_P(Rates, SegmentEncoderAverage,
                                     std::to_string(info.param.bitRate / 1000) + "K";
                          });
 
+// Grain at a rate far below what the coarsest quantiser gives: the first frames of the segments
+// end at the coarsest quantiser (their buffer check goes there for intra frames too), and the
+// next segments start from there without passing it, which the rate control would not survive.
+TEST_F(SegmentEncoderTest, SegmentsStartWithinTheQuantiserRange)
+{
+    VideoEncoderSettings settings = Settings();
+    settings.bitRate = 2000;
+    ASSERT_EQ(Open(settings, Plan(4, 2, 8)), S_OK);
+    ASSERT_EQ(SubmitPictures(0, 60, true), S_OK);
+    ASSERT_EQ(encoder_->Finish(), S_OK);
+    EXPECT_EQ(KeptPackets().size(), 60u);
+}
+
 struct PlanCase
 {
     const char* name;
