@@ -22,14 +22,17 @@ namespace
 
 // The rm muxer refuses packets above 65535 bytes less its own headers.
 constexpr int kMaxPacketBytes = 65000;
-// A fresh encoder's rate control knows nothing of the picture for its first frames and starts
-// them at fine quantisers; its buffer check then encodes each again, one step coarser at a
-// time, until it fits. At 1920x1080 that cost more than the rest of a one-second segment. So
-// each of a segment's first frames starts no finer than this share of the quantiser the
-// frames at the same place of the segments before ended with.
-constexpr int kWarmFrames = 3;
-constexpr double kWarmQuantiserShare = 0.9;
-// The frames a fresh encoder is held to the tight ceiling ConfigureRate sets.
+// A fresh encoder's rate control knows nothing of the picture: it starts at fine quantisers,
+// spends its buffer on the first frames and only then finds its level. Every segment began
+// with a burst of sharp frames, 7 dB above the rest, visible every few seconds; and where the
+// buffer is small for the frames (1920x1080) its buffer check encoded them again and again, a
+// step coarser each time, which doubled the work. So the first frames of a segment (a third,
+// from 10 to 30) are coded no finer than the quantiser the stream settled on in the segments
+// before; the key frame then gets what a single encoder gives one, and the rest follow.
+constexpr int64_t kFewestSteadyFrames = 10;
+constexpr int64_t kMostSteadyFrames = 30;
+// The frames a fresh encoder is held to the tight ceiling ConfigureRate sets; later frames
+// count as settled.
 constexpr int kTightFrames = 10;
 // Pictures waiting for a worker take at most this much memory, however large they are.
 constexpr size_t kPictureBudgetBytes = size_t(384) << 20;
@@ -79,8 +82,7 @@ void ConfigureRate(AVCodecContext& encoder, const VideoEncoderSettings& settings
     encoder.bit_rate = bitRate;
     encoder.rc_max_rate = std::max(bitRate * 3 / 2, spentRate * 5 / 4);
     encoder.rc_buffer_size = settings.bufferBits;
-    // The first key frame may spend what the buffer holds at the start; at low rates a second's
-    // worth bounds it.
+    // The first key frame may spend half the buffer; at low rates a second's worth bounds it.
     encoder.rc_initial_buffer_occupancy =
         static_cast<int>(std::min<int64_t>(settings.bufferBits / 2, bitRate));
     // How far the output may stray from the average before the rate control steers back. The
@@ -171,36 +173,44 @@ struct SegmentEncoder::Segment
 // and pictures of the encoder's size.
 class SegmentEncoder::Worker
 {
-    static_assert(std::tuple_size_v<WarmFloors> == kWarmFrames);
-
 public:
     explicit Worker(const VideoEncoderSettings& settings) : settings_(settings) {}
 
-    // floors: the finest quantiser (lambda) for each of the first frames, 0 where none.
-    void Begin(CodecPtr encoder, const WarmFloors& floors)
+    // floor: the finest quantiser (lambda) for the first `steadyFrames` frames; 0 for none.
+    void Begin(CodecPtr encoder, double floor, int64_t steadyFrames)
     {
         encoder_ = std::move(encoder);
         pts_ = 0;
         forceKeyFrame_ = true; // every segment begins with a key frame
-        floors_ = floors;
-        ended_.fill(0);
-        // The rate control reads its floor, "lmin", again for every frame, and stops when it
-        // is above its ceiling, "lmax"; an intra frame's floor is scaled by the intra
-        // quantiser factor.
-        if (av_opt_get_int(encoder_->priv_data, "lmin", 0, &plainFloor_) < 0 ||
-            av_opt_get_int(encoder_->priv_data, "lmax", 0, &ceiling_) < 0)
-            floors_.fill(0);
-        if (const double intra = std::fabs(encoder_->i_quant_factor); intra > 0)
-            floors_[0] /= intra;
+        steadyFrames_ = 0;
+        settledSum_ = 0;
+        settledCount_ = 0;
+        // The rate control reads its floor, "lmin", again for every frame, and stops when the
+        // floor is above its ceiling, "lmax". An intra frame's floor is scaled by the intra
+        // quantiser factor, as its quantiser is against the others'.
+        int64_t plain = 0;
+        int64_t ceiling = 0;
+        if (floor > 0 && av_opt_get_int(encoder_->priv_data, "lmin", 0, &plain) >= 0 &&
+            av_opt_get_int(encoder_->priv_data, "lmax", 0, &ceiling) >= 0 &&
+            av_opt_set_int(
+                encoder_->priv_data, "lmin",
+                std::clamp<int64_t>(std::llround(floor), plain, std::max(plain, ceiling)), 0) >= 0)
+        {
+            steadyFrames_ = steadyFrames;
+            plainFloor_ = plain;
+        }
     }
     CodecPtr End() { return std::move(encoder_); }
 
-    // The quantisers (lambda) the first frames ended with, 0 for those not yet coded.
-    WarmFloors TakeEnded()
+    // The mean quantiser (lambda) of the settled frames coded since the last call, and their
+    // count.
+    std::pair<double, int> TakeSettled()
     {
-        const WarmFloors ended = ended_;
-        ended_.fill(0);
-        return ended;
+        const std::pair<double, int> taken{settledCount_ ? settledSum_ / settledCount_ : 0,
+                                           settledCount_};
+        settledSum_ = 0;
+        settledCount_ = 0;
+        return taken;
     }
 
     HRESULT EncodeCopies(AVFrame& picture, int64_t copies)
@@ -245,14 +255,8 @@ private:
         // The rate control reads its ceiling again for every frame too.
         if (place == kTightFrames)
             encoder_->rc_max_rate = std::max(settings_.peakBitRate, encoder_->rc_max_rate);
-        if (place <= kWarmFrames)
-        {
-            const double floor = place < kWarmFrames ? floors_[size_t(place)] : 0;
-            av_opt_set_int(encoder_->priv_data, "lmin",
-                           std::clamp<int64_t>(std::llround(floor), plainFloor_,
-                                               std::max(ceiling_, plainFloor_)),
-                           0);
-        }
+        if (steadyFrames_ > 0 && place == steadyFrames_)
+            av_opt_set_int(encoder_->priv_data, "lmin", plainFloor_, 0);
         picture->pts = pts_++;
         picture->pict_type =
             forceKeyFrame_ || lastChance ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -271,11 +275,13 @@ private:
                 size_t size = 0;
                 const uint8_t* stats =
                     av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &size);
-                if (place < kWarmFrames && stats && size >= 4)
+                if (place >= kTightFrames && stats && size >= 4 &&
+                    !(packet->flags & AV_PKT_FLAG_KEY))
                 {
                     uint32_t lambda = 0;
                     std::memcpy(&lambda, stats, 4);
-                    ended_[size_t(place)] = lambda;
+                    settledSum_ += lambda;
+                    ++settledCount_;
                 }
                 made_.push_back(std::move(packet));
                 continue;
@@ -365,10 +371,10 @@ private:
     int64_t pts_ = 0; // strictly rising, also across re-encoded frames
     bool forceKeyFrame_ = true;
     std::vector<PacketPtr> made_;
-    WarmFloors floors_{};
-    WarmFloors ended_{};
-    int64_t plainFloor_ = 0; // the encoder's own floor, set back after the first frames
-    int64_t ceiling_ = 0;
+    int64_t steadyFrames_ = 0; // frames coded at the floor Begin set
+    int64_t plainFloor_ = 0;   // the encoder's own floor, set back after them
+    double settledSum_ = 0;
+    int settledCount_ = 0;
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
     std::unique_ptr<AVBufferPool, PoolFree> pool_;
 };
@@ -599,22 +605,22 @@ void SegmentEncoder::EncodeSegment(Worker& worker, Segment& segment,
         finishedShare_ > 0
             ? std::llround(double(settings_.bitRate) * finishedSpent_ / finishedShare_)
             : 0;
-    WarmFloors floors = startLambdas_;
-    for (double& floor : floors)
-        floor *= kWarmQuantiserShare;
+    const double floor = settledLambda_;
+    const int64_t steadyFrames =
+        std::clamp(length / 3, std::min(kFewestSteadyFrames, length), kMostSteadyFrames);
     lock.unlock();
     HRESULT hr = encoder ? S_OK : OpenCodec(settings_, bitRate, length, spentRate, encoder);
     if (encoder)
-        worker.Begin(std::move(encoder), floors);
+        worker.Begin(std::move(encoder), floor, steadyFrames);
     // Moves what the worker made into the segment; the lock is held.
     const auto deliver = [&]
     {
-        const WarmFloors ended = worker.TakeEnded();
-        for (size_t place = 0; place < ended.size(); ++place)
-            if (ended[place] > 0)
-                startLambdas_[place] = startLambdas_[place] > 0
-                                           ? (startLambdas_[place] + ended[place]) / 2
-                                           : ended[place];
+        if (const auto [lambda, count] = worker.TakeSettled(); count > 0)
+        {
+            const double weight = std::min(1.0, count / 10.0);
+            settledLambda_ =
+                settledLambda_ > 0 ? (1 - weight) * settledLambda_ + weight * lambda : lambda;
+        }
         for (PacketPtr& packet : worker.Made())
         {
             segment.bitsSpent += 8.0 * packet->size;

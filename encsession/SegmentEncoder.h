@@ -7,7 +7,6 @@ extern "C"
 #include <libavutil/rational.h>
 }
 
-#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -111,7 +110,6 @@ private:
     struct Segment;
     struct Waiting;
     class Worker;
-    using WarmFloors = std::array<double, 3>;
 
     // An encoder for a segment of the given length at the given bit rate; spentRate is what
     // the stream spent a second so far (0: nothing yet).
@@ -159,8 +157,8 @@ private:
     double finishedShare_ = 0;
     double finishedSpent_ = 0;
     double offsetInWork_ = 0;
-    // The quantisers (lambda) the first frames of the latest segments ended with.
-    WarmFloors startLambdas_{};
+    // The quantiser (lambda) the settled frames of the latest segments were coded with.
+    double settledLambda_ = 0;
 
     std::mutex flushLock_;  // one thread at a time gives packets to the sink
     int64_t delivered_ = 0; // packets given to the sink; under flushLock_
