@@ -14,6 +14,7 @@ extern "C"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <ostream>
@@ -33,6 +34,7 @@ struct Kept
     int size = 0;
     bool key = false;
     int number = -1; // second byte: the RealVideo 2.0 picture number
+    double psnr = 0; // against the picture handed over, when the encoder was asked for it
 };
 
 class SegmentEncoderTest : public testing::Test
@@ -72,8 +74,20 @@ protected:
                 std::lock_guard guard(lock_);
                 if (++sinkCalls_ == failAt_)
                     return ENC_E_DISK_FULL;
-                kept_.push_back(Kept{packet.size, (packet.flags & AV_PKT_FLAG_KEY) != 0,
-                                     packet.size > 1 ? packet.data[1] : -1});
+                Kept kept{packet.size, (packet.flags & AV_PKT_FLAG_KEY) != 0,
+                          packet.size > 1 ? packet.data[1] : -1};
+                size_t size = 0;
+                const uint8_t* stats =
+                    av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
+                if (stats && size >= 8 + 3 * sizeof(uint64_t))
+                {
+                    uint64_t errors[3] = {};
+                    std::memcpy(errors, stats + 8, sizeof errors);
+                    const double mse =
+                        double(errors[0] + errors[1] + errors[2]) / (kWidth * kHeight * 3 / 2);
+                    kept.psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+                }
+                kept_.push_back(kept);
                 av_packet_unref(&packet);
                 return S_OK;
             },
@@ -301,6 +315,34 @@ INSTANTIATE_TEST_SUITE_P(Rates, SegmentEncoderAverage,
                              return "Segments" + std::to_string(info.param.segmentFrames) + "At" +
                                     std::to_string(info.param.bitRate / 1000) + "K";
                          });
+
+// A fresh encoder would start fine and spend its buffer on a segment's first frames: a burst of
+// sharp pictures at every segment start. Once the stream has settled, a segment's first frames
+// look like the rest.
+TEST_F(SegmentEncoderTest, SegmentStartsLookLikeTheRest)
+{
+    VideoEncoderSettings settings = Settings();
+    settings.flags |= AV_CODEC_FLAG_PSNR;
+    constexpr int kSegment = 40;
+    ASSERT_EQ(Open(settings, Plan(kSegment, 2, 4)), S_OK);
+    ASSERT_EQ(SubmitPictures(0, 12 * kSegment, true), S_OK);
+    ASSERT_EQ(encoder_->Finish(), S_OK);
+    const std::vector<Kept> packets = KeptPackets();
+    ASSERT_EQ(packets.size(), size_t(12 * kSegment));
+    double start = 0;
+    double rest = 0;
+    int segments = 0;
+    for (int first = 4 * kSegment; first < 12 * kSegment; first += kSegment)
+    {
+        for (int i = 0; i < 5; ++i)
+            start += packets[size_t(first + i)].psnr / 5;
+        for (int i = kSegment / 2; i < kSegment; ++i)
+            rest += packets[size_t(first + i)].psnr / (kSegment / 2);
+        ++segments;
+    }
+    EXPECT_LT(start / segments - rest / segments, 1.5)
+        << "first frames " << start / segments << " dB, the rest " << rest / segments << " dB";
+}
 
 // Grain at a rate far below what the coarsest quantiser gives: the first frames of the segments
 // end at the coarsest quantiser (their buffer check goes there for intra frames too), and the
