@@ -82,9 +82,11 @@ void ConfigureRate(AVCodecContext& encoder, const VideoEncoderSettings& settings
     encoder.bit_rate = bitRate;
     encoder.rc_max_rate = std::max(bitRate * 3 / 2, spentRate * 5 / 4);
     encoder.rc_buffer_size = settings.bufferBits;
-    // The first key frame may spend half the buffer; at low rates a second's worth bounds it.
+    // The buffer starts nearly full, as a settled encoder's is at a key frame: where it holds
+    // few frames (1920x1080) a fuller start saved a third of the work and gave 0.1 dB. At low
+    // rates a second's worth bounds what the first key frame may spend.
     encoder.rc_initial_buffer_occupancy =
-        static_cast<int>(std::min<int64_t>(settings.bufferBits / 2, bitRate));
+        static_cast<int>(std::min<int64_t>(int64_t(settings.bufferBits) * 9 / 10, bitRate));
     // How far the output may stray from the average before the rate control steers back. The
     // default (4 Mbit) lets a low-rate picture overshoot by a fifth and more; a second's worth
     // holds it to a few per cent over a long stream. A short segment is steered within a
