@@ -64,7 +64,8 @@ struct VideoEncoderSettings
 // stream order, one at a time, from whichever thread made them ready. Pictures handed over and
 // not yet encoded count against the plan's budget: Submit waits while it is spent.
 //
-// Submit and Finish are called from one thread at a time (the job's).
+// Submit, Repeat, Finish and Abandon are called from one thread at a time (the job's); the
+// sink is called from the worker threads only.
 class SegmentEncoder
 {
 public:
