@@ -29,6 +29,9 @@ struct Switches
 std::atomic<bool> g_active{false};
 std::atomic<uint32_t> g_withheld{0}; // bit per event type
 std::atomic<int64_t> g_diskSpace{-1};
+std::atomic<int64_t> g_segmentFrames{0};
+std::atomic<int> g_segmentWorkers{0};
+std::atomic<int64_t> g_segmentPictures{0};
 
 Switches& State()
 {
@@ -91,6 +94,36 @@ int64_t ParseDiskSpace(const char* text)
     return *stop == '\0' && bytes >= 0 ? bytes : -1;
 }
 
+// "<frames>,<workers>[,<pictures>]", each at least 1; all zero when the text is absent or
+// does not parse.
+CallLog::SegmentSwitch ParseSegments(const char* text)
+{
+    CallLog::SegmentSwitch parsed;
+    if (!text || !*text)
+        return parsed;
+    long long values[3] = {0, 0, 1};
+    int count = 0;
+    const char* at = text;
+    while (count < 3)
+    {
+        char* stop = nullptr;
+        values[count++] = std::strtoll(at, &stop, 10);
+        if (stop == at || values[count - 1] < 1)
+            return {};
+        if (*stop == '\0')
+            break;
+        if (*stop != ',')
+            return {};
+        at = stop + 1;
+    }
+    if (count < 2 || values[1] > 64)
+        return {};
+    parsed.frames = values[0];
+    parsed.workers = static_cast<int>(values[1]);
+    parsed.pictures = values[2];
+    return parsed;
+}
+
 void WriteLine(Switches& state, std::string line)
 {
     if (state.recordFd < 0)
@@ -122,6 +155,10 @@ void CallLog::Reload()
     g_withheld.store(ParseWithheld(std::getenv("QV_ENCSDK_NO_EVENT")), std::memory_order_release);
     g_diskSpace.store(ParseDiskSpace(std::getenv("QV_ENCSDK_DISK_SPACE")),
                       std::memory_order_release);
+    const SegmentSwitch segments = ParseSegments(std::getenv("QV_ENCSDK_SEGMENTS"));
+    g_segmentWorkers.store(segments.workers, std::memory_order_relaxed);
+    g_segmentPictures.store(segments.pictures, std::memory_order_relaxed);
+    g_segmentFrames.store(segments.frames, std::memory_order_release);
     g_active.store(state.recordFd >= 0 || !state.faults.empty(), std::memory_order_release);
 }
 
@@ -133,6 +170,15 @@ bool CallLog::EventWithheld(uint32_t event)
 int64_t CallLog::DiskSpace()
 {
     return g_diskSpace.load(std::memory_order_acquire);
+}
+
+CallLog::SegmentSwitch CallLog::Segments()
+{
+    SegmentSwitch segments;
+    segments.frames = g_segmentFrames.load(std::memory_order_acquire);
+    segments.workers = g_segmentWorkers.load(std::memory_order_relaxed);
+    segments.pictures = g_segmentPictures.load(std::memory_order_relaxed);
+    return segments;
 }
 
 bool CallLog::Active()

@@ -10,8 +10,9 @@ namespace encsession
 
 // The test switches of the SDK: QV_ENCSDK_RECORD appends one line per received call to a
 // file, QV_ENCSDK_FAIL makes named calls fail with a given HRESULT, QV_ENCSDK_NO_EVENT keeps
-// job events back, QV_ENCSDK_DISK_SPACE makes the output's disk full at a given size. They
-// cost one atomic load per call when none is set.
+// job events back, QV_ENCSDK_DISK_SPACE makes the output's disk full at a given size,
+// QV_ENCSDK_SEGMENTS sets how the pictures are cut and spread over threads. They cost one
+// atomic load per call when none is set.
 class CallLog
 {
 public:
@@ -42,6 +43,17 @@ public:
     // QV_ENCSDK_DISK_SPACE=<bytes>: the size an output file may reach before its writes fail
     // as on a full disk; -1 when there is no such limit.
     static int64_t DiskSpace();
+
+    // QV_ENCSDK_SEGMENTS=<frames>,<workers>[,<pictures>]: segments of that many frames on that
+    // many worker threads, with at most that many pictures waiting (one when not given);
+    // frames is 0 when the switch is not set.
+    struct SegmentSwitch
+    {
+        int64_t frames = 0;
+        int workers = 0;
+        int64_t pictures = 0;
+    };
+    static SegmentSwitch Segments();
 
 private:
     static HRESULT EnterSlow(std::string_view role, std::string_view call,

@@ -2,6 +2,8 @@
 
 #include "encsession/CallLog.h"
 #include "encsession/OutputFile.h"
+#include "encsession/SegmentEncoder.h"
+#include "encsession/TaskLane.h"
 
 extern "C"
 {
@@ -12,25 +14,26 @@ extern "C"
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <sched.h>
+#include <thread>
 
 namespace encsession
 {
 namespace
 {
 
-// The rm muxer refuses packets above 65535 bytes less its own headers.
-constexpr int kMaxPacketBytes = 65000;
-// Largest rate-control buffer (bits) that keeps a frame below kMaxPacketBytes.
+// Largest rate-control buffer (bits) that keeps a frame below the muxer's packet limit.
 constexpr int kMaxVbvBits = 480000;
 // Gaps and overlaps of audio below this are timing jitter, not missing sound.
 constexpr int64_t kAudioSlackMs = 40;
@@ -52,6 +55,8 @@ constexpr int64_t kLowestVideoBitrate = 16000;
 constexpr std::array<int64_t, 19> kAc3Bitrates = {
     32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
     192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
+// Sound handed over and not yet encoded holds at most this much.
+constexpr size_t kAudioPendingBytes = size_t(4) << 20;
 
 // The I/O context belongs to the job's OutputFile, which closes it.
 struct FormatCloser
@@ -70,17 +75,9 @@ struct PacketFree
 {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScalerFree
-{
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
 struct ResamplerFree
 {
     void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
-struct PoolFree
-{
-    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 };
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
@@ -267,6 +264,16 @@ int AudioChannelsFor(const RmSettings& settings)
                : std::clamp<int>(static_cast<int>(settings.channels), 1, 2);
 }
 
+// The cores this process may run on.
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 // What the writer made of the settings after rounding to what the codecs take.
 struct RmLayout
 {
@@ -286,20 +293,16 @@ struct RmWriter::Impl
     bool headerWritten = false;
     bool finished = false;
     HRESULT finishResult = S_OK;
-    bool broken = false;
-    HRESULT failure = S_OK; // what broke the file
+    // The video workers and the audio lane write packets beside the job's thread.
+    std::mutex muxLock;
+    std::atomic<bool> broken{false};
+    std::atomic<HRESULT> failure{S_OK}; // what broke the file
     Timeline timeline;
 
     // Video.
-    std::unique_ptr<AVCodecContext, CodecCloser> videoEncoder;
     AVStream* videoStream = nullptr;
-    std::unique_ptr<SwsContext, ScalerFree> scaler;
-    std::unique_ptr<AVBufferPool, PoolFree> picturePool;
-    FramePtr lastPicture;
     int64_t videoSubmitted = 0; // output frame slots filled, repeats included
-    int64_t encoderPts = 0;     // strictly rising, also across re-encoded frames
-    int64_t videoMuxed = 0;
-    bool forceKeyFrame = false;
+    int64_t videoMuxed = 0;     // under muxLock
     bool videoEnded = false;
 
     // Audio.
@@ -308,27 +311,29 @@ struct RmWriter::Impl
     std::unique_ptr<SwrContext, ResamplerFree> resampler;
     FramePtr audioFrame;
     int audioFill = 0;
-    int64_t audioInputSamples = 0;   // input samples fed, inserted silence included
+    int64_t audioInputSamples = 0;   // input samples handed to the lane, silence included
     int64_t audioFramesSent = 0;     // frames handed to the encoder
     int64_t audioFramesCoded = 0;    // frames the encoder gave back
     std::vector<uint8_t> audioGroup; // RealAudio 1.0 frames waiting for their packet
     int64_t audioGroupFirst = 0;     // the first of them
     bool audioEnded = false;
 
-    // Packets written per stream (by stream index).
+    // Packets written per stream (by stream index), under muxLock.
     std::array<int64_t, 2> packetsWritten{};
+
+    // The encoders' threads go before what they use.
+    std::unique_ptr<SegmentEncoder> video;
+    TaskLane audioLane{kAudioPendingBytes};
 
     HRESULT OpenVideo();
     HRESULT OpenAudio();
     // pts and duration in the encoder's time base.
     HRESULT WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t pts, int64_t duration);
+    HRESULT MuxLocked(AVPacket& out, AVStream* stream, AVRational timeBase, int64_t pts,
+                      int64_t duration);
+    HRESULT MuxVideo(AVPacket& out);
 
     FramePtr PictureFromInput(const uint8_t* data, AVBufferRef* owner);
-    FramePtr PooledPicture();
-    FramePtr LowDetailCopy(const AVFrame& source);
-    HRESULT SubmitPicture(const FramePtr& picture);
-    HRESULT EncodePicture(AVFrame* picture, bool lastChance);
-    HRESULT DrainVideo();
 
     HRESULT FeedAudio(const uint8_t* data, int64_t samples);
     HRESULT FeedSilence(int64_t samples);
@@ -373,6 +378,9 @@ HRESULT RmWriter::Open(const RmSettings& settings, std::unique_ptr<RmWriter>& wr
         return E_OUTOFMEMORY;
     for (const auto& [key, value] : settings.metadata)
         av_dict_set(&format->metadata, key.c_str(), value.c_str(), 0);
+    // The picture's packets come later than the sound's, by what its encoders have in hand:
+    // the muxer holds the sound back for them instead of writing it seconds ahead.
+    format->max_interleave_delta = 0;
 
     // Video is stream 0, as players expect.
     if (settings.video)
@@ -425,64 +433,48 @@ HRESULT RmWriter::Impl::OpenVideo()
     // encoder wants it to hold at least one average frame, two to have room.
     const int buffer = static_cast<int>(std::min<int64_t>(peak, kMaxVbvBits));
     bitrate = std::min<int64_t>(bitrate, static_cast<int64_t>(buffer * framesPerSecond / 2));
-    peak = std::max(peak, bitrate);
 
-    std::unique_ptr<AVCodecContext, CodecCloser> encoder(avcodec_alloc_context3(codec));
-    if (!encoder)
-        return E_OUTOFMEMORY;
-    encoder->width = static_cast<int>(width);
-    encoder->height = static_cast<int>(height);
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = av_inv_q(rate);
-    encoder->framerate = rate;
-    encoder->sample_aspect_ratio = {1, 1};
-    encoder->bit_rate = bitrate;
-    encoder->rc_max_rate = peak;
-    encoder->rc_buffer_size = buffer;
-    // The first key frame may spend what the buffer holds at the start. The rate control has
-    // seen no picture yet and starts at the finest quantiser, so at low rates a full buffer
-    // lets the first frames take seconds of the average; a second's worth bounds them.
-    encoder->rc_initial_buffer_occupancy =
-        static_cast<int>(std::min<int64_t>(buffer * 3 / 4, bitrate));
-    // How far the output may stray from the average before the rate control steers back.
-    // The default (4 Mbit) lets a low-rate picture overshoot by a fifth and more; a second's
-    // worth holds it to a few per cent after the first key frame.
-    encoder->bit_rate_tolerance = static_cast<int>(std::min<int64_t>(bitrate, INT_MAX));
-    encoder->gop_size = static_cast<int>(std::clamp(
+    VideoEncoderSettings encoder;
+    encoder.codec = codec;
+    encoder.width = static_cast<int>(width);
+    encoder.height = static_cast<int>(height);
+    encoder.frameRate = rate;
+    encoder.bitRate = bitrate;
+    encoder.maxBitRate = static_cast<int64_t>(buffer * framesPerSecond / 2);
+    encoder.peakBitRate = std::max(peak, bitrate);
+    encoder.bufferBits = buffer;
+    encoder.gopSize = static_cast<int>(std::clamp(
         std::lround(framesPerSecond * std::max(settings.keyFrameInterval, 0.1)), 1L, 600L));
-    encoder->max_b_frames = 0; // the muxer writes frames in decoding order only
-    encoder->thread_count = 0;
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(encoder.get(), codec, nullptr) < 0)
-        return ENC_E_CODEC_INIT_FAILED;
+        encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    const size_t inputBytes = av_image_get_buffer_size(
+        AV_PIX_FMT_YUV420P, static_cast<int>(settings.width), static_cast<int>(settings.height), 1);
+    const size_t outputBytes = size_t(width) * height * 3 / 2;
+    SegmentPlan plan = PlanSegments(std::max(inputBytes, outputBytes), encoder.gopSize,
+                                    framesPerSecond, UsableCores());
+    if (const CallLog::SegmentSwitch asked = CallLog::Segments(); asked.frames > 0)
+    {
+        plan.segmentFrames = asked.frames;
+        plan.workers = asked.workers;
+        plan.budgetBytes = size_t(asked.pictures) * inputBytes;
+    }
 
     videoStream = avformat_new_stream(format.get(), nullptr);
-    if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, encoder.get()) < 0)
+    if (!videoStream)
         return E_OUTOFMEMORY;
+    if (HRESULT hr = SegmentEncoder::Open(
+            encoder, plan, [this](AVPacket& out) { return MuxVideo(out); }, videoStream->codecpar,
+            video);
+        EncFailed(hr))
+        return hr;
     // The muxer counts frames at the stream's rate, so its time base is one frame.
-    videoStream->time_base = encoder->time_base;
+    videoStream->time_base = av_inv_q(rate);
     videoStream->avg_frame_rate = rate;
     videoStream->r_frame_rate = rate;
 
-    if (width != settings.width || height != settings.height)
-    {
-        scaler.reset(sws_getContext(static_cast<int>(settings.width),
-                                    static_cast<int>(settings.height), AV_PIX_FMT_YUV420P,
-                                    static_cast<int>(width), static_cast<int>(height),
-                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scaler)
-            return ENC_E_CODEC_INIT_FAILED;
-    }
-    const int pictureBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, static_cast<int>(width),
-                                                      static_cast<int>(height), 64);
-    picturePool.reset(av_buffer_pool_init(pictureBytes + 64, av_buffer_allocz));
-    if (pictureBytes <= 0 || !picturePool)
-        return E_OUTOFMEMORY;
-
     layout.frameRateNum = rate.num;
     layout.frameRateDen = rate.den;
-    videoEncoder = std::move(encoder);
     return S_OK;
 }
 
@@ -549,37 +541,41 @@ HRESULT RmWriter::Impl::OpenAudio()
 HRESULT RmWriter::Impl::WritePacket(AVStream* stream, AVCodecContext* encoder, int64_t pts,
                                     int64_t duration)
 {
+    std::lock_guard guard(muxLock);
+    return MuxLocked(*packet, stream, encoder->time_base, pts, duration);
+}
+
+// The video packets come in stream order, one at a time, from the encoder's threads.
+HRESULT RmWriter::Impl::MuxVideo(AVPacket& out)
+{
+    std::lock_guard guard(muxLock);
+    const int64_t pts = videoMuxed++;
+    return MuxLocked(out, videoStream, {layout.frameRateDen, layout.frameRateNum}, pts, 1);
+}
+
+HRESULT RmWriter::Impl::MuxLocked(AVPacket& out, AVStream* stream, AVRational timeBase, int64_t pts,
+                                  int64_t duration)
+{
+    if (broken)
+    {
+        av_packet_unref(&out);
+        return failure;
+    }
     // The muxer times packets by counting them; our own count keeps the order it needs.
-    packet->stream_index = stream->index;
-    packet->pts = packet->dts = pts;
-    packet->duration = duration;
-    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    out.stream_index = stream->index;
+    out.pts = out.dts = pts;
+    out.duration = duration;
+    av_packet_rescale_ts(&out, timeBase, stream->time_base);
     if (stream->index >= 0 && size_t(stream->index) < packetsWritten.size())
         ++packetsWritten[size_t(stream->index)];
-    if (const int written = av_interleaved_write_frame(format.get(), packet.get()); written < 0)
+    if (const int written = av_interleaved_write_frame(format.get(), &out); written < 0)
     {
         // A full disk or a lost device: nothing more can go into this file.
-        broken = true;
         failure = ResultFromAvError(written);
+        broken = true;
         return failure;
     }
     return S_OK;
-}
-
-FramePtr RmWriter::Impl::PooledPicture()
-{
-    FramePtr picture(av_frame_alloc());
-    if (!picture)
-        return nullptr;
-    picture->buf[0] = av_buffer_pool_get(picturePool.get());
-    if (!picture->buf[0])
-        return nullptr;
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = videoEncoder->width;
-    picture->height = videoEncoder->height;
-    av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data,
-                         AV_PIX_FMT_YUV420P, picture->width, picture->height, 64);
-    return picture;
 }
 
 FramePtr RmWriter::Impl::PictureFromInput(const uint8_t* data, AVBufferRef* owner)
@@ -593,24 +589,23 @@ FramePtr RmWriter::Impl::PictureFromInput(const uint8_t* data, AVBufferRef* owne
     const uint8_t* planes[3] = {data, data + lumaBytes + chromaBytes, data + lumaBytes};
     const int strides[3] = {width, chromaWidth, chromaWidth};
 
-    if (scaler)
-    {
-        FramePtr picture = PooledPicture();
-        if (!picture)
-            return nullptr;
-        sws_scale(scaler.get(), planes, strides, 0, height, picture->data, picture->linesize);
-        return picture;
-    }
     if (!owner)
     {
-        FramePtr picture = PooledPicture();
+        // The data is the caller's only while the call lasts.
+        FramePtr picture(av_frame_alloc());
         if (!picture)
+            return nullptr;
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        if (av_frame_get_buffer(picture.get(), 0) < 0)
             return nullptr;
         av_image_copy(picture->data, picture->linesize, planes, strides, AV_PIX_FMT_YUV420P, width,
                       height);
         return picture;
     }
-    // The input buffer is handed to the encoder as it is: its own copy is the only one.
+    // The input buffer is handed to the encoder as it is: its own copy is the only one; the
+    // encoder's threads scale it where the sizes differ.
     FramePtr picture(av_frame_alloc());
     if (!picture || !(picture->buf[0] = av_buffer_ref(owner)))
         return nullptr;
@@ -625,80 +620,13 @@ FramePtr RmWriter::Impl::PictureFromInput(const uint8_t* data, AVBufferRef* owne
     return picture;
 }
 
-// A blocky copy whose intra frame fits any packet: used when a frame of pure detail would
-// not fit even at the coarsest quantiser.
-FramePtr RmWriter::Impl::LowDetailCopy(const AVFrame& source)
-{
-    FramePtr copy = PooledPicture();
-    if (!copy)
-        return nullptr;
-    for (int plane = 0; plane < 3; ++plane)
-    {
-        const int width = plane ? (source.width + 1) / 2 : source.width;
-        const int height = plane ? (source.height + 1) / 2 : source.height;
-        const int block = plane ? 8 : 16;
-        for (int top = 0; top < height; top += block)
-            for (int left = 0; left < width; left += block)
-            {
-                const int bottom = std::min(top + block, height);
-                const int right = std::min(left + block, width);
-                unsigned sum = 0;
-                for (int y = top; y < bottom; ++y)
-                    for (int x = left; x < right; ++x)
-                        sum += source.data[plane][y * source.linesize[plane] + x];
-                const uint8_t mean =
-                    static_cast<uint8_t>(sum / unsigned((bottom - top) * (right - left)));
-                for (int y = top; y < bottom; ++y)
-                    std::memset(copy->data[plane] + y * copy->linesize[plane] + left, mean,
-                                size_t(right - left));
-            }
-    }
-    return copy;
-}
-
-HRESULT RmWriter::Impl::EncodePicture(AVFrame* picture, bool lastChance)
-{
-    picture->pts = encoderPts++;
-    picture->pict_type = forceKeyFrame || lastChance ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (avcodec_send_frame(videoEncoder.get(), picture) < 0)
-        return E_FAIL;
-    forceKeyFrame = false;
-    while (avcodec_receive_packet(videoEncoder.get(), packet.get()) == 0)
-    {
-        if (packet->size > kMaxPacketBytes)
-        {
-            av_packet_unref(packet.get());
-            // The encoder's reference now holds a frame no one will decode; only an intra
-            // frame may follow.
-            forceKeyFrame = true;
-            if (lastChance)
-                continue;
-            FramePtr plain = LowDetailCopy(*picture);
-            if (!plain)
-                return E_OUTOFMEMORY;
-            return EncodePicture(plain.get(), true);
-        }
-        if (HRESULT hr = WritePacket(videoStream, videoEncoder.get(), videoMuxed, 1); EncFailed(hr))
-            return hr;
-        ++videoMuxed;
-    }
-    return S_OK;
-}
-
-HRESULT RmWriter::Impl::SubmitPicture(const FramePtr& picture)
-{
-    HRESULT hr = EncodePicture(picture.get(), false);
-    ++videoSubmitted;
-    return hr;
-}
-
 HRESULT RmWriter::WriteVideo(const uint8_t* data, size_t size, AVBufferRef* owner, int64_t startMs,
                              int64_t endMs, bool timed)
 {
     Impl& impl = *impl_;
     if (impl.broken)
         return impl.failure;
-    if (!impl.videoEncoder || impl.videoEnded || impl.finished)
+    if (!impl.video || impl.videoEnded || impl.finished)
         return E_FAIL;
     if (!data || size < VideoFrameBytes())
         return E_INVALIDARG;
@@ -721,56 +649,38 @@ HRESULT RmWriter::WriteVideo(const uint8_t* data, size_t size, AVBufferRef* owne
     FramePtr picture = impl.PictureFromInput(data, owner);
     if (!picture)
         return E_OUTOFMEMORY;
-    for (int64_t copy = 0; copy < copies; ++copy)
-        if (HRESULT hr = impl.SubmitPicture(picture); EncFailed(hr))
-            return hr;
-    impl.lastPicture = std::move(picture);
-    return S_OK;
-}
-
-HRESULT RmWriter::Impl::DrainVideo()
-{
-    if (avcodec_send_frame(videoEncoder.get(), nullptr) < 0)
-        return E_FAIL;
-    while (avcodec_receive_packet(videoEncoder.get(), packet.get()) == 0)
-    {
-        if (packet->size > kMaxPacketBytes)
-        {
-            av_packet_unref(packet.get());
-            continue;
-        }
-        if (HRESULT hr = WritePacket(videoStream, videoEncoder.get(), videoMuxed, 1); EncFailed(hr))
-            return hr;
-        ++videoMuxed;
-    }
-    return S_OK;
+    impl.videoSubmitted += copies;
+    return impl.video->Submit(SegmentEncoder::PicturePtr(picture.release()), copies);
 }
 
 HRESULT RmWriter::EndVideo(int64_t endMs, bool timed)
 {
     Impl& impl = *impl_;
-    if (!impl.videoEncoder || impl.videoEnded)
+    if (!impl.video || impl.videoEnded)
         return S_OK;
     impl.videoEnded = true;
     HRESULT hr = S_OK;
-    if (timed && impl.lastPicture && !impl.broken)
+    const bool broken = impl.broken;
+    if (timed && impl.videoSubmitted > 0 && !broken)
     {
         // The last frame lasts until the stream's end.
         const int64_t end =
             av_rescale_rnd(impl.timeline.MapEnd(0, endMs), impl.layout.frameRateNum,
                            int64_t(impl.layout.frameRateDen) * 1000, AV_ROUND_NEAR_INF);
         const int64_t limit = kMaxFillSeconds * impl.layout.frameRateNum / impl.layout.frameRateDen;
-        for (int64_t fill = 0; impl.videoSubmitted < end && fill < limit && EncSucceeded(hr);
-             ++fill)
-            hr = impl.SubmitPicture(impl.lastPicture);
+        const int64_t fill = std::clamp<int64_t>(end - impl.videoSubmitted, 0, limit);
+        if (fill > 0)
+        {
+            impl.videoSubmitted += fill;
+            hr = impl.video->Repeat(fill);
+        }
     }
-    impl.lastPicture.reset();
-    if (!impl.broken)
-    {
-        HRESULT drained = impl.DrainVideo();
-        if (EncSucceeded(hr))
-            hr = drained;
-    }
+    // The threads end here in any case: nothing may write into the file after its trailer.
+    if (broken)
+        impl.video->Abandon(impl.failure);
+    HRESULT finished = impl.video->Finish();
+    if (EncSucceeded(hr) && !broken)
+        hr = finished;
     return hr;
 }
 
@@ -825,7 +735,6 @@ HRESULT RmWriter::Impl::FeedAudio(const uint8_t* data, int64_t samples)
     const int channels = audioEncoder->ch_layout.nb_channels;
     const uint8_t* input[1] = {data};
     int pending = static_cast<int>(samples);
-    audioInputSamples += samples;
     for (;;)
     {
         if (audioFill == 0 && av_frame_make_writable(audioFrame.get()) < 0)
@@ -888,7 +797,9 @@ HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, 
         if (at > expected + kAudioSlackMs)
         {
             const int64_t gap = std::min(at - expected, kMaxFillSeconds * 1000) * rate / 1000;
-            if (HRESULT hr = impl.FeedSilence(gap); EncFailed(hr))
+            impl.audioInputSamples += gap;
+            if (HRESULT hr = impl.audioLane.Post([&impl, gap] { return impl.FeedSilence(gap); }, 0);
+                EncFailed(hr))
                 return hr;
         }
         else if (at < expected - kAudioSlackMs)
@@ -898,7 +809,15 @@ HRESULT RmWriter::WriteAudio(const uint8_t* data, size_t size, int64_t startMs, 
             samples -= skip;
         }
     }
-    return samples > 0 ? impl.FeedAudio(data, samples) : S_OK;
+    if (samples <= 0)
+        return S_OK;
+    // The sound is encoded on a thread of its own, beside the picture's.
+    impl.audioInputSamples += samples;
+    std::vector<uint8_t> sound(data, data + samples * frameBytes);
+    const size_t bytes = sound.size();
+    return impl.audioLane.Post([&impl, sound = std::move(sound), samples]
+                               { return impl.FeedAudio(sound.data(), samples); },
+                               bytes);
 }
 
 HRESULT RmWriter::Impl::DrainAudio()
@@ -925,7 +844,15 @@ HRESULT RmWriter::EndAudio()
     if (!impl.audioEncoder || impl.audioEnded)
         return S_OK;
     impl.audioEnded = true;
-    return impl.broken ? impl.failure : impl.DrainAudio();
+    // The lane is idle when this returns: nothing may write into the file after its trailer.
+    if (impl.broken)
+    {
+        impl.audioLane.Wait();
+        return impl.failure;
+    }
+    const HRESULT posted = impl.audioLane.Post([&impl] { return impl.DrainAudio(); }, 0);
+    const HRESULT drained = impl.audioLane.Wait();
+    return EncFailed(posted) ? posted : drained;
 }
 
 HRESULT RmWriter::Finish()

@@ -188,7 +188,7 @@ HRESULT SdkJob::AddVideoStream(IEncAudience* audience)
     RETURN_IF_FAILED(bag->SetUINT("quality", 90));
     RETURN_IF_FAILED(bag->SetDouble("maxStartupLatency", 4.0));
     RETURN_IF_FAILED(bag->SetDouble("maxFrameRate", settings_.maxFrameRate));
-    RETURN_IF_FAILED(bag->SetDouble("maxKeyFrameInterval", 10.0));
+    RETURN_IF_FAILED(bag->SetDouble("maxKeyFrameInterval", settings_.maxKeyFrameInterval));
     RETURN_IF_FAILED(bag->SetBool("enableLossProtection", false));
     Ref<IEncStream> stream;
     RETURN_IF_FAILED(factory_->BuildInstance(IID_IEncStream, bag.get(), stream.OutVoid(), 0, 0));
@@ -479,9 +479,10 @@ std::vector<int> PacketSizes(const std::string& path)
 
 std::vector<PacketInfo> Packets(const std::string& path)
 {
-    auto [output, status] = Run("ffprobe -v error -show_entries packet=stream_index,pts_time,size "
-                                "-of compact=p=0:nk=0 '" +
-                                path + "'");
+    auto [output, status] =
+        Run("ffprobe -v error -show_entries packet=stream_index,pts_time,size,flags "
+            "-of compact=p=0:nk=0 '" +
+            path + "'");
     std::vector<PacketInfo> packets;
     std::istringstream lines(output);
     std::string line;
@@ -505,10 +506,50 @@ std::vector<PacketInfo> Packets(const std::string& path)
                 packet.time = std::atof(value.c_str());
             else if (key == "size")
                 packet.size = std::atoi(value.c_str());
+            else if (key == "flags")
+                packet.key = value.find('K') != std::string::npos;
         }
         packets.push_back(packet);
     }
     return packets;
+}
+
+std::vector<PictureHeader> PictureHeaders(const std::string& path)
+{
+    // The decoder logs "num:<n> ... type:<t>" per picture: n is the header's number times 128,
+    // carried on past the 8 bits, and t is 1 for an intra picture.
+    auto [output, status] =
+        Run("ffmpeg -nostdin -hide_banner -debug pict -i '" + path + "' -map 0:v -f null -");
+    std::vector<PictureHeader> pictures;
+    for (size_t at = output.find("num:"); status == 0 && at != std::string::npos;
+         at = output.find("num:", at + 4))
+    {
+        const size_t type = output.find("type:", at);
+        if (type == std::string::npos)
+            break;
+        PictureHeader picture;
+        picture.number = std::atoi(output.c_str() + at + 4) / 128;
+        picture.intra = std::atoi(output.c_str() + type + 5) == 1;
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
+std::vector<std::vector<uint8_t>> DecodedLuma(const std::string& path, uint32_t width,
+                                              uint32_t height)
+{
+    std::vector<std::vector<uint8_t>> pictures;
+    FILE* pipe = popen(("ffmpeg -nostdin -v quiet -i '" + path +
+                        "' -map 0:v -f rawvideo -pix_fmt gray - 2>/dev/null")
+                           .c_str(),
+                       "r");
+    if (!pipe)
+        return pictures;
+    std::vector<uint8_t> picture(size_t(width) * height);
+    while (fread(picture.data(), 1, picture.size(), pipe) == picture.size())
+        pictures.push_back(picture);
+    pclose(pipe);
+    return pictures;
 }
 
 std::string DecodeErrors(const std::string& path)

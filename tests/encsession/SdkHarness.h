@@ -87,6 +87,7 @@ struct JobSettings
     uint32_t fpsDen = 1;
     std::string videoCodec = "rv9";
     double maxFrameRate = 30.0;
+    double maxKeyFrameInterval = 10.0; // seconds
 
     bool audio = true;
     uint32_t sampleRate = 44100;
@@ -174,9 +175,20 @@ struct PacketInfo
     int stream = -1;
     double time = 0; // seconds; NaN when the file gives none
     int size = 0;
+    bool key = false;
 };
 // Every packet of the file, in file order.
 std::vector<PacketInfo> Packets(const std::string& path);
+// What the RealVideo decoder reads from each picture header, in decoding order.
+struct PictureHeader
+{
+    int number = -1; // the header's 8-bit picture number, counted on by the decoder past 255
+    bool intra = false;
+};
+std::vector<PictureHeader> PictureHeaders(const std::string& path);
+// The luma plane of every picture the file decodes to, in order; width x height bytes each.
+std::vector<std::vector<uint8_t>> DecodedLuma(const std::string& path, uint32_t width,
+                                              uint32_t height);
 // Output of a full decode with errors shown; empty when the file decodes cleanly.
 std::string DecodeErrors(const std::string& path);
 // Runs a shell command, returns its output (stdout and stderr) and exit status.
