@@ -911,9 +911,12 @@ TEST_F(WholeJobTest, CloseOnARunningMuxerFinishesTheFileAndLeavesItStopped)
 TEST_F(WholeJobTest, AFullDiskWhileStreamingFailsTheJobWithItsCause)
 {
     ScopedEnv diskSpace("QV_ENCSDK_DISK_SPACE", "20000");
+    // The pictures are encoded beside the caller; one worker with one picture waiting keeps the
+    // calls from running ahead of the writes, so the failure comes back within the loop.
+    ScopedEnv segments("QV_ENCSDK_SEGMENTS", "5,1,1");
     Start();
     const wchar_t* thrown = nullptr;
-    for (int i = 0; i < 50 && !thrown; ++i)
+    for (int i = 0; i < 200 && !thrown; ++i)
     {
         try
         {
