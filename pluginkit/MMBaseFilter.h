@@ -18,7 +18,11 @@ public:
     int GetState() override;
     int Reset() override;
     int Close() override;
-    // Each refuses with -1 to enter the state the filter is already in.
+    // Move the filter between its three states, doing the derived filter's work through the
+    // hooks below. Asked for the state it is in already, a filter answers 0 and stays: the
+    // host runs a running muxer again for each merged file and stops its sink twice. The
+    // base takes no lock; a filter that serialises its calls overrides these to take its
+    // lock and call them.
     int Run() override;
     int Pause() override;
     int Stop() override;
@@ -28,6 +32,21 @@ public:
     virtual ~CMMBaseFilter();
 
 protected:
+    // Moves to `to` (running, paused or stopped) by the rule above; for a derived filter that
+    // already holds its own lock (a Close that stops).
+    int ChangeState(int to);
+
+    // The work of leaving `from` for running or paused, before the state changes: a non-zero
+    // result leaves the filter in `from` and is the answer.
+    virtual int OnRun(int from);
+    virtual int OnPause(int from);
+    // The work of stopping, after the state has changed, so that samples are refused while
+    // it waits for the one in flight. Called by every Stop, also on a filter that was stopped
+    // already (`from` is then MM_STATE_STOPPED): a thread that was asked to stop from within
+    // itself is waited for by the next Stop. Its result is the answer, except that a filter
+    // that was stopped already answers 0.
+    virtual int OnStop(int from);
+
     // Both are read on the streaming threads (Receive, Notify) while the host's thread sets
     // them.
     std::atomic<IMMGraphManager*> m_graph{nullptr}; // not owned

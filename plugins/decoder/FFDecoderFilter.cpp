@@ -14,7 +14,7 @@ CFFDecoderFilter::CFFDecoderFilter()
 CFFDecoderFilter::~CFFDecoderFilter()
 {
     CMutexLock lock(m_lock);
-    StopLocked();
+    ChangeState(MM_STATE_STOPPED);
     CloseFile();
 }
 
@@ -46,7 +46,7 @@ int CFFDecoderFilter::Close()
 
 void CFFDecoderFilter::CloseLocked()
 {
-    StopLocked();
+    ChangeState(MM_STATE_STOPPED);
     CloseFile();
 }
 
@@ -66,52 +66,44 @@ int CFFDecoderFilter::StartStreaming()
 int CFFDecoderFilter::Run()
 {
     CMutexLock lock(m_lock);
-    if (!m_open)
-        return MM_E_FAIL;
-    const int state = m_state.load();
-    if (state == MM_STATE_RUNNING)
-        return 0;
-    m_streamer.SetPaused(false);
-    if (state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_RUNNING;
-    return 0;
+    return CMMBaseFilter::Run();
 }
 
 int CFFDecoderFilter::Pause()
 {
     CMutexLock lock(m_lock);
-    if (!m_open)
-        return MM_E_FAIL;
-    const int state = m_state.load();
-    if (state == MM_STATE_PAUSED)
-        return 0;
-    m_streamer.SetPaused(true);
-    if (state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_PAUSED;
-    return 0;
+    return CMMBaseFilter::Pause();
 }
 
 int CFFDecoderFilter::Stop()
 {
     CMutexLock lock(m_lock);
-    return StopLocked();
+    return CMMBaseFilter::Stop();
 }
 
-int CFFDecoderFilter::StopLocked()
+int CFFDecoderFilter::OnRun(int from)
+{
+    return Start(from, false);
+}
+
+int CFFDecoderFilter::OnPause(int from)
+{
+    return Start(from, true);
+}
+
+int CFFDecoderFilter::Start(int from, bool paused)
+{
+    if (!m_open)
+        return MM_E_FAIL;
+    m_streamer.SetPaused(paused);
+    return from == MM_STATE_STOPPED ? StartStreaming() : 0;
+}
+
+int CFFDecoderFilter::OnStop(int from)
 {
     m_probeCloses = 0;
-    if (m_state.load() == MM_STATE_STOPPED && !m_streamer.HasThread())
-        return 0;
-    m_streamer.Stop();
-    m_state = MM_STATE_STOPPED;
+    if (from != MM_STATE_STOPPED || m_streamer.HasThread())
+        m_streamer.Stop();
     return 0;
 }
 

@@ -19,10 +19,9 @@ public:
     CFFDecoderFilter();
     ~CFFDecoderFilter() override;
 
-    // IMMFilter
+    // IMMFilter; Run, Pause and Stop take the filter's lock around the base's transitions.
     int Reset() override;
     int Close() override;
-    // Run while running, Pause while paused and Stop while stopped answer 0.
     int Run() override;
     int Pause() override;
     int Stop() override;
@@ -38,13 +37,19 @@ public:
     int Seek(int64_t position) override;
 
 private:
+    // Only an open file runs or pauses; leaving stopped starts the streaming thread.
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+    int OnStop(int from) override;
+
     int OpenForRun(MediaFileInfo* file);
     // Leaves the system's reason for a failed open in the file's error text.
     static void LeaveCause(MediaFileInfo* file, const CMediaInput& input);
     int OpenDecoder(CDecodedStream& stream, int index, int failureCode);
     // Starts streaming from stopped; MM_E_STREAMING when the thread cannot start.
     int StartStreaming();
-    int StopLocked();
+    // From running or paused to the other, or out of stopped.
+    int Start(int from, bool paused);
     void CloseLocked();
     void CloseFile();
     void NotifyFailure();

@@ -44,7 +44,7 @@ int CFFTransformFilter::Close()
 
 void CFFTransformFilter::CloseLocked()
 {
-    m_state = MM_STATE_STOPPED;
+    ChangeState(MM_STATE_STOPPED);
     for (IMMPin* pin :
          std::initializer_list<IMMPin*>{&m_videoOut, &m_audioOut, &m_videoIn, &m_audioIn})
         pin->Disconnect();
@@ -64,29 +64,31 @@ void CFFTransformFilter::CloseLocked()
 int CFFTransformFilter::Run()
 {
     CMutexLock lock(m_lock);
-    const int state = m_state.load();
-    if (state == MM_STATE_RUNNING)
-        return 0;
-    if (state == MM_STATE_STOPPED)
-        ResetStreams();
-    m_state = MM_STATE_RUNNING;
-    return 0;
+    return CMMBaseFilter::Run();
 }
 
 int CFFTransformFilter::Pause()
 {
     CMutexLock lock(m_lock);
-    if (m_state.load() == MM_STATE_STOPPED)
-        ResetStreams();
-    m_state = MM_STATE_PAUSED;
-    return 0;
+    return CMMBaseFilter::Pause();
 }
 
 int CFFTransformFilter::Stop()
 {
     CMutexLock lock(m_lock);
-    m_state = MM_STATE_STOPPED;
+    return CMMBaseFilter::Stop();
+}
+
+int CFFTransformFilter::OnRun(int from)
+{
+    if (from == MM_STATE_STOPPED)
+        ResetStreams();
     return 0;
+}
+
+int CFFTransformFilter::OnPause(int from)
+{
+    return OnRun(from);
 }
 
 void CFFTransformFilter::ResetStreams()

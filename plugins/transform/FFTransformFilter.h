@@ -23,7 +23,7 @@ public:
     CFFTransformFilter();
     ~CFFTransformFilter() override;
 
-    // IMMFilter; Run while running and Stop while stopped answer 0.
+    // IMMFilter; Run, Pause and Stop take the filter's lock around the base's transitions.
     int ResetJob() override;
     int Close() override;
     int Run() override;
@@ -40,6 +40,10 @@ public:
     int EndSnapshot() override;
 
 private:
+    // Running or pausing out of stopped starts the streams from the beginning.
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+
     // What the parameter set asks for, read once per job.
     struct Settings
     {
