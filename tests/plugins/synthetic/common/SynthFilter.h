@@ -59,9 +59,6 @@ public:
 protected:
     virtual int DoReset() = 0;
     virtual int DoClose() = 0;
-    virtual int DoRun() = 0;
-    virtual int DoPause() = 0;
-    virtual int DoStop() = 0;
     // The pins the filter has now, in index order.
     virtual std::vector<IMMPin*> Pins() = 0;
 
@@ -99,9 +96,9 @@ protected:
     virtual int CheckStart(int /*state*/) { return 0; }
 
     int DoClose() override;
-    int DoRun() override;
-    int DoPause() override;
-    int DoStop() override;
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+    int OnStop(int from) override;
 
     void StartNotifier();
     void StopNotifier();
