@@ -1,5 +1,9 @@
 #include "pluginkit/MMBaseFilter.h"
 
+#include "engine/MutexLock.h"
+
+CMMBaseFilter::CMMBaseFilter(TransitionLock transitionLock) : m_transitionLock(transitionLock) {}
+
 CMMBaseFilter::~CMMBaseFilter() = default;
 
 int CMMBaseFilter::SetGraph(IMMGraphManager* graph)
@@ -25,17 +29,25 @@ int CMMBaseFilter::Close()
 
 int CMMBaseFilter::Run()
 {
-    return ChangeState(MM_STATE_RUNNING);
+    return Transition(MM_STATE_RUNNING);
 }
 
 int CMMBaseFilter::Pause()
 {
-    return ChangeState(MM_STATE_PAUSED);
+    return Transition(MM_STATE_PAUSED);
 }
 
 int CMMBaseFilter::Stop()
 {
-    return ChangeState(MM_STATE_STOPPED);
+    return Transition(MM_STATE_STOPPED);
+}
+
+int CMMBaseFilter::Transition(int to)
+{
+    if (m_transitionLock == TransitionLock::None)
+        return ChangeState(to);
+    CMutexLock lock(m_lock);
+    return ChangeState(to);
 }
 
 int CMMBaseFilter::ChangeState(int to)

@@ -6,7 +6,8 @@
 #include <cstring>
 
 CFFDecoderFilter::CFFDecoderFilter()
-    : m_streamer(m_input, m_video, m_audio, [this] { NotifyFailure(); })
+    : CMMBaseFilter(TransitionLock::FilterLock),
+      m_streamer(m_input, m_video, m_audio, [this] { NotifyFailure(); })
 {
     std::memset(&m_info, 0, sizeof(m_info));
 }
@@ -61,24 +62,6 @@ int CFFDecoderFilter::StartStreaming()
         return MM_E_STREAMING;
     }
     return 0;
-}
-
-int CFFDecoderFilter::Run()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Run();
-}
-
-int CFFDecoderFilter::Pause()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Pause();
-}
-
-int CFFDecoderFilter::Stop()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Stop();
 }
 
 int CFFDecoderFilter::OnRun(int from)

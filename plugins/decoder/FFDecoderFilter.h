@@ -19,12 +19,9 @@ public:
     CFFDecoderFilter();
     ~CFFDecoderFilter() override;
 
-    // IMMFilter; Run, Pause and Stop take the filter's lock around the base's transitions.
+    // IMMFilter; Run, Pause and Stop are the base's, under the filter's lock.
     int Reset() override;
     int Close() override;
-    int Run() override;
-    int Pause() override;
-    int Stop() override;
     int GetPinCount(int* count) override;
     int GetPin(int index, IMMPin** pin) override;
 

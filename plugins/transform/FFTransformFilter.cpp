@@ -18,7 +18,7 @@ int64_t PictureTime(int64_t index, AVRational rate)
 }
 } // namespace
 
-CFFTransformFilter::CFFTransformFilter() = default;
+CFFTransformFilter::CFFTransformFilter() : CMMBaseTransformFilter(TransitionLock::FilterLock) {}
 
 CFFTransformFilter::~CFFTransformFilter()
 {
@@ -59,24 +59,6 @@ void CFFTransformFilter::CloseLocked()
     m_lastPicture.shrink_to_fit();
     m_snapshot.clear();
     m_snapshot.shrink_to_fit();
-}
-
-int CFFTransformFilter::Run()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Run();
-}
-
-int CFFTransformFilter::Pause()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Pause();
-}
-
-int CFFTransformFilter::Stop()
-{
-    CMutexLock lock(m_lock);
-    return CMMBaseFilter::Stop();
 }
 
 int CFFTransformFilter::OnRun(int from)

@@ -3,6 +3,7 @@
 #include "pluginkit/MMBaseInPin.h"
 #include "pluginkit/MMBaseMuxerFilter.h"
 #include "pluginkit/MMBaseOutPin.h"
+#include "platform/KernelServices.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -20,10 +21,13 @@ namespace
 class StateFilter : public CMMBaseFilter
 {
 public:
+    explicit StateFilter(TransitionLock lock = TransitionLock::None) : CMMBaseFilter(lock) {}
     void Force(int state) { m_state = state; }
 
     int answer = 0;
     std::vector<std::string> hooks;
+    // Whether the filter's lock was held by the caller during each hook.
+    std::vector<bool> locked;
 
 protected:
     int OnRun(int from) override { return Record("OnRun", from); }
@@ -35,6 +39,7 @@ private:
     {
         hooks.push_back(std::string(hook) + " from " + std::to_string(from) + " in " +
                         std::to_string(m_state.load()));
+        locked.push_back(m_lock.GetOwner() == kernel::CurrentThreadId());
         return answer;
     }
 };
@@ -147,6 +152,24 @@ TEST(BaseFilterTest, TransitionsDoTheirWorkAndAnswerAsTheHostExpects)
         const std::vector<std::string> expected =
             *c.hook ? std::vector<std::string>{c.hook} : std::vector<std::string>{};
         EXPECT_EQ(filter.hooks, expected);
+    }
+}
+
+// A filter whose other calls hold its lock has its transitions and their work done under it
+// too; by default the base takes no lock.
+TEST(BaseFilterTest, TransitionsHoldTheFilterLockOnlyWhenAsked)
+{
+    for (const auto mode :
+         {CMMBaseFilter::TransitionLock::None, CMMBaseFilter::TransitionLock::FilterLock})
+    {
+        const bool held = mode == CMMBaseFilter::TransitionLock::FilterLock;
+        SCOPED_TRACE(held ? "filter lock" : "no lock");
+        StateFilter filter(mode);
+        EXPECT_EQ(filter.Run(), 0);
+        EXPECT_EQ(filter.Pause(), 0);
+        EXPECT_EQ(filter.Stop(), 0);
+        EXPECT_EQ(filter.Stop(), 0);
+        EXPECT_EQ(filter.locked, std::vector<bool>(4, held));
     }
 }
 
