@@ -39,8 +39,8 @@ public:
     CRendererFilter(const CRendererFilter&) = delete;
     CRendererFilter& operator=(const CRendererFilter&) = delete;
 
-    // IMMFilter; Run, Pause and Stop are the base's transitions under the filter's lock, and
-    // every Stop returns only once the filter's threads have ended.
+    // IMMFilter; Run, Pause and Stop are the base's transitions under the renderer's own lock,
+    // and every Stop returns only once the renderer's threads have ended.
     int Reset() override;
     int Close() override;
     int Run() override;

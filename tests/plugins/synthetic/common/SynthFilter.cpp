@@ -151,7 +151,7 @@ void SynthSink::DropPins()
 int SynthSink::DoClose()
 {
     StopNotifier();
-    SetState(MM_STATE_STOPPED);
+    ChangeState(MM_STATE_STOPPED);
     DropPins();
     ClearEnded();
     return 0;

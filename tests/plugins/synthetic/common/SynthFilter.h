@@ -65,7 +65,6 @@ protected:
     // Logs the call and hands it to the kept graph; the graph's answer, 0 without a graph.
     int NotifyGraph(int code);
     int State() const { return m_state.load(); }
-    void SetState(int state) { m_state.store(state); }
 
     std::atomic<IMMAVParameter*> m_params{nullptr};
 

@@ -88,8 +88,7 @@ protected:
 
     int DoClose() override
     {
-        StopStreaming();
-        SetState(MM_STATE_STOPPED);
+        ChangeState(MM_STATE_STOPPED);
         std::lock_guard guard(m_lock);
         m_videoOut.Drop();
         m_audioOut.Drop();

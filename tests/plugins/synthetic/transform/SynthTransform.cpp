@@ -147,7 +147,7 @@ protected:
 
     int DoClose() override
     {
-        SetState(MM_STATE_STOPPED);
+        ChangeState(MM_STATE_STOPPED);
         m_videoIn.Drop();
         m_audioIn.Drop();
         m_videoOut.Drop();
