@@ -1,6 +1,7 @@
 #include "convertlist/DecoderSettings.h"
 
 #include "engine/AppUtils.h"
+#include "engine/FilterClose.h"
 #include "engine/MediaProbe.h"
 #include "engine/PluginManager.h"
 
@@ -11,24 +12,6 @@ namespace
 int64_t WholeSeconds(int64_t microseconds)
 {
     return microseconds / 1000000;
-}
-
-void CloseQuietly(IMMFilter* filter)
-{
-    try
-    {
-        filter->Close();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        filter->Reset();
-    }
-    catch (...)
-    {
-    }
 }
 
 // The probe's range clipped to the chosen one; compared as unsigned numbers, so the open end

@@ -1,5 +1,6 @@
 #include "engine/FilterGraphManager.h"
 
+#include "engine/FilterClose.h"
 #include "engine/Thread.h"
 
 #include <new>
@@ -198,20 +199,7 @@ void CMMFilterGraphManager::ReleaseLocked()
         if (!filter)
             continue;
         // One filter's failure must not keep the others, or itself, in the chain.
-        try
-        {
-            filter->Close();
-        }
-        catch (...)
-        {
-        }
-        try
-        {
-            filter->Reset();
-        }
-        catch (...)
-        {
-        }
+        CloseQuietly(filter);
         field->store(nullptr);
     }
     m_connected.store(false);

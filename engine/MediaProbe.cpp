@@ -1,5 +1,6 @@
 #include "engine/MediaProbe.h"
 
+#include "engine/FilterClose.h"
 #include "engine/PluginManager.h"
 
 #include <algorithm>
@@ -25,27 +26,6 @@ void MarkUnreadable(MediaFileInfo& record, const wxString& path, const wxString&
     record.SetErrorText(reason.empty() ? kUnknownFormatText
                                        : static_cast<const wchar_t*>(reason.wc_str()));
     record.failed = 1;
-}
-
-// A decoder that threw may be left half open; the next file must find it closed.
-void CloseQuietly(IMMFilter* filter)
-{
-    if (!filter)
-        return;
-    try
-    {
-        filter->Close();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        filter->Reset();
-    }
-    catch (...)
-    {
-    }
 }
 
 // Lets the decoders probe a record that holds its path; nothing but the error text is
@@ -81,6 +61,7 @@ MediaProbeResult ProbeRecord(const CPluginManager& plugins, MediaFileInfo& recor
     }
     catch (...)
     {
+        // A decoder that threw may be left half open; the next file must find it closed.
         CloseQuietly(probing);
         MarkUnreadable(record, path, reason);
         return MediaProbeResult::Threw;

@@ -1,5 +1,9 @@
 #include "pluginkit/MMBaseFilter.h"
 
+#include "engine/MutexLock.h"
+
+CMMBaseFilter::CMMBaseFilter(TransitionLock transitionLock) : m_transitionLock(transitionLock) {}
+
 CMMBaseFilter::~CMMBaseFilter() = default;
 
 int CMMBaseFilter::SetGraph(IMMGraphManager* graph)
@@ -25,25 +29,56 @@ int CMMBaseFilter::Close()
 
 int CMMBaseFilter::Run()
 {
-    if (m_state.load() == MM_STATE_RUNNING)
-        return MM_E_FAIL;
-    m_state = MM_STATE_RUNNING;
-    return 0;
+    return Transition(MM_STATE_RUNNING);
 }
 
 int CMMBaseFilter::Pause()
 {
-    if (m_state.load() == MM_STATE_PAUSED)
-        return MM_E_FAIL;
-    m_state = MM_STATE_PAUSED;
-    return 0;
+    return Transition(MM_STATE_PAUSED);
 }
 
 int CMMBaseFilter::Stop()
 {
-    if (m_state.load() == MM_STATE_STOPPED)
-        return MM_E_FAIL;
-    m_state = MM_STATE_STOPPED;
+    return Transition(MM_STATE_STOPPED);
+}
+
+int CMMBaseFilter::Transition(int to)
+{
+    if (m_transitionLock == TransitionLock::None)
+        return ChangeState(to);
+    CMutexLock lock(m_lock);
+    return ChangeState(to);
+}
+
+int CMMBaseFilter::ChangeState(int to)
+{
+    const int from = m_state.load();
+    if (to == MM_STATE_STOPPED)
+    {
+        m_state = MM_STATE_STOPPED;
+        const int result = OnStop(from);
+        return from == MM_STATE_STOPPED ? 0 : result;
+    }
+    if (from == to)
+        return 0;
+    if (const int result = to == MM_STATE_RUNNING ? OnRun(from) : OnPause(from); result != 0)
+        return result;
+    m_state = to;
+    return 0;
+}
+
+int CMMBaseFilter::OnRun(int)
+{
+    return 0;
+}
+
+int CMMBaseFilter::OnPause(int)
+{
+    return 0;
+}
+
+int CMMBaseFilter::OnStop(int)
+{
     return 0;
 }
 

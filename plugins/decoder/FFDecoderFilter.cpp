@@ -6,7 +6,8 @@
 #include <cstring>
 
 CFFDecoderFilter::CFFDecoderFilter()
-    : m_streamer(m_input, m_video, m_audio, [this] { NotifyFailure(); })
+    : CMMBaseFilter(TransitionLock::FilterLock),
+      m_streamer(m_input, m_video, m_audio, [this] { NotifyFailure(); })
 {
     std::memset(&m_info, 0, sizeof(m_info));
 }
@@ -14,7 +15,7 @@ CFFDecoderFilter::CFFDecoderFilter()
 CFFDecoderFilter::~CFFDecoderFilter()
 {
     CMutexLock lock(m_lock);
-    StopLocked();
+    ChangeState(MM_STATE_STOPPED);
     CloseFile();
 }
 
@@ -46,7 +47,7 @@ int CFFDecoderFilter::Close()
 
 void CFFDecoderFilter::CloseLocked()
 {
-    StopLocked();
+    ChangeState(MM_STATE_STOPPED);
     CloseFile();
 }
 
@@ -63,55 +64,29 @@ int CFFDecoderFilter::StartStreaming()
     return 0;
 }
 
-int CFFDecoderFilter::Run()
+int CFFDecoderFilter::OnRun(int from)
 {
-    CMutexLock lock(m_lock);
+    return Start(from, false);
+}
+
+int CFFDecoderFilter::OnPause(int from)
+{
+    return Start(from, true);
+}
+
+int CFFDecoderFilter::Start(int from, bool paused)
+{
     if (!m_open)
         return MM_E_FAIL;
-    const int state = m_state.load();
-    if (state == MM_STATE_RUNNING)
-        return 0;
-    m_streamer.SetPaused(false);
-    if (state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_RUNNING;
-    return 0;
+    m_streamer.SetPaused(paused);
+    return from == MM_STATE_STOPPED ? StartStreaming() : 0;
 }
 
-int CFFDecoderFilter::Pause()
-{
-    CMutexLock lock(m_lock);
-    if (!m_open)
-        return MM_E_FAIL;
-    const int state = m_state.load();
-    if (state == MM_STATE_PAUSED)
-        return 0;
-    m_streamer.SetPaused(true);
-    if (state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_PAUSED;
-    return 0;
-}
-
-int CFFDecoderFilter::Stop()
-{
-    CMutexLock lock(m_lock);
-    return StopLocked();
-}
-
-int CFFDecoderFilter::StopLocked()
+int CFFDecoderFilter::OnStop(int from)
 {
     m_probeCloses = 0;
-    if (m_state.load() == MM_STATE_STOPPED && !m_streamer.HasThread())
-        return 0;
-    m_streamer.Stop();
-    m_state = MM_STATE_STOPPED;
+    if (from != MM_STATE_STOPPED || m_streamer.HasThread())
+        m_streamer.Stop();
     return 0;
 }
 

@@ -19,13 +19,9 @@ public:
     CFFDecoderFilter();
     ~CFFDecoderFilter() override;
 
-    // IMMFilter
+    // IMMFilter; Run, Pause and Stop are the base's, under the filter's lock.
     int Reset() override;
     int Close() override;
-    // Run while running, Pause while paused and Stop while stopped answer 0.
-    int Run() override;
-    int Pause() override;
-    int Stop() override;
     int GetPinCount(int* count) override;
     int GetPin(int index, IMMPin** pin) override;
 
@@ -38,13 +34,19 @@ public:
     int Seek(int64_t position) override;
 
 private:
+    // Only an open file runs or pauses; leaving stopped starts the streaming thread.
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+    int OnStop(int from) override;
+
     int OpenForRun(MediaFileInfo* file);
     // Leaves the system's reason for a failed open in the file's error text.
     static void LeaveCause(MediaFileInfo* file, const CMediaInput& input);
     int OpenDecoder(CDecodedStream& stream, int index, int failureCode);
     // Starts streaming from stopped; MM_E_STREAMING when the thread cannot start.
     int StartStreaming();
-    int StopLocked();
+    // From running or paused to the other, or out of stopped.
+    int Start(int from, bool paused);
     void CloseLocked();
     void CloseFile();
     void NotifyFailure();

@@ -5,6 +5,7 @@
 #include "engine/interfaces/MMLimits.h"
 #include "engine/interfaces/MMTypes.h"
 #include "pluginkit/MediaTypeHolder.h"
+#include "plugins/media/PaddedFrame.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,10 +51,6 @@ struct AVCodecContextFreer
 {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 };
-struct AVFrameFreer
-{
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct AVPacketFreer
 {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -69,7 +66,6 @@ struct SwrContextFreer
 
 using FormatContextPtr = std::unique_ptr<AVFormatContext, AVFormatContextCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, AVCodecContextFreer>;
-using FramePtr = std::unique_ptr<AVFrame, AVFrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, AVPacketFreer>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFreer>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextFreer>;

@@ -1,10 +1,9 @@
 #pragma once
-// Scaling to and from tightly packed I420 pictures. swscale's vector code reads and stores
-// whole blocks, past the end of a row and of the last plane, which a packed picture of exactly
-// its size has no room for. So the scaler reads from and writes into frames with FFmpeg's own
-// alignment and padding, and only the picture's rows are copied in and out.
+// Scaling to and from tightly packed I420 pictures, through padded frames (see PaddedFrame.h)
+// that the scaler may read and write beyond a row's end.
 
 #include "plugins/media/FFUtil.h"
+#include "plugins/media/PaddedFrame.h"
 
 #include <cstdint>
 

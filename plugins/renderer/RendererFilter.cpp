@@ -70,61 +70,73 @@ int CRendererFilter::Close()
 int CRendererFilter::Run()
 {
     std::unique_lock lock(m_mutex);
-    if (m_state == MM_STATE_RUNNING)
-        return 0;
-    if (m_state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(lock); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_RUNNING;
-    m_clock.Start();
-    m_changed.notify_all();
-    return 0;
+    JoinStoppedThreads(lock);
+    return CMMBaseFilter::Run();
 }
 
 int CRendererFilter::Pause()
 {
     std::unique_lock lock(m_mutex);
-    if (m_state == MM_STATE_PAUSED)
-        return 0;
-    if (m_state == MM_STATE_STOPPED)
-    {
-        if (const int result = StartStreaming(lock); result != 0)
-            return result;
-    }
-    m_state = MM_STATE_PAUSED;
-    m_clock.Pause();
-    ++m_soundDrops;
-    m_changed.notify_all();
-    return 0;
+    JoinStoppedThreads(lock);
+    return CMMBaseFilter::Pause();
 }
 
 int CRendererFilter::Stop()
 {
     std::unique_lock lock(m_mutex);
-    if (m_state != MM_STATE_STOPPED)
-    {
-        m_state = MM_STATE_STOPPED;
-        ++m_runCount;
-        m_quit = true;
-        m_videoPin.m_active = false;
-        m_audioPin.m_active = false;
-        m_clock.Pause();
-        m_changed.notify_all();
-    }
+    const int result = CMMBaseFilter::Stop();
     // Also when already stopped: a second Stop returns only once the thread has gone.
     JoinThread(lock);
     RecycleQueue();
+    return result;
+}
+
+void CRendererFilter::JoinStoppedThreads(std::unique_lock<std::mutex>& lock)
+{
+    // A Stop made on the render thread could not wait for it; the next start does. The lock
+    // is let go while joining, so the base reads the state afterwards.
+    if (m_state == MM_STATE_STOPPED)
+        JoinThread(lock);
+}
+
+int CRendererFilter::OnRun(int from)
+{
+    const int result = from == MM_STATE_STOPPED ? StartStreaming() : 0;
+    if (result == 0)
+    {
+        m_clock.Start();
+        m_changed.notify_all();
+    }
+    return result;
+}
+
+int CRendererFilter::OnPause(int from)
+{
+    const int result = from == MM_STATE_STOPPED ? StartStreaming() : 0;
+    if (result == 0)
+    {
+        m_clock.Pause();
+        ++m_soundDrops;
+        m_changed.notify_all();
+    }
+    return result;
+}
+
+int CRendererFilter::OnStop(int from)
+{
+    if (from == MM_STATE_STOPPED)
+        return 0;
+    ++m_runCount;
+    m_quit = true;
+    m_videoPin.m_active = false;
+    m_audioPin.m_active = false;
+    m_clock.Pause();
+    m_changed.notify_all();
     return 0;
 }
 
-int CRendererFilter::StartStreaming(std::unique_lock<std::mutex>& lock)
+int CRendererFilter::StartStreaming()
 {
-    JoinThread(lock);
-    // The lock was let go while joining: another caller may have started meanwhile.
-    if (m_state != MM_STATE_STOPPED)
-        return 0;
     // Only the render thread itself, starting again from inside Notify, finds it unjoined.
     if (m_thread.joinable())
         return MM_E_FAIL;

@@ -39,7 +39,8 @@ public:
     CRendererFilter(const CRendererFilter&) = delete;
     CRendererFilter& operator=(const CRendererFilter&) = delete;
 
-    // IMMFilter; Run while running, Pause while paused and Stop while stopped answer 0.
+    // IMMFilter; Run, Pause and Stop are the base's transitions under the renderer's own lock,
+    // and every Stop returns only once the renderer's threads have ended.
     int Reset() override;
     int Close() override;
     int Run() override;
@@ -76,6 +77,11 @@ public:
 private:
     friend class CRendererInPin;
 
+    // Under the lock. Leaving stopped starts the threads; the clock runs only while running.
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+    int OnStop(int from) override;
+
     // Called by the pins.
     int ReceiveSample(CRendererInPin& pin, const MMMediaSample* sample);
     int ReceiveVideo(CRendererInPin& pin, const MMMediaSample& sample);
@@ -86,8 +92,10 @@ private:
     std::mutex& Mutex() { return m_mutex; }
 
     // Under the lock.
-    int StartStreaming(std::unique_lock<std::mutex>& lock);
+    int StartStreaming();
     void JoinThread(std::unique_lock<std::mutex>& lock);
+    // Joins what a stopped filter left running; the lock is let go meanwhile.
+    void JoinStoppedThreads(std::unique_lock<std::mutex>& lock);
     // Whether a sample [start, end) that comes after a seek is a leftover from before it.
     bool DropAfterSeek(CRendererInPin& pin, int64_t start, int64_t end);
     void AnchorClock(int64_t start);

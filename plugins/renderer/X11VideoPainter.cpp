@@ -1,5 +1,6 @@
 #include "plugins/renderer/X11VideoPainter.h"
 
+#include "plugins/media/PaddedFrame.h"
 #include "plugins/renderer/VideoFrame.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 
 extern "C"
 {
-#include <libavutil/mem.h>
-#include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,7 +19,6 @@ namespace
 {
 // Larger sizes are a broken report, not a window.
 constexpr int kMaxSide = 16384;
-constexpr int kRowAlign = 64;
 
 void EnableXlibThreads()
 {
@@ -67,7 +65,8 @@ struct CX11VideoPainter::State
     GC gc = nullptr;
     bool unsupported = false;
     XImage* image = nullptr;
-    uint8_t* pixels = nullptr;
+    // The image's pixels, in a frame the scaler may store past a row's end.
+    FramePtr pixels;
     AVPixelFormat format = AV_PIX_FMT_NONE;
     SwsContext* scaler = nullptr;
 
@@ -102,8 +101,7 @@ struct CX11VideoPainter::State
             XDestroyImage(image);
             image = nullptr;
         }
-        av_free(pixels);
-        pixels = nullptr;
+        pixels.reset();
     }
 
     void DropWindow()
@@ -149,7 +147,6 @@ struct CX11VideoPainter::State
         if (!probe)
             return false;
         format = PixelFormatOf(*probe);
-        const int stride = (probe->bytes_per_line + kRowAlign - 1) / kRowAlign * kRowAlign;
         XDestroyImage(probe);
         if (format == AV_PIX_FMT_NONE)
         {
@@ -158,18 +155,16 @@ struct CX11VideoPainter::State
             unsupported = true;
             return false;
         }
-        // Rows start on 64-byte boundaries and a block more follows the last one, as the
-        // scaler's vector code may store whole blocks past a row's end.
-        pixels = static_cast<uint8_t*>(av_malloc(size_t(stride) * size_t(height) + kRowAlign));
-        if (!pixels)
+        // The format's pixels are as wide as the visual's, so the frame's rows hold the
+        // image's.
+        if (!PreparePaddedFrame(pixels, width, height, format))
             return false;
         image = XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
-                             reinterpret_cast<char*>(pixels), unsigned(width), unsigned(height), 32,
-                             stride);
+                             reinterpret_cast<char*>(pixels->data[0]), unsigned(width),
+                             unsigned(height), 32, pixels->linesize[0]);
         if (!image)
         {
-            av_free(pixels);
-            pixels = nullptr;
+            pixels.reset();
             return false;
         }
         return true;
@@ -208,9 +203,8 @@ bool CX11VideoPainter::Paint(const CVideoFrame& frame)
         return false;
     const uint8_t* const source[4] = {frame.Plane(0), frame.Plane(1), frame.Plane(2), nullptr};
     const int sourceStrides[4] = {frame.Stride(0), frame.Stride(1), frame.Stride(2), 0};
-    uint8_t* const target[4] = {s.pixels, nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {s.image->bytes_per_line, 0, 0, 0};
-    if (sws_scale(s.scaler, source, sourceStrides, 0, frame.Height(), target, targetStrides) <= 0)
+    if (sws_scale(s.scaler, source, sourceStrides, 0, frame.Height(), s.pixels->data,
+                  s.pixels->linesize) <= 0)
         return false;
     XPutImage(s.display, s.window, s.gc, s.image, 0, 0, 0, 0, unsigned(s.width),
               unsigned(s.height));

@@ -18,7 +18,7 @@ int64_t PictureTime(int64_t index, AVRational rate)
 }
 } // namespace
 
-CFFTransformFilter::CFFTransformFilter() = default;
+CFFTransformFilter::CFFTransformFilter() : CMMBaseTransformFilter(TransitionLock::FilterLock) {}
 
 CFFTransformFilter::~CFFTransformFilter()
 {
@@ -44,7 +44,7 @@ int CFFTransformFilter::Close()
 
 void CFFTransformFilter::CloseLocked()
 {
-    m_state = MM_STATE_STOPPED;
+    ChangeState(MM_STATE_STOPPED);
     for (IMMPin* pin :
          std::initializer_list<IMMPin*>{&m_videoOut, &m_audioOut, &m_videoIn, &m_audioIn})
         pin->Disconnect();
@@ -61,32 +61,16 @@ void CFFTransformFilter::CloseLocked()
     m_snapshot.shrink_to_fit();
 }
 
-int CFFTransformFilter::Run()
+int CFFTransformFilter::OnRun(int from)
 {
-    CMutexLock lock(m_lock);
-    const int state = m_state.load();
-    if (state == MM_STATE_RUNNING)
-        return 0;
-    if (state == MM_STATE_STOPPED)
+    if (from == MM_STATE_STOPPED)
         ResetStreams();
-    m_state = MM_STATE_RUNNING;
     return 0;
 }
 
-int CFFTransformFilter::Pause()
+int CFFTransformFilter::OnPause(int from)
 {
-    CMutexLock lock(m_lock);
-    if (m_state.load() == MM_STATE_STOPPED)
-        ResetStreams();
-    m_state = MM_STATE_PAUSED;
-    return 0;
-}
-
-int CFFTransformFilter::Stop()
-{
-    CMutexLock lock(m_lock);
-    m_state = MM_STATE_STOPPED;
-    return 0;
+    return OnRun(from);
 }
 
 void CFFTransformFilter::ResetStreams()

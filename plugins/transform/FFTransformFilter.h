@@ -23,12 +23,9 @@ public:
     CFFTransformFilter();
     ~CFFTransformFilter() override;
 
-    // IMMFilter; Run while running and Stop while stopped answer 0.
+    // IMMFilter; Run, Pause and Stop are the base's, under the filter's lock.
     int ResetJob() override;
     int Close() override;
-    int Run() override;
-    int Pause() override;
-    int Stop() override;
     int GetPinCount(int* count) override;
     int GetPin(int index, IMMPin** pin) override;
 
@@ -40,6 +37,10 @@ public:
     int EndSnapshot() override;
 
 private:
+    // Running or pausing out of stopped starts the streams from the beginning.
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+
     // What the parameter set asks for, read once per job.
     struct Settings
     {

@@ -3,6 +3,7 @@
 #include "pluginkit/MMBaseInPin.h"
 #include "pluginkit/MMBaseMuxerFilter.h"
 #include "pluginkit/MMBaseOutPin.h"
+#include "platform/KernelServices.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -15,11 +16,32 @@
 
 namespace
 {
-// A filter whose state the test sets directly.
+// A filter whose state the test sets directly. It records each hook the base calls, with the
+// state the filter was in during the call, and answers as told.
 class StateFilter : public CMMBaseFilter
 {
 public:
+    explicit StateFilter(TransitionLock lock = TransitionLock::None) : CMMBaseFilter(lock) {}
     void Force(int state) { m_state = state; }
+
+    int answer = 0;
+    std::vector<std::string> hooks;
+    // Whether the filter's lock was held by the caller during each hook.
+    std::vector<bool> locked;
+
+protected:
+    int OnRun(int from) override { return Record("OnRun", from); }
+    int OnPause(int from) override { return Record("OnPause", from); }
+    int OnStop(int from) override { return Record("OnStop", from); }
+
+private:
+    int Record(const char* hook, int from)
+    {
+        hooks.push_back(std::string(hook) + " from " + std::to_string(from) + " in " +
+                        std::to_string(m_state.load()));
+        locked.push_back(m_lock.GetOwner() == kernel::CurrentThreadId());
+        return answer;
+    }
 };
 
 // The whole format block on the heap with nothing after it, so a read past it is caught by
@@ -78,34 +100,76 @@ public:
 };
 } // namespace
 
-TEST(BaseFilterTest, StateTransitionsRefuseOnlyTheStateAlreadyHeld)
+// Asked for the state it is in, a filter answers 0 and does no work (the host runs a running
+// muxer for each merged file and stops its sink twice); every other move does the derived
+// filter's work, which may refuse it. Stop changes the state before its work and ends
+// stopped whatever the work answers.
+TEST(BaseFilterTest, TransitionsDoTheirWorkAndAnswerAsTheHostExpects)
 {
+    constexpr int R = MM_STATE_RUNNING;
+    constexpr int P = MM_STATE_PAUSED;
+    constexpr int S = MM_STATE_STOPPED;
+    constexpr int kRefused = MM_E_CODEC_NOT_FOUND;
     struct Case
     {
         int from;
         int (CMMBaseFilter::*operation)();
         const char* name;
+        int hookAnswer;
         int result;
         int to;
+        const char* hook; // the hook called, "from F in S"; empty: none
     };
     const Case cases[] = {
-        {MM_STATE_STOPPED, &CMMBaseFilter::Run, "Run", 0, MM_STATE_RUNNING},
-        {MM_STATE_STOPPED, &CMMBaseFilter::Pause, "Pause", 0, MM_STATE_PAUSED},
-        {MM_STATE_STOPPED, &CMMBaseFilter::Stop, "Stop", -1, MM_STATE_STOPPED},
-        {MM_STATE_RUNNING, &CMMBaseFilter::Run, "Run", -1, MM_STATE_RUNNING},
-        {MM_STATE_RUNNING, &CMMBaseFilter::Pause, "Pause", 0, MM_STATE_PAUSED},
-        {MM_STATE_RUNNING, &CMMBaseFilter::Stop, "Stop", 0, MM_STATE_STOPPED},
-        {MM_STATE_PAUSED, &CMMBaseFilter::Run, "Run", 0, MM_STATE_RUNNING},
-        {MM_STATE_PAUSED, &CMMBaseFilter::Pause, "Pause", -1, MM_STATE_PAUSED},
-        {MM_STATE_PAUSED, &CMMBaseFilter::Stop, "Stop", 0, MM_STATE_STOPPED},
+        {S, &CMMBaseFilter::Run, "Run", 0, 0, R, "OnRun from 2 in 2"},
+        {S, &CMMBaseFilter::Pause, "Pause", 0, 0, P, "OnPause from 2 in 2"},
+        {S, &CMMBaseFilter::Stop, "Stop", 0, 0, S, "OnStop from 2 in 2"},
+        {R, &CMMBaseFilter::Run, "Run", 0, 0, R, ""},
+        {R, &CMMBaseFilter::Pause, "Pause", 0, 0, P, "OnPause from 0 in 0"},
+        {R, &CMMBaseFilter::Stop, "Stop", 0, 0, S, "OnStop from 0 in 2"},
+        {P, &CMMBaseFilter::Run, "Run", 0, 0, R, "OnRun from 1 in 1"},
+        {P, &CMMBaseFilter::Pause, "Pause", 0, 0, P, ""},
+        {P, &CMMBaseFilter::Stop, "Stop", 0, 0, S, "OnStop from 1 in 2"},
+
+        {S, &CMMBaseFilter::Run, "Run refused", kRefused, kRefused, S, "OnRun from 2 in 2"},
+        {P, &CMMBaseFilter::Run, "Run refused", kRefused, kRefused, P, "OnRun from 1 in 1"},
+        {R, &CMMBaseFilter::Run, "Run refused", kRefused, 0, R, ""},
+        {S, &CMMBaseFilter::Pause, "Pause refused", kRefused, kRefused, S, "OnPause from 2 in 2"},
+        {R, &CMMBaseFilter::Pause, "Pause refused", kRefused, kRefused, R, "OnPause from 0 in 0"},
+        {P, &CMMBaseFilter::Pause, "Pause refused", kRefused, 0, P, ""},
+        {R, &CMMBaseFilter::Stop, "Stop refused", kRefused, kRefused, S, "OnStop from 0 in 2"},
+        {P, &CMMBaseFilter::Stop, "Stop refused", kRefused, kRefused, S, "OnStop from 1 in 2"},
+        {S, &CMMBaseFilter::Stop, "Stop refused", kRefused, 0, S, "OnStop from 2 in 2"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.name) + " from state " + std::to_string(c.from));
         StateFilter filter;
         filter.Force(c.from);
+        filter.answer = c.hookAnswer;
         EXPECT_EQ((filter.*c.operation)(), c.result);
         EXPECT_EQ(filter.GetState(), c.to);
+        const std::vector<std::string> expected =
+            *c.hook ? std::vector<std::string>{c.hook} : std::vector<std::string>{};
+        EXPECT_EQ(filter.hooks, expected);
+    }
+}
+
+// A filter whose other calls hold its lock has its transitions and their work done under it
+// too; by default the base takes no lock.
+TEST(BaseFilterTest, TransitionsHoldTheFilterLockOnlyWhenAsked)
+{
+    for (const auto mode :
+         {CMMBaseFilter::TransitionLock::None, CMMBaseFilter::TransitionLock::FilterLock})
+    {
+        const bool held = mode == CMMBaseFilter::TransitionLock::FilterLock;
+        SCOPED_TRACE(held ? "filter lock" : "no lock");
+        StateFilter filter(mode);
+        EXPECT_EQ(filter.Run(), 0);
+        EXPECT_EQ(filter.Pause(), 0);
+        EXPECT_EQ(filter.Stop(), 0);
+        EXPECT_EQ(filter.Stop(), 0);
+        EXPECT_EQ(filter.locked, std::vector<bool>(4, held));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -279,7 +280,9 @@ TEST_F(RendererTest, CloseDisconnectsThePinsForTheNextJob)
     EXPECT_EQ(audio.Connect(m_audioPin), 0);
 }
 
-TEST_F(RendererTest, RunPauseAndStopAnswerAsTheHostExpects)
+// The transitions' answers are the kit's; the renderer's own work is its render thread,
+// started when it leaves stopped and gone when Stop (or Close, or Reset) returns.
+TEST_F(RendererTest, RunPauseAndStopStartAndEndTheRenderThread)
 {
     Connect(true, false);
     struct Step
@@ -287,21 +290,24 @@ TEST_F(RendererTest, RunPauseAndStopAnswerAsTheHostExpects)
         const char* name;
         std::function<int()> call;
         int expectedState;
+        bool rendering;
     };
     const std::vector<Step> steps = {
-        {"Run", [&] { return m_filter->Run(); }, MM_STATE_RUNNING},
-        {"Run while running", [&] { return m_filter->Run(); }, MM_STATE_RUNNING},
-        {"Pause", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED},
-        {"Pause while paused", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED},
-        {"Run from paused", [&] { return m_filter->Run(); }, MM_STATE_RUNNING},
-        {"Stop", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED},
-        {"Stop while stopped", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED},
-        {"Pause from stopped", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED},
-        {"Stop from paused", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED},
-        {"Close", [&] { return m_filter->Close(); }, MM_STATE_STOPPED},
-        {"Close while closed", [&] { return m_filter->Close(); }, MM_STATE_STOPPED},
-        {"Reset", [&] { return m_filter->Reset(); }, MM_STATE_STOPPED},
-        {"Reset again", [&] { return m_filter->Reset(); }, MM_STATE_STOPPED},
+        {"Run", [&] { return m_filter->Run(); }, MM_STATE_RUNNING, true},
+        {"Run while running", [&] { return m_filter->Run(); }, MM_STATE_RUNNING, true},
+        {"Pause", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED, true},
+        {"Pause while paused", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED, true},
+        {"Run from paused", [&] { return m_filter->Run(); }, MM_STATE_RUNNING, true},
+        {"Stop", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED, false},
+        {"Stop while stopped", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED, false},
+        {"Pause from stopped", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED, true},
+        {"Stop from paused", [&] { return m_filter->Stop(); }, MM_STATE_STOPPED, false},
+        {"Run before Close", [&] { return m_filter->Run(); }, MM_STATE_RUNNING, true},
+        {"Close", [&] { return m_filter->Close(); }, MM_STATE_STOPPED, false},
+        {"Close while closed", [&] { return m_filter->Close(); }, MM_STATE_STOPPED, false},
+        {"Pause before Reset", [&] { return m_filter->Pause(); }, MM_STATE_PAUSED, true},
+        {"Reset", [&] { return m_filter->Reset(); }, MM_STATE_STOPPED, false},
+        {"Reset again", [&] { return m_filter->Reset(); }, MM_STATE_STOPPED, false},
     };
     EXPECT_EQ(m_filter->GetState(), MM_STATE_STOPPED);
     for (const Step& step : steps)
@@ -309,6 +315,7 @@ TEST_F(RendererTest, RunPauseAndStopAnswerAsTheHostExpects)
         SCOPED_TRACE(step.name);
         EXPECT_EQ(step.call(), 0);
         EXPECT_EQ(m_filter->GetState(), step.expectedState);
+        EXPECT_EQ(m_probe->GetProbeState().rendering, step.rendering);
     }
 }
 
@@ -577,6 +584,28 @@ TEST_F(RendererTest, NoCompletionAfterStop)
     EXPECT_FALSE(m_probe->GetProbeState().rendering) << "Stop returns once its thread has gone";
     m_probe->AdvanceClock(1'000'000);
     EXPECT_TRUE(m_graph->Calls().empty()) << "a stopped renderer says nothing more";
+}
+
+// A graph may stop its chain inside the renderer's Notify, on the render thread, which
+// cannot wait for itself there; the next Run waits for it and starts a new one.
+TEST_F(RendererTest, RunsAgainAfterAStopMadeOnTheRenderThread)
+{
+    m_probe->UseManualClock(true);
+    Connect(true, false);
+    std::atomic<int> stopResult{1};
+    m_graph->OnNotify([&] { stopResult = m_filter->Stop(); });
+    ASSERT_EQ(m_filter->Run(), 0);
+    FeedVideo(0, 1, true).Join();
+    ASSERT_TRUE(WaitForShown(0));
+    m_probe->AdvanceClock(kFrame);
+    ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
+    EXPECT_EQ(stopResult.load(), 0);
+    EXPECT_EQ(m_filter->GetState(), MM_STATE_STOPPED);
+
+    ASSERT_EQ(m_filter->Run(), 0);
+    EXPECT_EQ(m_filter->GetState(), MM_STATE_RUNNING);
+    FeedVideo(0, 1, false).Join();
+    EXPECT_TRUE(WaitForShown(0)) << "a render thread of the new run shows the picture";
 }
 
 struct BlockedCase

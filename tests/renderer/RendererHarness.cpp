@@ -37,6 +37,13 @@ IMMFilter* RendererFilter()
 int FakeGraph::Notify(int senderKind, int code, int, int)
 {
     const int64_t position = m_renderer->GetCurrentTime();
+    std::function<void()> action;
+    {
+        std::lock_guard lock(m_mutex);
+        action = m_onNotify;
+    }
+    if (action)
+        action();
     std::lock_guard lock(m_mutex);
     m_calls.push_back({senderKind, code, std::this_thread::get_id(), position});
     m_changed.notify_all();
@@ -48,6 +55,12 @@ bool FakeGraph::WaitForCalls(size_t count, int timeoutMs)
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return m_calls.size() >= count; });
+}
+
+void FakeGraph::OnNotify(std::function<void()> action)
+{
+    std::lock_guard lock(m_mutex);
+    m_onNotify = std::move(action);
 }
 
 std::vector<FakeGraph::Call> FakeGraph::Calls()

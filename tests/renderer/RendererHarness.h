@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,9 +39,12 @@ public:
 
     bool WaitForCalls(size_t count, int timeoutMs);
     std::vector<Call> Calls();
+    // Done inside each Notify, on the notifying thread, before the call is recorded.
+    void OnNotify(std::function<void()> action);
 
 private:
     IMMRenderFilter* m_renderer;
+    std::function<void()> m_onNotify;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Call> m_calls;

@@ -34,19 +34,19 @@ int SynthFilter::Close()
 int SynthFilter::Run()
 {
     Log(m_logName, "Run");
-    return DoRun();
+    return CMMBaseFilter::Run();
 }
 
 int SynthFilter::Pause()
 {
     Log(m_logName, "Pause");
-    return DoPause();
+    return CMMBaseFilter::Pause();
 }
 
 int SynthFilter::Stop()
 {
     Log(m_logName, "Stop");
-    return DoStop();
+    return CMMBaseFilter::Stop();
 }
 
 int SynthFilter::GetPinCount(int* count)
@@ -151,30 +151,26 @@ void SynthSink::DropPins()
 int SynthSink::DoClose()
 {
     StopNotifier();
-    SetState(MM_STATE_STOPPED);
+    ChangeState(MM_STATE_STOPPED);
     DropPins();
     ClearEnded();
     return 0;
 }
 
-int SynthSink::DoRun()
+int SynthSink::OnRun(int)
 {
-    if (State() == MM_STATE_RUNNING)
-        return 0;
     return Start(MM_STATE_RUNNING);
 }
 
-int SynthSink::DoPause()
+int SynthSink::OnPause(int)
 {
     return Start(MM_STATE_PAUSED);
 }
 
-int SynthSink::DoStop()
+int SynthSink::OnStop(int from)
 {
-    if (State() == MM_STATE_STOPPED)
-        return 0;
-    SetState(MM_STATE_STOPPED);
-    StopNotifier();
+    if (from != MM_STATE_STOPPED)
+        StopNotifier();
     return 0;
 }
 
@@ -183,7 +179,6 @@ int SynthSink::Start(int state)
     if (const int code = CheckStart(state))
         return code;
     StartNotifier();
-    SetState(state);
     return 0;
 }
 

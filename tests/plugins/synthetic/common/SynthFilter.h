@@ -59,16 +59,12 @@ public:
 protected:
     virtual int DoReset() = 0;
     virtual int DoClose() = 0;
-    virtual int DoRun() = 0;
-    virtual int DoPause() = 0;
-    virtual int DoStop() = 0;
     // The pins the filter has now, in index order.
     virtual std::vector<IMMPin*> Pins() = 0;
 
     // Logs the call and hands it to the kept graph; the graph's answer, 0 without a graph.
     int NotifyGraph(int code);
     int State() const { return m_state.load(); }
-    void SetState(int state) { m_state.store(state); }
 
     std::atomic<IMMAVParameter*> m_params{nullptr};
 
@@ -99,9 +95,9 @@ protected:
     virtual int CheckStart(int /*state*/) { return 0; }
 
     int DoClose() override;
-    int DoRun() override;
-    int DoPause() override;
-    int DoStop() override;
+    int OnRun(int from) override;
+    int OnPause(int from) override;
+    int OnStop(int from) override;
 
     void StartNotifier();
     void StopNotifier();

@@ -61,13 +61,6 @@ protected:
         return 0;
     }
 
-    int DoPause() override
-    {
-        if (State() == MM_STATE_PAUSED)
-            return 0;
-        return SynthSink::DoPause();
-    }
-
     int CheckStart(int state) override
     {
         const Control control = UpstreamControl();

@@ -88,8 +88,7 @@ protected:
 
     int DoClose() override
     {
-        StopStreaming();
-        SetState(MM_STATE_STOPPED);
+        ChangeState(MM_STATE_STOPPED);
         std::lock_guard guard(m_lock);
         m_videoOut.Drop();
         m_audioOut.Drop();
@@ -99,11 +98,9 @@ protected:
         return 0;
     }
 
-    int DoRun() override
+    int OnRun(int) override
     {
         std::lock_guard guard(m_lock);
-        if (State() == MM_STATE_RUNNING)
-            return 0;
         if (!m_open)
             return -1;
         if (m_media.fail == FailMode::Run)
@@ -117,23 +114,21 @@ protected:
             m_thread = std::thread(&SynthSource::StreamBody, this, m_media, m_info.rangeStart,
                                    m_info.rangeEnd);
         }
-        SetState(MM_STATE_RUNNING);
         m_wake.notify_all();
         return 0;
     }
 
-    int DoPause() override
+    // Pausing holds the streaming thread, and starts none.
+    int OnPause(int) override
     {
         std::lock_guard guard(m_lock);
         m_paused = true;
-        SetState(MM_STATE_PAUSED);
         return 0;
     }
 
-    int DoStop() override
+    int OnStop(int) override
     {
         StopStreaming();
-        SetState(MM_STATE_STOPPED);
         return 0;
     }
 

@@ -147,7 +147,7 @@ protected:
 
     int DoClose() override
     {
-        SetState(MM_STATE_STOPPED);
+        ChangeState(MM_STATE_STOPPED);
         m_videoIn.Drop();
         m_audioIn.Drop();
         m_videoOut.Drop();
@@ -158,27 +158,10 @@ protected:
         return 0;
     }
 
-    int DoRun() override
+    int OnRun(int) override
     {
-        if (State() == MM_STATE_RUNNING)
-            return 0;
         const Control control = ReadControl(m_params.load(), L"synth_transform_fail");
-        if (control.action == "run" && control.code != 0)
-            return control.code;
-        SetState(MM_STATE_RUNNING);
-        return 0;
-    }
-
-    int DoPause() override
-    {
-        SetState(MM_STATE_PAUSED);
-        return 0;
-    }
-
-    int DoStop() override
-    {
-        SetState(MM_STATE_STOPPED);
-        return 0;
+        return control.action == "run" ? control.code : 0;
     }
 
     std::vector<IMMPin*> Pins() override

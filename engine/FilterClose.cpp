@@ -1,0 +1,21 @@
+#include "engine/FilterClose.h"
+
+void CloseQuietly(IMMFilter* filter)
+{
+    if (!filter)
+        return;
+    try
+    {
+        filter->Close();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        filter->Reset();
+    }
+    catch (...)
+    {
+    }
+}
