@@ -2,15 +2,9 @@
 
 #include "engine/AppUtils.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <memory>
 
 namespace
 {
@@ -289,14 +283,6 @@ private:
     bool m_tooLong = false;
     bool m_invalid = false;
 };
-
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer native = path.fn_str();
-    if (native.data())
-        return std::string(native.data());
-    return path.utf8_string();
-}
 } // namespace
 
 MediaListContent ParseMediaList(std::string_view bytes)
@@ -312,54 +298,10 @@ MediaListContent ParseMediaList(std::string_view bytes)
 bool ReadMediaList(const wxString& path, MediaListContent& content)
 {
     content = MediaListContent();
-    if (path.empty())
+    std::string bytes;
+    if (ReadRegularFile(path, kMediaListMaxBytes, bytes) != FileReadResult::Read)
         return false;
-    // Not blocking on open, so a named pipe in the list's place cannot hang the program; only
-    // regular files are read, so a device that never ends cannot either.
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<unsigned long long>(info.st_size) > kMediaListMaxBytes)
-        return false;
-
-    std::vector<char> buffer(size_t{64} << 10);
-    std::unique_ptr<LineReader> reader;
-    size_t total = 0;
-    for (;;)
-    {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        // A file that grows while it is read is refused like one that was too large at once.
-        total += static_cast<size_t>(got);
-        if (total > kMediaListMaxBytes)
-        {
-            content = MediaListContent();
-            return false;
-        }
-        std::string_view chunk(buffer.data(), static_cast<size_t>(got));
-        if (!reader)
-        {
-            const auto [encoding, markLength] = DetectEncoding(chunk);
-            reader = std::make_unique<LineReader>(encoding, content);
-            chunk.remove_prefix(markLength);
-        }
-        if (!reader->Feed(chunk))
-            return true;
-    }
-    if (reader)
-        reader->Finish();
+    content = ParseMediaList(bytes);
     return true;
 }
 

@@ -218,6 +218,44 @@ int32_t StrToLong(const wxString& text)
     return static_cast<int32_t>(value);
 }
 
+FileReadResult ReadRegularFile(const wxString& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    const wxCharBuffer native = path.fn_str();
+    if (!native.data() || native.data()[0] == '\0')
+        return FileReadResult::Unreadable;
+    const int fd = ::open(native.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return FileReadResult::Unreadable;
+    FileDescriptor file(fd);
+    struct stat info = {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileReadResult::Unreadable;
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+        return FileReadResult::TooLarge;
+
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+        {
+            bytes.clear();
+            return FileReadResult::Unreadable;
+        }
+        if (count == 0)
+            return FileReadResult::Read;
+        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
+        {
+            bytes.clear();
+            return FileReadResult::TooLarge;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 bool WriteFileAtomically(const wxString& path, const std::string& bytes)
 {
     const wxCharBuffer converted = path.fn_str();

@@ -27,6 +27,19 @@ int MakeDir(const wxString& path, wxString* reason = nullptr);
 // ignored), clamped to the 32-bit range; 0 when the text does not begin with a number.
 int32_t StrToLong(const wxString& text);
 
+// What ReadRegularFile found.
+enum class FileReadResult
+{
+    Read,
+    Unreadable, // missing, not a regular file (a pipe, a device, a folder) or a read error
+    TooLarge,   // more than the bound, also when it grew beyond it while it was read
+};
+
+// Reads a whole regular file of at most maxBytes into bytes. It is opened without blocking and
+// anything but a regular file is refused, so a named pipe or a device in its place (a FIFO that
+// never opens, /dev/zero that never ends) cannot hang the program.
+FileReadResult ReadRegularFile(const wxString& path, std::size_t maxBytes, std::string& bytes);
+
 // Writes bytes to a temporary file beside the path and renames it over the path, so a
 // failed write leaves the previous file as it was. Keeps an existing file's permissions. A
 // path that is a symbolic link is written at the link's target, and the link stays.

@@ -3,11 +3,7 @@
 #include "engine/AppUtils.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <memory>
 #include <string>
@@ -17,43 +13,18 @@
 
 namespace
 {
-// Reads at most maxBytes of the file and refuses it beyond, also when it grows while it is read.
-XmlStatus ReadBounded(const wxString& path, std::size_t maxBytes, std::string& bytes)
+XmlStatus StatusOf(FileReadResult result)
 {
-    // Not blocking on open, so a named pipe in the file's place cannot hang the program; only
-    // regular files are read.
-    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return XmlStatus::Unreadable;
-    struct Closer
+    switch (result)
     {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-
-    struct stat info
-    {
-    };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return XmlStatus::Unreadable;
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
+    case FileReadResult::Read:
+        return XmlStatus::Loaded;
+    case FileReadResult::TooLarge:
         return XmlStatus::TooLarge;
-
-    bytes.clear();
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return XmlStatus::Unreadable;
-        if (count == 0)
-            return XmlStatus::Loaded;
-        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
-            return XmlStatus::TooLarge;
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    case FileReadResult::Unreadable:
+        break;
     }
+    return XmlStatus::Unreadable;
 }
 
 wxString FromExpat(const XML_Char* text)
@@ -370,7 +341,8 @@ XmlStatus LoadXmlFile(const wxString& path, wxXmlDocument& document, int flags,
 {
     document.SetDocumentNode(nullptr);
     std::string bytes;
-    if (const XmlStatus read = ReadBounded(path, limits.maxBytes, bytes); read != XmlStatus::Loaded)
+    if (const XmlStatus read = StatusOf(ReadRegularFile(path, limits.maxBytes, bytes));
+        read != XmlStatus::Loaded)
         return read;
     return ParseXml(bytes, document, flags, limits);
 }
