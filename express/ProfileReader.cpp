@@ -5,7 +5,7 @@
 #include "engine/ProfileEntry.h"
 #include "engine/ProfileValues.h"
 #include "engine/XmlFile.h"
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 
 #include <wx/colour.h>
 #include <wx/log.h>

@@ -2,7 +2,7 @@
 // It lives with the sheet so that the engine, which declares it, links no property grid.
 #include "engine/ParameterManager.h"
 #include "engine/ProfileValues.h"
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 #include "profiles/ProfileSheet.h"
 
 #include <wx/propgrid/propgrid.h>

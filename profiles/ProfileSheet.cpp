@@ -4,7 +4,7 @@
 #include "profiles/EditChoiceProperty.h"
 #include "profiles/FolderProperty.h"
 #include "profiles/FrameSizePresets.h"
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 
 #include <set>
 #include <wx/filefn.h>

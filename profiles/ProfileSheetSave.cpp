@@ -1,5 +1,5 @@
 // CProfileSheet::Save: the rows of every page written back as a .profile document.
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 #include "profiles/ProfileSheet.h"
 
 #include <map>

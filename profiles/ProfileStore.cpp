@@ -2,7 +2,7 @@
 
 #include "engine/PluginEntry.h"
 #include "engine/XmlFile.h"
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 
 #include <algorithm>
 #include <wx/filefn.h>

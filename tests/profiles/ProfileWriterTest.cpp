@@ -1,11 +1,14 @@
 // Writing the grid back as a profile: the document's shape, the texts of every kind of row,
 // and round trips (file, grid, written file, grid) of hand-made and every shipped profile.
+#include "profiles/core/ProfileWriter.h"
 #include "engine/ParameterManager.h"
 #include "engine/XmlFile.h"
+#include "profiles/core/ProfileDocument.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/SheetFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
@@ -122,6 +125,21 @@ protected:
         return document;
     }
 
+    // The saved bytes against those the sheet wrote before the profile core wrote its files
+    // (tests/profiles/saved). QV_WRITE_SAVED_PROFILES=1 writes the references instead.
+    void ExpectSavedAsBefore(const std::string& name)
+    {
+        const std::string text = DocumentText(Saved());
+        const std::filesystem::path reference =
+            std::filesystem::path(QV_SAVED_PROFILES) / (name + ".profile");
+        if (std::getenv("QV_WRITE_SAVED_PROFILES"))
+        {
+            WriteBytes(reference, text);
+            return;
+        }
+        EXPECT_EQ(text, ReadBytes(reference)) << name;
+    }
+
     // Writes the grid, reads the written file into a second grid, and checks that both show the
     // same rows and give the same parameter set.
     void ExpectRoundTrip(const std::string& context, bool sameOrder = true)
@@ -129,6 +147,13 @@ protected:
         wxXmlDocument document = Saved();
         const wxString written = Wx(m_dir / "written.profile");
         ASSERT_TRUE(SaveXmlFile(document, written)) << context;
+
+        // The core reads the written file into the rows the grid wrote and writes them alike.
+        ProfileDocument rows;
+        ASSERT_EQ(ReadProfileDocument(written, rows), 0) << context;
+        wxXmlDocument rewritten;
+        WriteProfileDocument(rows, rewritten);
+        EXPECT_EQ(DocumentText(rewritten), DocumentText(document)) << context;
 
         CProfileSheet second(NewGrid());
         second.m_viewMode = m_sheet->m_viewMode;
@@ -162,6 +187,7 @@ TEST_F(ProfileWriterTest, WritesOnePageWithItsCategoryAndRows)
                            "</parent><preset type=\"1\"/>" +
                            RowXml("checkbox", "Box", ValueXml("True"))))),
         0);
+    ExpectSavedAsBefore("one-page");
     const wxXmlDocument document = Saved();
     const wxXmlNode* root = document.GetRoot();
     EXPECT_EQ(root->GetName(), "profile");
@@ -198,6 +224,7 @@ TEST_F(ProfileWriterTest, WritesTheTextsOfEveryKind)
                            RowXml("checkbox", "Off", ValueXml("no"), "0") +
                            "<int type=\"1\"><id>Bare</id></int>"))),
               0);
+    ExpectSavedAsBefore("kinds");
     const wxXmlDocument document = Saved();
     const wxXmlNode* root = document.GetRoot();
     const wxXmlNode* flags = FindElement(root, "F");
@@ -220,6 +247,7 @@ TEST_F(ProfileWriterTest, WritesTheTextsOfEveryKind)
 TEST_F(ProfileWriterTest, FlagsWithBothItemsSet)
 {
     ASSERT_EQ(Load(ProfileXml(CategoryXml("C", ChoiceXml("flags", "F", "A=1|B=2", "A, B")))), 0);
+    ExpectSavedAsBefore("flags-both-set");
     const wxXmlDocument document = Saved();
     const wxXmlNode* flags = FindElement(document.GetRoot(), "F");
     EXPECT_EQ(ChildText(flags, "default"), "A, B");
@@ -233,6 +261,7 @@ TEST_F(ProfileWriterTest, WritesTheFirstPresetOnceWithItsAttributes)
                                                    "<preset type=\"1\"/>"))),
               0);
     m_grid->SetPropertyValue("G_OutFolder", wxString("/typed"));
+    ExpectSavedAsBefore("first-preset");
     const wxXmlDocument document = Saved();
     EXPECT_EQ(Shape(document.GetRoot()), "page(category(preset int))");
     const wxXmlNode* preset = FindNamed(document.GetRoot(), "preset");
@@ -254,6 +283,7 @@ TEST_F(ProfileWriterTest, NestedParentsAndAPresetInAParentStayWhereTheyStand)
                      "<preset type=\"1\" nomerge=\"1\"/>" + RowXml("int", "O3", ValueXml("4")) +
                      "</parent>" + RowXml("int", "After", ValueXml("5"))))),
         0);
+    ExpectSavedAsBefore("nested-parents");
     EXPECT_EQ(Shape(Saved().GetRoot()),
               "page(category(parent(int parent(int) int preset int) int))");
     ExpectRoundTrip("nested");
@@ -265,6 +295,7 @@ TEST_F(ProfileWriterTest, RowsWithoutACategoryGetOne)
                    RowXml("int", "Top", ValueXml("7")) + "<page><label>P</label>" +
                    CategoryXml("C", RowXml("int", "In", ValueXml("1"))) + "</page></profile>"),
               0);
+    ExpectSavedAsBefore("no-category");
     const wxXmlDocument document = Saved();
     EXPECT_EQ(Shape(document.GetRoot()), "page(category(int)) page(category(int))");
     ExpectRoundTrip("no category");
@@ -276,6 +307,7 @@ TEST_F(ProfileWriterTest, EveryPageIsWritten)
                    CategoryXml("A", RowXml("int", "A1", ValueXml("1"))) + "<label>Second</label>" +
                    CategoryXml("B", RowXml("int", "B1", ValueXml("2"))) + "</page></profile>"),
               0);
+    ExpectSavedAsBefore("pages");
     const wxXmlDocument document = Saved();
     EXPECT_EQ(Shape(document.GetRoot()), "page(category(int)) page(category(int))");
     ExpectRoundTrip("pages");
@@ -287,6 +319,7 @@ TEST_F(ProfileWriterTest, RepeatedCategoryRowsAreWrittenIntoTheCategoryTheyJoine
                               CategoryXml("Audio", RowXml("int", "B", ValueXml("2"))) +
                               CategoryXml("Video", RowXml("int", "C", ValueXml("3"))))),
               0);
+    ExpectSavedAsBefore("repeated-category");
     EXPECT_EQ(Shape(Saved().GetRoot()), "page(category(int int) category(int))");
     // Read again, the joined row is made with its category, so only the records' order differs.
     ExpectRoundTrip("repeated category", false);
@@ -299,6 +332,7 @@ TEST_F(ProfileWriterTest, UserEditsAreWritten)
               0);
     m_grid->SetPropertyValue("N", 99L);
     m_grid->SetPropertyValue("S", wxString("new\x01text"));
+    ExpectSavedAsBefore("user-edits");
     const wxXmlDocument document = Saved();
     EXPECT_EQ(ChildText(FindElement(document.GetRoot(), "N"), "value"), "99");
     // A character no XML file can hold is left out, so the file stays readable.
@@ -344,6 +378,7 @@ TEST_P(ShippedRoundTripTest, GridWrittenAndReadAgainIsTheSame)
         ASSERT_EQ(m_sheet->Load(&m_owner, Wx(GetParam()), &advanced), 0);
         EXPECT_EQ(advanced, 1);
         EXPECT_FALSE(m_sheet->m_params.empty());
+        ExpectSavedAsBefore("shipped-" + std::filesystem::path(GetParam()).stem().string());
         ExpectRoundTrip(GetParam() + " mode " + std::to_string(mode));
     }
 }

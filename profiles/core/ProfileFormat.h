@@ -1,10 +1,8 @@
 #pragma once
-// The .profile format as both profile readers take it: the property sheet of the full edition
-// and the Express reader, which has no grid. Item lists, the chosen item of a choice, colours,
-// levels and element texts are read here once, and both make a row's value for the parameter
-// set in the same way for the engine's one key table, so the two readers give the same set for
-// the same file by construction. Header only, over wxBase, wxXML and the engine, so the Express
-// reader needs no grid to use it.
+// The .profile format's rules: item lists, the chosen item of a choice, colours, levels and
+// element texts, and a row's value for the parameter set made in one way for the engine's one
+// key table, so the grid and the reader without a grid give the same set for the same file.
+// Over wxBase, wxXML and the engine.
 
 #include "engine/AppUtils.h"
 #include "engine/ParameterManager.h"

@@ -1,6 +1,6 @@
 // The .profile format rules both readers share: item lists, chosen items, flags, colours, and
 // how a row's value is stored under its key in the parameter set.
-#include "profiles/ProfileFormat.h"
+#include "profiles/core/ProfileFormat.h"
 #include "tests/support/TestSupport.h"
 
 #include <climits>
