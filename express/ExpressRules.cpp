@@ -2,7 +2,7 @@
 
 #include "engine/ParameterManager.h"
 #include "engine/interfaces/MMTypes.h"
-#include "express/ProfileReader.h"
+#include "profiles/core/ProfileParameters.h"
 
 #include <wx/filename.h>
 

@@ -16,7 +16,7 @@
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
 #include "express/FolderDialogPort.h"
-#include "express/ProfileReader.h"
+#include "profiles/core/ProfileParameters.h"
 #include "express/exBitmapButton.h"
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/MenuBuilder.h"

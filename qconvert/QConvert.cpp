@@ -5,7 +5,7 @@
 #include "engine/AppUtils.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
-#include "express/ProfileReader.h"
+#include "profiles/core/ProfileParameters.h"
 #include "qconvert/ConvertRun.h"
 #include "qconvert/ParameterSettings.h"
 #include "qconvert/StderrMessagePort.h"

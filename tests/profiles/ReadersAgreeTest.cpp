@@ -2,7 +2,7 @@
 // file: for every shipped profile and a table of hand-made ones both give the same set, except
 // where the Express reader is known to differ, which each case states.
 #include "engine/ParameterManager.h"
-#include "express/ProfileReader.h"
+#include "profiles/core/ProfileParameters.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/SheetFixture.h"
 

@@ -1,6 +1,6 @@
-// The Express profile reader: the items it reads from a file and the parameter set it fills,
-// without a property grid.
-#include "express/ProfileReader.h"
+// The parameter set filled from a file without a property grid (the Express edition's and
+// qconvert's reading): the values it reads from a file and the set it fills.
+#include "profiles/core/ProfileParameters.h"
 #include "engine/ParameterManager.h"
 #include "engine/PluginEntry.h"
 #include "engine/ProfileEntry.h"
@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <wx/colour.h>
+#include <variant>
 
 namespace
 {
 using namespace qvtest;
 
-class ExpressReaderTest : public testing::Test
+class ProfileParametersTest : public testing::Test
 {
 protected:
     wxString Write(const std::string& xml)
@@ -29,9 +29,9 @@ protected:
         return Wx(m_dir / "test.profile");
     }
 
-    const ProfileItemList& Read(const std::string& xml)
+    const std::vector<ProfileParameter>& Read(const std::string& xml)
     {
-        EXPECT_EQ(ReadProfileFile(m_items, Write(xml)), 0);
+        EXPECT_EQ(ReadProfileParameters(Write(xml), m_items), 0);
         return m_items;
     }
 
@@ -45,7 +45,7 @@ protected:
     {
         std::string keys;
         for (const auto& item : m_items)
-            keys += (keys.empty() ? "" : " ") + item->m_paramName.utf8_string();
+            keys += (keys.empty() ? "" : " ") + item.key.utf8_string();
         return keys;
     }
 
@@ -55,13 +55,13 @@ protected:
         return found == m_set.m_customValues.end() ? L"<none>" : found->second;
     }
 
-    TempDir m_dir{"qv-express-profiles"};
+    TempDir m_dir{"qv-profile-parameters"};
     CPluginEntry m_owner{"/plugins/Test/plugin.config"};
-    ProfileItemList m_items;
+    std::vector<ProfileParameter> m_items;
     CParameterManager m_set;
 };
 
-TEST_F(ExpressReaderTest, ItemsCarryLevelElementKeyAndTypedValue)
+TEST_F(ProfileParametersTest, ItemsCarryLevelElementKeyAndTypedValue)
 {
     Read(ProfileXml(CategoryXml("Video", ChoiceXml("choice", "Q", "Low=0|Mid=1|High=2", "2", "2") +
                                              RowXml("int", "N", ValueXml("-7"), "") +
@@ -70,24 +70,20 @@ TEST_F(ExpressReaderTest, ItemsCarryLevelElementKeyAndTypedValue)
                     "<label>ignored</label>"));
     ASSERT_EQ(m_items.size(), 4u);
     EXPECT_EQ(Keys(), "Q N S B");
-    EXPECT_EQ(m_items[0]->m_level, 2);
-    EXPECT_EQ(m_items[0]->m_elementName, "choice");
-    EXPECT_EQ(m_items[0]->m_value.GetType(), "long");
-    EXPECT_EQ(m_items[0]->m_value.GetLong(), 2);
-    EXPECT_EQ(m_items[1]->m_level, 0);
-    EXPECT_EQ(m_items[1]->m_value.GetLong(), -7);
-    EXPECT_EQ(m_items[2]->m_value.GetString(), "text");
-    EXPECT_TRUE(m_items[3]->m_value.GetBool());
-    for (const auto& item : m_items)
-    {
-        EXPECT_EQ(item->m_row, nullptr);
-        EXPECT_EQ(item->m_parentRow, nullptr);
-    }
-    FreeProfileItems(m_items);
+    EXPECT_EQ(m_items[0].level, 2);
+    EXPECT_EQ(m_items[0].element, "choice");
+    ASSERT_TRUE(std::holds_alternative<long>(m_items[0].value));
+    EXPECT_EQ(std::get<long>(m_items[0].value), 2);
+    EXPECT_EQ(m_items[1].level, 0);
+    EXPECT_EQ(std::get<long>(m_items[1].value), -7);
+    EXPECT_EQ(std::get<wxString>(m_items[2].value), "text");
+    EXPECT_TRUE(std::get<bool>(m_items[3].value));
+    // Reading another file replaces the list.
+    Read(ProfileXml(CategoryXml("C", "")));
     EXPECT_TRUE(m_items.empty());
 }
 
-TEST_F(ExpressReaderTest, CodecChoiceNamesItsCaptionByExactNumberText)
+TEST_F(ProfileParametersTest, CodecChoiceNamesItsCaptionByExactNumberText)
 {
     const std::string items = "Low=0|Mid=1|High=2";
     Filled(ProfileXml(CategoryXml("C", ChoiceXml("choice", "V_Codec", items, "2") +
@@ -104,7 +100,7 @@ TEST_F(ExpressReaderTest, CodecChoiceNamesItsCaptionByExactNumberText)
     EXPECT_EQ(Keys(), "");
 }
 
-TEST_F(ExpressReaderTest, ChoicesGiveTheItemTheGridShows)
+TEST_F(ProfileParametersTest, ChoicesGiveTheItemTheGridShows)
 {
     Filled(ProfileXml(
         CategoryXml("C", ChoiceXml("choice", "A_SampleRate", "8000=0|44100=4|48000=5", "5") +
@@ -117,7 +113,7 @@ TEST_F(ExpressReaderTest, ChoicesGiveTheItemTheGridShows)
     EXPECT_EQ(Custom(L"Empty"), L"");
 }
 
-TEST_F(ExpressReaderTest, CheckBoxesColoursAndTexts)
+TEST_F(ProfileParametersTest, CheckBoxesColoursAndTexts)
 {
     Filled(ProfileXml(
         CategoryXml("C", RowXml("checkbox", "V_Enable", ValueXml("TRUE   ")) +
@@ -138,22 +134,20 @@ TEST_F(ExpressReaderTest, CheckBoxesColoursAndTexts)
     EXPECT_EQ(m_set.m_G_FileComment, L"two\nlines");
 }
 
-TEST_F(ExpressReaderTest, ColourItemKeepsWhatThePatternRead)
+TEST_F(ProfileParametersTest, ColourItemKeepsWhatThePatternRead)
 {
     Read(ProfileXml(CategoryXml("C", RowXml("color", "Pad", ValueXml("(7,x,9)")))));
     ASSERT_EQ(m_items.size(), 1u);
-    wxColour colour;
-    colour << m_items[0]->m_value;
-    EXPECT_EQ(colour, wxColour(7, 0, 0));
-    EXPECT_EQ(colour.Alpha(), 255);
+    ASSERT_TRUE(std::holds_alternative<ProfileRgb>(m_items[0].value));
+    EXPECT_EQ(std::get<ProfileRgb>(m_items[0].value), ProfileRgb{0x070000});
 }
 
-TEST_F(ExpressReaderTest, PresetGivesItsAttributesOnly)
+TEST_F(ProfileParametersTest, PresetGivesItsAttributesOnly)
 {
     Read(ProfileXml(CategoryXml("C", "<preset type=\"1\" nooverwrite=\"1\" nomerge=\"yes\"/>")));
     EXPECT_EQ(Keys(), "nooverwrite");
-    EXPECT_EQ(m_items[0]->m_elementName, "preset");
-    EXPECT_EQ(m_items[0]->m_level, 1);
+    EXPECT_EQ(m_items[0].element, "preset");
+    EXPECT_EQ(m_items[0].level, 1);
 
     Filled(ProfileXml(CategoryXml("C", "<preset type=\"1\" nooverwrite=\"1\" nomerge=\"yes\"/>")));
     EXPECT_EQ(m_set.m_overwriteAllowed, 0);
@@ -166,7 +160,7 @@ TEST_F(ExpressReaderTest, PresetGivesItsAttributesOnly)
     EXPECT_EQ(m_set.m_G_OutFolder, L"");
 }
 
-TEST_F(ExpressReaderTest, PlacesThatGiveItems)
+TEST_F(ProfileParametersTest, PlacesThatGiveItems)
 {
     Read("<profile>" + RowXml("int", "AtRoot", ValueXml("1")) +
          CategoryXml("RootCategory", RowXml("int", "InRootCategory", ValueXml("1"))) +
@@ -180,14 +174,14 @@ TEST_F(ExpressReaderTest, PlacesThatGiveItems)
     EXPECT_EQ(Keys(), "AtRoot Child Deep");
 }
 
-TEST_F(ExpressReaderTest, LaterElementOfAKeyWins)
+TEST_F(ProfileParametersTest, LaterElementOfAKeyWins)
 {
     Filled(ProfileXml(CategoryXml("C", RowXml("string", "V_Bitrate", ValueXml("100")) +
                                            RowXml("string", "V_Bitrate", ValueXml("200")))));
     EXPECT_EQ(m_set.m_V_Bitrate, L"200");
 }
 
-TEST_F(ExpressReaderTest, RefusedFileLeavesTheSetResetWithItsPlugin)
+TEST_F(ProfileParametersTest, RefusedFileLeavesTheSetResetWithItsPlugin)
 {
     m_set.m_A_Volume = 3;
     m_set.SetCustomValue(L"stale", L"1");
@@ -195,10 +189,10 @@ TEST_F(ExpressReaderTest, RefusedFileLeavesTheSetResetWithItsPlugin)
     EXPECT_EQ(m_set.m_A_Volume, 256);
     EXPECT_TRUE(m_set.m_customValues.empty());
     EXPECT_EQ(m_set.GetEncoderPlugin(), &m_owner);
-    EXPECT_EQ(ReadProfileFile(m_items, Wx(m_dir.Path())), -1);
+    EXPECT_EQ(ReadProfileParameters(Wx(m_dir.Path()), m_items), -1);
 }
 
-TEST_F(ExpressReaderTest, ProfileRecordGivesFileAndPlugin)
+TEST_F(ProfileParametersTest, ProfileRecordGivesFileAndPlugin)
 {
     const wxString path =
         Write(ProfileXml(CategoryXml("C", RowXml("string", "G_Ext", ValueXml(".rm")))));
@@ -214,24 +208,24 @@ TEST_F(ExpressReaderTest, ProfileRecordGivesFileAndPlugin)
     EXPECT_EQ(m_set.m_A_Volume, 3);
 }
 
-class BadExpressProfileTest : public ExpressReaderTest,
-                              public testing::WithParamInterface<BadProfileFile>
+class BadProfileParametersTest : public ProfileParametersTest,
+                                 public testing::WithParamInterface<BadProfileFile>
 {
 };
 
-TEST_P(BadExpressProfileTest, IsRefusedOrReadWithinBounds)
+TEST_P(BadProfileParametersTest, IsRefusedOrReadWithinBounds)
 {
-    m_items.push_back(std::make_unique<CProfileParam>());
+    m_items.push_back(ProfileParameter{});
     const int expected = GetParam().rowWhenRead ? 0 : -1;
-    EXPECT_EQ(ReadProfileFile(m_items, Write(GetParam().bytes)), expected);
+    EXPECT_EQ(ReadProfileParameters(Write(GetParam().bytes), m_items), expected);
     EXPECT_EQ(Keys(), GetParam().rowWhenRead ? GetParam().rowWhenRead : "");
     EXPECT_EQ(LoadFromProfileFile(Write(GetParam().bytes), &m_owner, m_set), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadExpressProfileTest,
+INSTANTIATE_TEST_SUITE_P(Files, BadProfileParametersTest,
                          testing::ValuesIn(HostileProfileFiles(100000)), BadProfileFileName);
 
-TEST_F(ExpressReaderTest, DeepButAllowedNestingIsRead)
+TEST_F(ProfileParametersTest, DeepButAllowedNestingIsRead)
 {
     std::string xml = "<profile>";
     for (int i = 0; i < 200; ++i)
@@ -243,7 +237,7 @@ TEST_F(ExpressReaderTest, DeepButAllowedNestingIsRead)
     EXPECT_EQ(Keys(), "Deepest");
 }
 
-TEST_F(ExpressReaderTest, HugeAndOddValues)
+TEST_F(ProfileParametersTest, HugeAndOddValues)
 {
     const std::string huge(100000, '9');
     Filled(
@@ -259,7 +253,7 @@ TEST_F(ExpressReaderTest, HugeAndOddValues)
 
 // A frame size given as text (an editable choice's default, a text row) is its leading
 // decimal number, as the reader reads every number from a text.
-TEST_F(ExpressReaderTest, AFrameSizeGivenAsTextIsItsNumber)
+TEST_F(ProfileParametersTest, AFrameSizeGivenAsTextIsItsNumber)
 {
     struct Case
     {
@@ -287,7 +281,7 @@ TEST_F(ExpressReaderTest, AFrameSizeGivenAsTextIsItsNumber)
     }
 }
 
-TEST(ExpressShippedProfiles, EveryShippedProfileFillsAWorkableSet)
+TEST(ShippedProfileParameters, EveryShippedProfileFillsAWorkableSet)
 {
     int count = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
@@ -313,19 +307,25 @@ TEST(ExpressShippedProfiles, EveryShippedProfileFillsAWorkableSet)
     }
     EXPECT_GE(count, 5);
 }
-// The Express edition must run without the property grid's library: this test program links the
-// reader and nothing of the grid, so the library must not be loaded into it.
-TEST(ExpressProfileReader, NeedsNoPropertyGrid)
+// The Express edition must run without the property grid's library, and qconvert without any
+// window library: this test program links the core and nothing of the grid or of the windows,
+// so none of those libraries may be loaded into it.
+TEST(ProfileCore, NeedsNoWindowLibrary)
 {
-    bool propertyGrid = false;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* found)
-        {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "propgrid"))
-                *static_cast<bool*>(found) = true;
-            return 0;
-        },
-        &propertyGrid);
-    EXPECT_FALSE(propertyGrid);
+    for (const char* library : {"propgrid", "wx_gtk3u_core", "libgtk"})
+    {
+        const char* found = nullptr;
+        std::pair<const char*, const char**> search{library, &found};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data)
+            {
+                auto* wanted = static_cast<std::pair<const char*, const char**>*>(data);
+                if (info->dlpi_name && std::strstr(info->dlpi_name, wanted->first))
+                    *wanted->second = info->dlpi_name;
+                return 0;
+            },
+            &search);
+        EXPECT_EQ(found, nullptr) << library << " is loaded: " << found;
+    }
 }
 } // namespace

@@ -1,8 +1,8 @@
-// The Express profile reader: any bytes are read or refused without harm, and what is read
-// fills a parameter set whose items all came from the file's parameter elements.
+// The parameter set filled from a file without a grid: any bytes are read or refused without
+// harm, and what is read fills a parameter set whose items all came from the file's elements.
 #include "engine/ParameterManager.h"
 #include "engine/PluginEntry.h"
-#include "express/ProfileReader.h"
+#include "profiles/core/ProfileParameters.h"
 #include "tests/fuzz/FuzzDriver.h"
 #include "tests/profiles/ProfileFuzzInputs.h"
 
@@ -11,12 +11,12 @@
 
 namespace
 {
-TEST(Fuzz, ExpressProfileReader)
+TEST(Fuzz, ProfileParameters)
 {
-    const qvtest::TempDir dir("qv-fuzz-express-profiles");
+    const qvtest::TempDir dir("qv-fuzz-profile-parameters");
     CPluginEntry owner("/plugins/Test/plugin.config");
     FuzzTarget target;
-    target.name = "express-profile";
+    target.name = "profile-parameters";
     target.seeds = qvtest::ProfileFuzzSeeds(QV_SHIPPED_PLUGINS);
     target.tokens = qvtest::ProfileFuzzTokens();
     const wxString path = qvtest::Wx(dir / "fuzz.profile");
@@ -24,8 +24,8 @@ TEST(Fuzz, ExpressProfileReader)
     {
         const wxLogNull quiet; // a refused file is the expected outcome, not news
         qvtest::WriteBytes(dir / "fuzz.profile", input);
-        ProfileItemList items;
-        const int read = ReadProfileFile(items, path);
+        std::vector<ProfileParameter> items;
+        const int read = ReadProfileParameters(path, items);
         EXPECT_TRUE(read == 0 || read == -1);
         if (read != 0)
         {
@@ -33,8 +33,7 @@ TEST(Fuzz, ExpressProfileReader)
         }
         for (const auto& item : items)
         {
-            EXPECT_EQ(item->m_row, nullptr);
-            EXPECT_FALSE(item->m_value.IsNull());
+            EXPECT_FALSE(item.value.valueless_by_exception());
         }
         CParameterManager params;
         EXPECT_EQ(LoadFromProfileFile(path, &owner, params), read);
