@@ -4,7 +4,6 @@
 #include "profiles/EditChoiceProperty.h"
 #include "profiles/FolderProperty.h"
 #include "profiles/FrameSizePresets.h"
-#include "profiles/core/ProfileFormat.h"
 
 #include <set>
 #include <wx/filefn.h>
@@ -13,7 +12,6 @@
 #include <wx/propgrid/manager.h>
 #include <wx/propgrid/props.h>
 #include <wx/wupdlock.h>
-#include <wx/xml/xml.h>
 
 namespace
 {
@@ -107,22 +105,22 @@ int CProfileSheet::Load(CPluginEntry* owner, const wxString& path, int* advanced
     m_newestPage = nullptr;
     m_rowNames.Clear();
 
-    wxXmlDocument document;
-    const XmlStatus status = LoadXmlFile(path, document);
-    if (status != XmlStatus::Loaded || !document.GetRoot())
+    ProfileDocument profile;
+    XmlStatus status = XmlStatus::Loaded;
+    if (ReadProfileDocument(path, profile, &status) != 0)
     {
         wxLogDebug("Profile '%s' not loaded: %s", path, DescribeXmlStatus(status));
         return -1;
     }
 
-    for (const wxXmlNode* node = document.GetRoot()->GetChildren(); node; node = node->GetNext())
+    // The grid rows made so far by the profile's row index, for the rows placed under them.
+    std::vector<wxPGProperty*> rowOf(profile.rows.size(), nullptr);
+    for (size_t i = 0; i < profile.rows.size(); ++i)
     {
-        if (node->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        if (node->GetName() == "page")
-            AddPage(*node);
-        else
-            AddParameter(*node, nullptr);
+        const ProfileRow& row = profile.rows[i];
+        wxPGProperty* parentRow =
+            ParentRowOf(profile, row) ? rowOf[static_cast<size_t>(row.parent)] : nullptr;
+        rowOf[i] = AddProfileRow(row, parentRow);
     }
 
     m_grid->SetPropertyAttributeAll(wxPG_BOOL_USE_CHECKBOX, true);
@@ -147,237 +145,150 @@ int CProfileSheet::Load(CPluginEntry* owner, const wxString& path, int* advanced
     return 0;
 }
 
-int CProfileSheet::AddPage(const wxXmlNode& element)
+wxPGProperty* CProfileSheet::AddProfileRow(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    for (const wxXmlNode* child = element.GetChildren(); child; child = child->GetNext())
+    switch (row.kind)
     {
-        if (IsProfileElement(child, "label"))
-            m_newestPage = m_grid->AddPage(ProfileNodeText(child));
-        else if (IsProfileElement(child, "category"))
-            AddCategory(*child);
+    case ProfileRowKind::Page:
+        return AddPage(row);
+    case ProfileRowKind::Category:
+        return AddCategory(row);
+    case ProfileRowKind::Parent:
+        return AddParent(row, parentRow);
+    case ProfileRowKind::Preset:
+        return AddPreset(row, parentRow);
+    case ProfileRowKind::Combobox:
+        return AddChoice(row, parentRow, true);
+    case ProfileRowKind::Choice:
+        return AddChoice(row, parentRow, false);
+    case ProfileRowKind::Flags:
+        return AddFlags(row, parentRow);
+    case ProfileRowKind::CheckBox:
+        return AddCheckBox(row, parentRow);
+    case ProfileRowKind::Colour:
+        return AddColour(row, parentRow);
+    case ProfileRowKind::Int:
+        return AddInt(row, parentRow);
+    case ProfileRowKind::TextBox:
+        return AddTextRow<wxLongStringProperty>(row, parentRow);
+    case ProfileRowKind::String:
+        return AddTextRow<wxStringProperty>(row, parentRow);
+    case ProfileRowKind::Dir:
+        return AddTextRow<CFolderProperty>(row, parentRow);
     }
-    return 0;
+    return nullptr;
 }
 
-int CProfileSheet::AddCategory(const wxXmlNode& element)
+wxPGProperty* CProfileSheet::AddPage(const ProfileRow& row)
 {
-    wxString id;
-    wxString label;
-    for (const wxXmlNode* child = element.GetChildren(); child; child = child->GetNext())
+    m_newestPage = m_grid->AddPage(row.label);
+    return nullptr;
+}
+
+wxPGProperty* CProfileSheet::AddCategory(const ProfileRow& row)
+{
+    if (!m_newestPage)
+        return nullptr;
+    wxString name = row.id;
+    const wxPGProperty* existing =
+        PageHoldsName(*m_newestPage, name) ? m_newestPage->GetPropertyByName(name) : nullptr;
+    if (existing && existing->IsCategory())
     {
-        if (child->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        if (child->GetName() == "id")
-        {
-            id = ProfileNodeText(child);
-        }
-        else if (child->GetName() == "label")
-        {
-            label = ProfileNodeText(child);
-        }
-        else if (child->GetName() == "help")
-        {
-            if (!m_newestPage)
-                continue;
-            wxString name = id;
-            const wxPGProperty* existing = PageHoldsName(*m_newestPage, name)
-                                               ? m_newestPage->GetPropertyByName(name)
-                                               : nullptr;
-            if (existing && existing->IsCategory())
-            {
-                // The grid holds one category of a name and goes on under the one it has.
-                wxLogDebug("Profile category '%s' repeated; its rows join the first one", name);
-                m_newestPage->Append(new wxPropertyCategory(label, name));
-                continue;
-            }
-            if (existing)
-                name = m_rowNames.Unique(m_newestPage, name,
-                                         [this](const wxString& n)
-                                         { return PageHoldsName(*m_newestPage, n); });
-            wxPGProperty* row = m_newestPage->Append(new wxPropertyCategory(label, name));
-            row->SetHelpString(ProfileNodeText(child));
-            RegisterParam(element, row, nullptr, id);
-        }
-        else
-        {
-            AddParameter(*child, nullptr);
-        }
+        // The grid holds one category of a name and goes on under the one it has.
+        wxLogDebug("Profile category '%s' repeated; its rows join the first one", name);
+        m_newestPage->Append(new wxPropertyCategory(row.label, name));
+        return nullptr;
     }
-    return 0;
+    if (existing)
+        name = m_rowNames.Unique(m_newestPage, name,
+                                 [this](const wxString& n)
+                                 { return PageHoldsName(*m_newestPage, n); });
+    wxPGProperty* category = m_newestPage->Append(new wxPropertyCategory(row.label, name));
+    category->SetHelpString(row.help);
+    RegisterParam(row, category, nullptr, row.id);
+    return category;
 }
 
-int CProfileSheet::AddParameter(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddChoice(const ProfileRow& row, wxPGProperty* parentRow,
+                                       bool editable)
 {
-    const wxString& name = element.GetName();
-    if (name == "combobox")
-        return AddChoice(element, parentRow, true);
-    if (name == "choice")
-        return AddChoice(element, parentRow, false);
-    if (name == "flags")
-        return AddFlags(element, parentRow);
-    if (name == "checkbox")
-        return AddCheckBox(element, parentRow);
-    if (name == "color")
-        return AddColour(element, parentRow);
-    if (name == "int")
-        return AddInt(element, parentRow);
-    if (name == "textbox")
-        return AddTextBox(element, parentRow);
-    if (name == "string")
-        return AddString(element, parentRow);
-    if (name == "dir")
-        return AddDir(element, parentRow);
-    if (name == "parent")
-        return AddParent(element, parentRow);
-    if (name == "preset")
-        return AddPreset(element, parentRow);
-    return -1;
-}
-
-int CProfileSheet::AddChoice(const wxXmlNode& element, wxPGProperty* parentRow, bool editable)
-{
-    const wxString id = ProfileChildText(element, "id");
-    const wxString text = ProfileChildText(element, "default");
-    const std::vector<ProfileItem> items =
-        ParseProfileItems(ProfileChildText(element, "value"), false);
-    wxPGChoices choices = MakeChoices(items);
-    wxPGProperty* row = nullptr;
+    wxPGChoices choices = MakeChoices(row.items);
+    wxPGProperty* made = nullptr;
     if (editable)
-    {
-        row = new CEditChoiceProperty(ProfileChildText(element, "label"), id, choices, text);
-    }
+        made = new CEditChoiceProperty(row.label, row.id, choices, row.text);
     else
-    {
-        // The toolkit shows nothing for a number no item has; the first item stands for it.
-        const ProfileItem* chosen = ChosenProfileItem(items, StrToLong(text));
-        row = new wxEnumProperty(ProfileChildText(element, "label"), id, choices,
-                                 chosen ? static_cast<int>(chosen->number) : 0);
-    }
-    AddRow(element, row, parentRow, id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+        made = new wxEnumProperty(row.label, row.id, choices, static_cast<int>(row.number));
+    return AddRow(row, made, parentRow, row.id, row.help, parentRow);
 }
 
-int CProfileSheet::AddFlags(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddFlags(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    std::vector<ProfileItem> items = ParseProfileItems(ProfileChildText(element, "value"), true);
-    // Each flag is a check box named after its caption, and the grid cannot hold a nameless one.
-    if (std::erase_if(items, [](const ProfileItem& item) { return item.caption.empty(); }) > 0)
-        wxLogDebug("Flags '%s': items without a caption left out", id);
-    wxPGChoices choices = MakeChoices(items);
-    const long value = ProfileFlagsValue(items, ProfileChildText(element, "default"));
-    AddRow(element, new wxFlagsProperty(ProfileChildText(element, "label"), id, choices, value),
-           parentRow, id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    wxPGChoices choices = MakeChoices(row.items);
+    return AddRow(row, new wxFlagsProperty(row.label, row.id, choices, row.number), parentRow,
+                  row.id, row.help, parentRow);
 }
 
-int CProfileSheet::AddCheckBox(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddCheckBox(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    const bool value = ProfileChildText(element, "value").Lower() == "true";
-    AddRow(element, new wxBoolProperty(ProfileChildText(element, "label"), id, value), parentRow,
-           id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    return AddRow(row, new wxBoolProperty(row.label, row.id, row.truth), parentRow, row.id,
+                  row.help, parentRow);
 }
 
-int CProfileSheet::AddColour(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddColour(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    const uint32_t rgb = ParseProfileColour(ProfileChildText(element, "value"));
-    const wxColour colour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-    AddRow(element, new wxColourProperty(ProfileChildText(element, "label"), id, colour), parentRow,
-           id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    const wxColour colour((row.rgb >> 16) & 0xFF, (row.rgb >> 8) & 0xFF, row.rgb & 0xFF);
+    return AddRow(row, new wxColourProperty(row.label, row.id, colour), parentRow, row.id, row.help,
+                  parentRow);
 }
 
-int CProfileSheet::AddInt(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddInt(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    const long value = StrToLong(ProfileChildText(element, "value"));
-    AddRow(element, new wxIntProperty(ProfileChildText(element, "label"), id, value), parentRow, id,
-           ProfileChildText(element, "help"), parentRow);
-    return 0;
+    return AddRow(row, new wxIntProperty(row.label, row.id, row.number), parentRow, row.id,
+                  row.help, parentRow);
 }
 
 template <class Property>
-int CProfileSheet::AddTextRow(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddTextRow(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    const wxString id = ProfileChildText(element, "id");
-    AddRow(element,
-           new Property(ProfileChildText(element, "label"), id, ProfileChildText(element, "value")),
-           parentRow, id, ProfileChildText(element, "help"), parentRow);
-    return 0;
+    return AddRow(row, new Property(row.label, row.id, row.text), parentRow, row.id, row.help,
+                  parentRow);
 }
 
-int CProfileSheet::AddTextBox(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddParent(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    return AddTextRow<wxLongStringProperty>(element, parentRow);
+    return AddRow(row, new wxStringProperty(row.label, row.id, wxS("<composed>")), parentRow,
+                  row.id, row.help, parentRow);
 }
 
-int CProfileSheet::AddString(const wxXmlNode& element, wxPGProperty* parentRow)
+wxPGProperty* CProfileSheet::AddPreset(const ProfileRow& row, wxPGProperty* parentRow)
 {
-    return AddTextRow<wxStringProperty>(element, parentRow);
-}
-
-int CProfileSheet::AddDir(const wxXmlNode& element, wxPGProperty* parentRow)
-{
-    return AddTextRow<CFolderProperty>(element, parentRow);
-}
-
-int CProfileSheet::AddParent(const wxXmlNode& element, wxPGProperty* parentRow)
-{
-    wxString id;
-    wxString label;
-    wxPGProperty* row = nullptr;
-    for (const wxXmlNode* child = element.GetChildren(); child; child = child->GetNext())
-    {
-        if (child->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        if (child->GetName() == "id")
-            id = ProfileNodeText(child);
-        else if (child->GetName() == "label")
-            label = ProfileNodeText(child);
-        else if (child->GetName() == "help")
-            row = AddRow(element, new wxStringProperty(label, id, wxS("<composed>")), parentRow, id,
-                         ProfileNodeText(child), parentRow);
-        else if (child->GetName() != "value")
-            AddParameter(*child, row);
-    }
-    return 0;
-}
-
-int CProfileSheet::AddPreset(const wxXmlNode& element, wxPGProperty* parentRow)
-{
-    const bool noOverwrite = element.GetAttribute("nooverwrite", wxString()) == "1";
-    const bool noMerge = element.GetAttribute("nomerge", wxString()) == "1";
     // The preset's rows stand under the parent row, yet their records name none.
-    if (wxPGProperty* folder =
-            AddRow(element, new CFolderProperty("Output Folder", "G_OutFolder", m_defaultOutFolder),
-                   parentRow, "G_OutFolder", "Set converted file's output folder", nullptr))
-    {
+    wxPGProperty* folder =
+        AddRow(row, new CFolderProperty("Output Folder", "G_OutFolder", m_defaultOutFolder),
+               parentRow, "G_OutFolder", "Set converted file's output folder", nullptr);
+    if (folder)
         folder->SetBackgroundColour(kOutFolderBackground, wxPG_DONT_RECURSE);
-    }
-    if (!noOverwrite)
+    if (!row.noOverwrite)
     {
-        AddRow(element, new wxBoolProperty("Overwrite", "G_Overwrite", true), parentRow,
-               "G_Overwrite", "Overwrite existing files", nullptr);
+        AddRow(row, new wxBoolProperty("Overwrite", "G_Overwrite", true), parentRow, "G_Overwrite",
+               "Overwrite existing files", nullptr);
     }
-    if (!noMerge)
+    if (!row.noMerge)
     {
-        AddRow(element, new wxBoolProperty("Merge", "G_Merge", false), parentRow, "G_Merge",
+        AddRow(row, new wxBoolProperty("Merge", "G_Merge", false), parentRow, "G_Merge",
                "Merge converted files", nullptr);
     }
-    return 0;
+    return folder;
 }
 
-CProfileParam* CProfileSheet::RegisterParam(const wxXmlNode& element, wxPGProperty* row,
+CProfileParam* CProfileSheet::RegisterParam(const ProfileRow& profileRow, wxPGProperty* row,
                                             wxPGProperty* parentRow, const wxString& key)
 {
     auto param = std::make_unique<CProfileParam>();
-    param->m_level = ProfileLevel(element);
+    param->m_level = profileRow.level;
     param->m_row = row;
     param->m_parentRow = parentRow;
-    param->m_elementName = element.GetName();
+    param->m_elementName = profileRow.element;
     param->m_paramName = key;
     row->Hide(!IsShownAtLevel(param->m_level), wxPG_DONT_RECURSE);
     row->SetClientData(param.get());
@@ -418,7 +329,7 @@ wxPGProperty* CProfileSheet::PlaceRow(wxPGProperty* row, wxPGProperty* parentRow
     return m_newestPage->Append(row);
 }
 
-wxPGProperty* CProfileSheet::AddRow(const wxXmlNode& element, wxPGProperty* row,
+wxPGProperty* CProfileSheet::AddRow(const ProfileRow& profileRow, wxPGProperty* row,
                                     wxPGProperty* parentRow, const wxString& key,
                                     const wxString& help, wxPGProperty* recordParent)
 {
@@ -426,7 +337,7 @@ wxPGProperty* CProfileSheet::AddRow(const wxXmlNode& element, wxPGProperty* row,
     if (!placed)
         return nullptr;
     placed->SetHelpString(help);
-    RegisterParam(element, placed, recordParent, key);
+    RegisterParam(profileRow, placed, recordParent, key);
     return placed;
 }
 

@@ -6,6 +6,7 @@
 
 #include "profiles/ProfileParam.h"
 #include "profiles/RowNames.h"
+#include "profiles/core/ProfileDocument.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,6 @@ class wxPropertyGridEvent;
 class wxPropertyGridManager;
 class wxPropertyGridPage;
 class wxXmlDocument;
-class wxXmlNode;
 
 class CProfileSheet
 {
@@ -34,6 +34,8 @@ public:
     int Load(CPluginEntry* owner, const wxString& path, int* advanced);
     // The rows as a profile document; the document's previous root is replaced. Always 0.
     int Save(wxXmlDocument& document) const;
+    // The rows as the grid holds them now, page by page, as the profile core writes them.
+    ProfileDocument Rows() const;
 
     // The plug-in whose profile is loaded (the grid's client data).
     CPluginEntry* GetOwner() const;
@@ -50,22 +52,20 @@ public:
     void ApplyFrameSizePreset(int preset, bool setSize);
     void UpdatePadColour();
 
-    // The element handlers of Load; a row that cannot be placed is dropped without a record.
-    int AddPage(const wxXmlNode& element);
-    int AddCategory(const wxXmlNode& element);
-    int AddParameter(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddChoice(const wxXmlNode& element, wxPGProperty* parentRow, bool editable);
-    int AddFlags(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddCheckBox(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddColour(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddInt(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddTextBox(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddString(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddDir(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddParent(const wxXmlNode& element, wxPGProperty* parentRow);
-    int AddPreset(const wxXmlNode& element, wxPGProperty* parentRow);
-    // Makes the record of a created row: level from the element, shown or hidden by it.
-    CProfileParam* RegisterParam(const wxXmlNode& element, wxPGProperty* row,
+    // The row handlers of Load, one per kind of the profile's rows; a row that cannot be
+    // placed is dropped without a record. Each gives the grid row it made, or null.
+    wxPGProperty* AddProfileRow(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddPage(const ProfileRow& row);
+    wxPGProperty* AddCategory(const ProfileRow& row);
+    wxPGProperty* AddChoice(const ProfileRow& row, wxPGProperty* parentRow, bool editable);
+    wxPGProperty* AddFlags(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddCheckBox(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddColour(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddInt(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddParent(const ProfileRow& row, wxPGProperty* parentRow);
+    wxPGProperty* AddPreset(const ProfileRow& row, wxPGProperty* parentRow);
+    // Makes the record of a created row: level from the profile's row, shown or hidden by it.
+    CProfileParam* RegisterParam(const ProfileRow& profileRow, wxPGProperty* row,
                                  wxPGProperty* parentRow, const wxString& key);
 
     int32_t m_viewMode = 1; // 1 basic, 2 advanced; kept across loads
@@ -79,15 +79,14 @@ private:
     // since the grid cannot hold two rows of one name there.
     wxPGProperty* PlaceRow(wxPGProperty* row, wxPGProperty* parentRow);
     // Places a created row with its help text and record; null when it could not be placed.
-    wxPGProperty* AddRow(const wxXmlNode& element, wxPGProperty* row, wxPGProperty* parentRow,
+    wxPGProperty* AddRow(const ProfileRow& profileRow, wxPGProperty* row, wxPGProperty* parentRow,
                          const wxString& key, const wxString& help, wxPGProperty* recordParent);
-    // A row of the property type holding the element's value as its text (a text box, a
-    // string, a folder).
-    template <class Property> int AddTextRow(const wxXmlNode& element, wxPGProperty* parentRow);
+    // A row of the property type holding the row's value as its text (a text box, a string, a
+    // folder).
+    template <class Property>
+    wxPGProperty* AddTextRow(const ProfileRow& row, wxPGProperty* parentRow);
     bool IsShownAtLevel(int32_t level) const;
     void EnableTree(wxPGProperty* row, bool enable);
-    // A row's boolean value; false for a missing row or one of another value type.
-    bool RowIsTrue(const wxString& name) const;
 
     wxPropertyGridPage* m_newestPage = nullptr;
     CRowNames m_rowNames;
