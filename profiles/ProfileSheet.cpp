@@ -3,7 +3,8 @@
 #include "engine/XmlFile.h"
 #include "profiles/EditChoiceProperty.h"
 #include "profiles/FolderProperty.h"
-#include "profiles/FrameSizePresets.h"
+#include "profiles/core/FrameSizePresets.h"
+#include "profiles/core/ProfileRowRules.h"
 
 #include <set>
 #include <wx/filefn.h>
@@ -343,7 +344,7 @@ wxPGProperty* CProfileSheet::AddRow(const ProfileRow& profileRow, wxPGProperty* 
 
 bool CProfileSheet::IsShownAtLevel(int32_t level) const
 {
-    return level != 0 && level <= m_viewMode;
+    return IsShownInViewMode(level, m_viewMode);
 }
 
 void CProfileSheet::ApplyViewMode()
@@ -370,15 +371,23 @@ void CProfileSheet::ApplyRowChange(wxPGProperty* row)
     if (!m_grid || !row)
         return;
     wxWindowUpdateLocker frozen(m_grid);
-    const wxString key = KeyOf(row);
-    if (key == "V_Enable")
+    switch (RuleOfKey(KeyOf(row)))
+    {
+    case ProfileRowRule::VideoSwitch:
         EnableVideo(TruthOf(row));
-    else if (key == "A_Enable")
+        break;
+    case ProfileRowRule::AudioSwitch:
         EnableAudio(TruthOf(row));
-    else if (key == "V_FrameSize_Preset")
+        break;
+    case ProfileRowRule::FrameSizePreset:
         ApplyFrameSizePreset(static_cast<int>(NumberOf(row)), true);
-    else if (key == "V_FrameSize_KeepAspect")
+        break;
+    case ProfileRowRule::KeepAspect:
         UpdatePadColour();
+        break;
+    case ProfileRowRule::None:
+        break;
+    }
 }
 
 void CProfileSheet::EnableTree(wxPGProperty* row, bool enable)

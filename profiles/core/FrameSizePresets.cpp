@@ -1,4 +1,4 @@
-#include "profiles/FrameSizePresets.h"
+#include "profiles/core/FrameSizePresets.h"
 
 namespace
 {
