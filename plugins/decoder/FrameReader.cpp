@@ -2,11 +2,6 @@
 
 #include <chrono>
 
-extern "C"
-{
-#include <libavutil/imgutils.h>
-}
-
 namespace
 {
 // A stream whose packets keep failing this many times in a row cannot go on.
@@ -34,6 +29,7 @@ bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Str
     {
         std::lock_guard lock(m_mutex);
         m_items.clear();
+        m_waiting[kVideo] = m_waiting[kAudio] = 0;
         m_stop = false;
         m_finished = false;
         m_end = End::None;
@@ -63,6 +59,7 @@ void CFrameReader::Stop()
     {
         std::lock_guard lock(m_mutex);
         dropped.swap(m_items);
+        m_waiting[kVideo] = m_waiting[kAudio] = 0;
     }
     if (m_packet)
         av_packet_unref(m_packet.get());
@@ -92,9 +89,11 @@ bool CFrameReader::Post(Item item)
 {
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_stop || m_items.size() < kFramesAhead; });
+        const size_t limit = item.stream == kVideo ? kPicturesAhead : kSoundAhead;
+        m_changed.wait(lock, [&] { return m_stop || m_waiting[item.stream] < limit; });
         if (m_stop)
             return false;
+        ++m_waiting[item.stream];
         m_items.push_back(std::move(item));
     }
     m_changed.notify_all();
@@ -213,40 +212,9 @@ CFrameReader::Flow CFrameReader::ReceiveFrames(int stream)
         m_failedPackets[stream] = 0;
         Item item;
         item.frame = std::move(m_frame);
-        if (stream == kVideo)
-            PackPicture(item.frame);
         item.stream = stream;
         if (!Post(std::move(item)))
             return Flow::Stop;
     }
     return Flow::Continue;
-}
-
-void CFrameReader::PackPicture(FramePtr& frame)
-{
-    if (frame->format != AV_PIX_FMT_YUV420P || frame->width <= 0 || frame->height <= 0)
-        return;
-    const int bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, frame->width, frame->height, 1);
-    if (bytes <= 0)
-        return;
-    if (!m_picturePool || bytes != m_pictureBytes)
-    {
-        // Pictures still on their way keep the old pool alive until they are freed.
-        m_picturePool.reset(av_buffer_pool_init(size_t(bytes), nullptr));
-        m_pictureBytes = m_picturePool ? bytes : 0;
-        if (!m_picturePool)
-            return;
-    }
-    FramePtr packed(av_frame_alloc());
-    if (!packed || !(packed->buf[0] = av_buffer_pool_get(m_picturePool.get())) ||
-        av_image_fill_arrays(packed->data, packed->linesize, packed->buf[0]->data,
-                             AV_PIX_FMT_YUV420P, frame->width, frame->height, 1) < 0 ||
-        av_frame_copy_props(packed.get(), frame.get()) < 0)
-        return;
-    av_image_copy(packed->data, packed->linesize, const_cast<const uint8_t**>(frame->data),
-                  frame->linesize, AV_PIX_FMT_YUV420P, frame->width, frame->height);
-    packed->format = frame->format;
-    packed->width = frame->width;
-    packed->height = frame->height;
-    frame = std::move(packed);
 }

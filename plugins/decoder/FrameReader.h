@@ -2,9 +2,9 @@
 // Reads and decodes the input on a thread of its own, a few frames ahead of the decoder's
 // streaming thread, so that demuxing and decoding overlap with the work downstream (scaling,
 // encoding) instead of adding to it. Frames come out in the order decoding in line would give
-// them; the streaming thread keeps every decision about times, ranges and the receivers.
-// Planar 4:2:0 pictures come out packed (planes back to back, no row padding), the layout a
-// sample carries, so the streaming thread can pass them on without copying them itself.
+// them, as the decoder made them; the streaming thread keeps every decision about times, ranges
+// and the receivers, and lays the pictures out as samples carry them. The reader's thread sets
+// the conversion's pace (it feeds the picture decoder's threads), so it does nothing else.
 
 #include "plugins/media/FFUtil.h"
 
@@ -21,9 +21,11 @@ class CFrameReader
 public:
     static constexpr int kVideo = 0;
     static constexpr int kAudio = 1;
-    // Decoded frames that may wait for the streaming thread: enough to ride out a slow
-    // picture downstream, few enough to keep memory small.
-    static constexpr size_t kFramesAhead = 8;
+    // Decoded pictures that may wait for the streaming thread: enough to ride out a slow
+    // picture downstream, few enough to keep memory small. Sound frames come several to a
+    // picture and are small; they have a limit of their own, so they never hold up a picture.
+    static constexpr size_t kPicturesAhead = 8;
+    static constexpr size_t kSoundAhead = 64;
 
     enum class End
     {
@@ -76,6 +78,7 @@ public:
         }
         item = std::move(m_items.front());
         m_items.pop_front();
+        --m_waiting[item.stream];
         lock.unlock();
         m_changed.notify_all();
         return true;
@@ -98,8 +101,6 @@ private:
     // Waits for room; false when asked to stop.
     bool Post(Item item);
     bool Stopping();
-    // The picture in one pooled buffer, packed; the decoder's frame is kept when that fails.
-    void PackPicture(FramePtr& frame);
 
     std::mutex m_startMutex; // serialises Start and Stop
     std::thread m_thread;
@@ -107,6 +108,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_items;
+    size_t m_waiting[2] = {0, 0}; // items of each stream in m_items
     bool m_stop = false;
     bool m_finished = false; // the thread has ended with m_end
     End m_end = End::None;
@@ -117,11 +119,5 @@ private:
     int m_failedPackets[2] = {0, 0};
     PacketPtr m_packet;
     FramePtr m_frame;
-    struct PoolFreer
-    {
-        void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
-    };
-    std::unique_ptr<AVBufferPool, PoolFreer> m_picturePool;
-    int m_pictureBytes = 0;
     std::atomic<bool> m_wanted[2] = {false, false};
 };

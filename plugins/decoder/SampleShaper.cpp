@@ -135,7 +135,7 @@ CSampleShaper::Result CSampleShaper::Video(CDecodedStream& stream, AVFrame* fram
     uint8_t* picture = nullptr;
     if (IsPackedI420(*frame, m_width, m_height))
     {
-        // The reader packed it already: it goes out as it is.
+        // Laid out as a sample already (raw pictures can come so): it goes out as it is.
         picture = frame->data[0];
     }
     else
