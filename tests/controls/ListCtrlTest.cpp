@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FinishCase{"done", 0, false, wxNullColour, "Over", "00:00:00", true},
                     FinishCase{"cancelled", 1, true, wxColour(0, 0, 128), "Cancelled", "", false},
                     FinishCase{"failed", -1, false, wxColour(255, 0, 0), "Failed", "", false}),
-    [](const testing::TestParamInfo<FinishCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FinishCase>& instance) { return instance.param.name; });
 
 TEST_F(ListCtrlTest, AFinishOutsideTheListOnlyEndsTheCurrentRow)
 {
