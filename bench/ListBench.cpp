@@ -171,7 +171,7 @@ int RunBenchmark(int runs, const wxString& resDat)
         ours,
         [&]
         {
-            exListCtrl::QueueRowStarted(ours, kConvertingRow);
+            ours->RowStarted(kConvertingRow);
             PumpUntil(loop, [&] { return ours->m_curRow == kConvertingRow; });
         },
         [&](double percent) { ours->SetProgress(percent, kConvertingRow); });
@@ -186,7 +186,7 @@ int RunBenchmark(int runs, const wxString& resDat)
     // One unmeasured round each warms caches and the toolkit's font and image paths.
     oursWork.Measure(loop);
     plainWork.Measure(loop);
-    exListCtrl::QueueRowFinished(ours, exListCtrl::kRowDone);
+    ours->RowFinished(exListCtrl::kRowDone);
 
     std::vector<Run> oursRuns;
     std::vector<Run> plainRuns;
@@ -200,7 +200,7 @@ int RunBenchmark(int runs, const wxString& resDat)
             const Run run = oursNow ? oursWork.Measure(loop) : plainWork.Measure(loop);
             if (oursNow)
             {
-                exListCtrl::QueueRowFinished(ours, exListCtrl::kRowDone);
+                ours->RowFinished(exListCtrl::kRowDone);
                 PumpUntil(loop, [&] { return ours->m_curRow == -1; });
             }
             (oursNow ? oursRuns : plainRuns).push_back(run);

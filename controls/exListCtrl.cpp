@@ -142,20 +142,20 @@ exListCtrl::~exListCtrl()
     Unbind(wxEVT_LIST_COL_END_DRAG, &exListCtrl::OnColEndDrag, this);
 }
 
-void exListCtrl::QueueRowStarted(wxEvtHandler* list, int row)
+void exListCtrl::RowStarted(int row)
 {
-    auto* event = new wxCommandEvent(EVT_ROW_STARTED, wxID_ANY);
-    event->SetEventObject(list);
-    event->SetInt(row);
-    list->QueueEvent(event);
+    wxCommandEvent started(EVT_ROW_STARTED, wxID_ANY);
+    started.SetEventObject(this);
+    started.SetInt(row);
+    GetEventHandler()->ProcessEvent(started);
 }
 
-void exListCtrl::QueueRowFinished(wxEvtHandler* list, int result)
+void exListCtrl::RowFinished(int result)
 {
-    auto* event = new wxCommandEvent(EVT_ROW_FINISHED, wxID_ANY);
-    event->SetEventObject(list);
-    event->SetInt(result);
-    list->QueueEvent(event);
+    wxCommandEvent finished(EVT_ROW_FINISHED, wxID_ANY);
+    finished.SetEventObject(this);
+    finished.SetInt(result);
+    GetEventHandler()->ProcessEvent(finished);
 }
 
 void exListCtrl::CreateImageList(int size)

@@ -2,8 +2,8 @@
 // The conversion list: one row per media file in report view, a tick image in the first
 // column marking the rows to convert, and live columns (time used, time left, percentage, a
 // busy animation, bold text) for the row being converted. It knows nothing of media files:
-// the list panel fills the rows, posts EVT_ROW_STARTED and EVT_ROW_FINISHED (from any thread)
-// and feeds the percentage with SetProgress.
+// the list panel fills the rows, tells it on the GUI thread when a row starts and finishes
+// (RowStarted, RowFinished) and feeds the percentage with SetProgress.
 
 #include <chrono>
 #include <memory>
@@ -22,9 +22,9 @@ class ListHeaderHook;
 
 // Queued by the control to itself: integer 0 when a row has started, 1 when it has finished.
 wxDECLARE_EVENT(EVT_ROW_STATE, wxCommandEvent);
-// Queued by the list panel: the integer is the index of the row that starts.
+// Sent by RowStarted: the integer is the index of the row that starts.
 wxDECLARE_EVENT(EVT_ROW_STARTED, wxCommandEvent);
-// Queued by the list panel: the integer is the result (exListCtrl::RowResult).
+// Sent by RowFinished: the integer is the result (exListCtrl::RowResult).
 wxDECLARE_EVENT(EVT_ROW_FINISHED, wxCommandEvent);
 
 class exListCtrl : public wxListCtrl
@@ -67,9 +67,12 @@ public:
                long style = wxLC_REPORT | wxBORDER_NONE);
     ~exListCtrl() override;
 
-    // Safe from any thread: the events are queued and handled on the GUI thread.
-    static void QueueRowStarted(wxEvtHandler* list, int row);
-    static void QueueRowFinished(wxEvtHandler* list, int result);
+    // The converting row's start and finish (a RowResult), on the GUI thread: the list panel
+    // calls them as the conversion queue's calls arrive there. Each is handled before it
+    // returns, since the queue picks the next file right after a finish and must see the
+    // row's new tick.
+    void RowStarted(int row);
+    void RowFinished(int result);
 
     // The row's text takes the list's own colour again (a row that never had another keeps
     // none of its own): black on the usual light background, readable under any theme.

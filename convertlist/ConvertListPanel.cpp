@@ -283,20 +283,13 @@ void CConvertListPanel::QueueStarting()
 
 void CConvertListPanel::QueueRowStarted(int row)
 {
-    // Handled at once: the queue's calls already arrive in order on the GUI thread, and the
-    // next file is picked right after a finish, which must see the row's new tick.
-    wxCommandEvent started(EVT_ROW_STARTED, wxID_ANY);
-    started.SetEventObject(m_list);
-    started.SetInt(row);
-    m_list->GetEventHandler()->ProcessEvent(started);
+    // Handled at once: the queue's calls already arrive in order on the GUI thread.
+    m_list->RowStarted(row);
 }
 
 void CConvertListPanel::QueueRowFinished(int row, int result)
 {
-    wxCommandEvent finished(EVT_ROW_FINISHED, wxID_ANY);
-    finished.SetEventObject(m_list);
-    finished.SetInt(result);
-    m_list->GetEventHandler()->ProcessEvent(finished);
+    m_list->RowFinished(result);
     if (row >= 0 && row < m_list->GetItemCount())
         m_rows.SetTicked(row, m_list->IsChecked(row));
 }

@@ -2,10 +2,12 @@
 // The records of the conversion list's rows, in row order, each with its tick and the path it
 // was added under, owned here. The panel changes them on the GUI thread together with its
 // list control. The conversion queue reads them on the thread that starts a run and on the
-// thread that reports a file's end, so every access takes the lock. A conversion run writes a
-// record on the GUI thread only, and a record is never moved or freed while a run holds the
-// rows: the converter works on a copy of its file's record, whose outcome the queue takes in on
-// the GUI thread.
+// thread that reports a file's end, so every access takes the lock. While a run holds the rows
+// a record is never moved or freed, and only the queue writes one, on the GUI thread: the
+// converter works on a copy of its file's record, whose outcome (the failed flag and error
+// text) the queue takes in there. Outside a run the full edition's player also writes the
+// failed flag and error text of the record it plays, on the thread that reports the failure;
+// the run controller stops the player before a run starts.
 
 #include "engine/ConvertQueue.h"
 #include "engine/interfaces/MMContract.h"

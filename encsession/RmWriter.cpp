@@ -739,14 +739,14 @@ HRESULT RmWriter::Impl::FeedAudio(const uint8_t* data, int64_t samples)
     {
         if (audioFill == 0 && av_frame_make_writable(audioFrame.get()) < 0)
             return E_OUTOFMEMORY;
-        uint8_t* output[AV_NUM_DATA_POINTERS] = {};
+        uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
         for (int plane = 0; plane < (planar ? channels : 1); ++plane)
-            output[plane] = audioFrame->data[plane] +
+            planes[plane] = audioFrame->data[plane] +
                             size_t(audioFill) * bytesPerSample * (planar ? 1 : channels);
         // With input given, swr converts what fits and keeps the rest for the next call.
         const int made =
-            data ? swr_convert(resampler.get(), output, frameSize - audioFill, input, pending)
-                 : swr_convert(resampler.get(), output, frameSize - audioFill, nullptr, 0);
+            data ? swr_convert(resampler.get(), planes, frameSize - audioFill, input, pending)
+                 : swr_convert(resampler.get(), planes, frameSize - audioFill, nullptr, 0);
         if (made < 0)
             return E_FAIL;
         pending = 0;

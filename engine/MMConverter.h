@@ -29,7 +29,7 @@ enum MMProgress : int
     MM_PROGRESS_IDLE = -9999,
 };
 
-class CMMConverter : public IMMGraphListener
+class CMMConverter final : public IMMGraphListener
 {
 public:
     // How many output names one file may try before it fails.

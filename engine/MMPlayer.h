@@ -10,7 +10,7 @@
 #include <atomic>
 #include <wx/string.h>
 
-class CMMPlayer : public IMMGraphListener
+class CMMPlayer final : public IMMGraphListener
 {
 public:
     // The listener may be null.

@@ -71,7 +71,6 @@ public:
     wxCheckBox* GetMergeCheck() const { return m_mergeCheck; }
     exBitmapButton* GetStartButton() const { return m_startButton; }
     exBitmapButton* GetExitButton() const { return m_exitButton; }
-    wxToolBar* GetListToolBar() const { return m_toolBar; }
     wxMenu& GetListPopup() { return m_listPopup; }
     CSharedCommands& GetCommands() { return *m_commands; }
     CRunController& GetRunController() { return m_run; }

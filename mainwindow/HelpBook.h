@@ -26,7 +26,6 @@ public:
 
     // The controller, null before the first Display.
     wxHtmlHelpController* GetController() const { return m_controller.get(); }
-    const wxString& GetBookFile() const { return m_bookFile; }
 
     // The viewer must type ".htm" pages as HTML by the file system's own table: Debian's MIME
     // table calls them XHTML, which the viewer shows as raw markup. Set before any page opens.

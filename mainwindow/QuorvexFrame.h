@@ -6,8 +6,12 @@
 // other, restores and stores its geometry, pane layout and panel values, and shows the run
 // that CRunController carries out (start, stop, close).
 //
-// Decisions live in window-free code: ListCommandRules (what is enabled), DownloadMenu,
-// WindowGeometry, FrameLayout, RunController; the shared commands are CSharedCommands.
+// Its rules are plain functions and classes that tests drive without a display:
+// ListCommandRules (what is enabled), DownloadMenu, the rules of WindowGeometry (which this
+// window applies to itself), FrameLayout (the player's share, loadable layouts, the status
+// text) and CRunController, which decides the course of a run that this window only shows.
+// What stays here is wiring: which pane each View entry shows and which settings the panes
+// keep. The commands both editions share are CSharedCommands.
 //
 // A pane may float in a window of its own, which can go before this one: the panes are held
 // by weak references, so nothing here reaches a panel that is gone.

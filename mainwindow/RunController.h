@@ -147,7 +147,7 @@ std::optional<std::string> StatusTextAfterUpdate(const std::string& shown,
                                                  const std::string& lastWritten, bool converting);
 const char* RunStateText(bool converting);
 
-class CRunController : private IStartStopRoutines
+class CRunController final : private IStartStopRoutines
 {
 public:
     CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter);

@@ -52,8 +52,6 @@ public:
     void ReportCause();
 
     CRMMuxerVideoInPin* GetVideoPin() const { return m_videoPin.get(); }
-    CRMMuxerAudioInPin* GetAudioPin() const { return m_audioPin.get(); }
-    CRMEncoder* GetEncoder() const { return m_encoder.get(); }
 
 private:
     // Deletes pins and encoder and forgets the per-job state.

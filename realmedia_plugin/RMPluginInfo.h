@@ -4,7 +4,7 @@
 
 #include "realmedia_plugin/RMMuxerFilter.h"
 
-class CRMPluginInfo : public IMMPlugInInfo
+class CRMPluginInfo final : public IMMPlugInInfo
 {
 public:
     CRMPluginInfo() = default;

@@ -28,7 +28,6 @@ public:
     // Configured for input of this layout, sample format and rate.
     bool Takes(const AVChannelLayout& layout, int format, int rate) const;
     bool Resamples() const { return m_swr != nullptr; }
-    int OutChannels() const { return m_outChannels; }
     int OutRate() const { return m_outRate; }
 
     // Converts count input frames, given as one pointer per plane (one for interleaved

@@ -5,7 +5,7 @@
 
 namespace
 {
-class CRendererPluginInfo : public IMMPlugInInfo
+class CRendererPluginInfo final : public IMMPlugInInfo
 {
 public:
     IMMFilter* GetFilter(int kind) override

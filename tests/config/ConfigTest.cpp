@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A", wxString::FromUTF8("caf\xC3\xA9")}}},
         LoadCase{"Malformed", "<config><A>1</A>", {}}, LoadCase{"NotXml", "G_Left=10\n", {}},
         LoadCase{"Empty", "", {}}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<LoadCase>& instance) { return instance.param.label; });
 
 // Lines the store writes to the error log; a box would be a fault, since the store has none.
 class LogLines : public IUserMessagePort
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"EntityExpansion", hostile::EntityExpansion("config"), "entities"},
         HostileCase{"LargerThanAnyRealFile",
                     "<config><a>" + std::string(9 << 20, 'x') + "</a></config>", "bytes"}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<HostileCase>& instance) { return instance.param.label; });
 
 TEST_F(ConfigTest, LongValueIsReadWhole)
 {

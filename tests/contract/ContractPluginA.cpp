@@ -47,11 +47,13 @@ public:
     }
 
 protected:
+    ~FilterBase() = default;
+
     IMMGraphManager* m_graph = nullptr;
     int m_state = MM_STATE_STOPPED;
 };
 
-class TransformA : public FilterBase, public IMMTransFilter, public IMMSeek
+class TransformA final : public FilterBase, public IMMTransFilter, public IMMSeek
 {
 public:
     int SetParameter(IMMAVParameter*) override { return 0; }
@@ -64,7 +66,7 @@ public:
 
 class MuxerA;
 
-class InPinA : public IMMPin, public IMMMemInputPin
+class InPinA final : public IMMPin, public IMMMemInputPin
 {
 public:
     explicit InPinA(IMMFilter* owner) : m_owner(owner) {}
@@ -121,7 +123,7 @@ private:
     int64_t m_received = 0;
 };
 
-class MuxerA : public FilterBase, public IMMMuxerFilter
+class MuxerA final : public FilterBase, public IMMMuxerFilter
 {
 public:
     int GetPinCount(int* count) override
@@ -143,7 +145,7 @@ private:
     InPinA m_pin{this};
 };
 
-class InfoA : public IMMPlugInInfo
+class InfoA final : public IMMPlugInInfo
 {
 public:
     IMMFilter* GetFilter(int kind) override

@@ -4,7 +4,7 @@
 
 namespace
 {
-class OutPinB : public IMMPin
+class OutPinB final : public IMMPin
 {
 public:
     explicit OutPinB(IMMFilter* owner) : m_owner(owner)
@@ -88,7 +88,7 @@ private:
     MMMediaType m_type{};
 };
 
-class SourceB : public IMMFilter, public IMMSourceFilter, public IMMSeek
+class SourceB final : public IMMFilter, public IMMSourceFilter, public IMMSeek
 {
 public:
     int SetGraph(IMMGraphManager*) override { return 0; }
@@ -131,7 +131,7 @@ private:
     MediaFileInfo* m_file = nullptr;
 };
 
-class RendererB : public IMMFilter, public IMMRenderFilter
+class RendererB final : public IMMFilter, public IMMRenderFilter
 {
 public:
     int SetGraph(IMMGraphManager*) override { return 0; }
@@ -161,7 +161,7 @@ public:
     int64_t GetCurrentTime() override { return 4004; }
 };
 
-class InfoB : public IMMPlugInInfo
+class InfoB final : public IMMPlugInInfo
 {
 public:
     IMMFilter* GetFilter(int kind) override

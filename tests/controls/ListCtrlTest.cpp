@@ -72,13 +72,13 @@ protected:
     // Starts a row the way the list panel does and waits until its timer runs.
     void StartRow(int row)
     {
-        exListCtrl::QueueRowStarted(m_list, row);
+        m_list->RowStarted(row);
         ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == row && m_list->IsTicking(); }));
     }
 
     void FinishRow(int result)
     {
-        exListCtrl::QueueRowFinished(m_list, result);
+        m_list->RowFinished(result);
         ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == -1 && !m_list->IsTicking(); }));
     }
 
@@ -352,20 +352,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FinishCase{"done", 0, false, wxNullColour, "Over", "00:00:00", true},
                     FinishCase{"cancelled", 1, true, wxColour(0, 0, 128), "Cancelled", "", false},
                     FinishCase{"failed", -1, false, wxColour(255, 0, 0), "Failed", "", false}),
-    [](const testing::TestParamInfo<FinishCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FinishCase>& instance) { return instance.param.name; });
 
 TEST_F(ListCtrlTest, AFinishOutsideTheListOnlyEndsTheCurrentRow)
 {
     AddRows(2);
     StartRow(1);
     m_list->DeleteItem(1);
-    exListCtrl::QueueRowFinished(m_list, exListCtrl::kRowDone);
+    m_list->RowFinished(exListCtrl::kRowDone);
     ASSERT_TRUE(YieldUntil([&] { return m_list->m_curRow == -1; }));
     Tick(); // a tick after that changes nothing
     EXPECT_EQ(Image(0), exListCtrl::kChecked);
     EXPECT_EQ(Text(0, exListCtrl::kStatusColumn), "");
     // A start for a row the list no longer holds is ignored.
-    exListCtrl::QueueRowStarted(m_list, 5);
+    m_list->RowStarted(5);
     qvtest::ProcessPending();
     EXPECT_EQ(m_list->m_curRow, -1);
 }

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgressCase{"estimate_beyond_cap", 1.0, 4000 * kSecond, "1.00%", "99:99:99"},
                     ProgressCase{"estimate_below_cap", 1.0, 3600 * kSecond, "1.00%", "99:00:00"},
                     ProgressCase{"tiny_progress", 1e-300, 10 * kSecond, "0.00%", "99:99:99"}),
-    [](const testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ProgressCase>& instance) { return instance.param.name; });
 
 TEST(ListRowTimesTest, AProgressBackToZeroGivesTheCapInsteadOfAnUndefinedNumber)
 {

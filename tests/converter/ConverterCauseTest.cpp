@@ -21,7 +21,7 @@ std::string WriteFailure(int error)
 
 // The synthetic muxer, failing the way a muxer whose disk filled up fails: it tells the graph
 // the system error number along with the failure, in Run, after Run, or in Stop.
-class CauseMuxer : public IMMFilter, public IMMMuxerFilter
+class CauseMuxer final : public IMMFilter, public IMMMuxerFilter
 {
 public:
     enum class Fails
@@ -195,7 +195,7 @@ TEST_F(ConverterCauseTest, AMergedOutputThatCannotBeFinishedFailsTheStop)
 }
 
 // The synthetic decoder, refusing to open a file, for a reason the system gave or for none.
-class RefusingSource : public IMMFilter, public IMMSourceFilter
+class RefusingSource final : public IMMFilter, public IMMSourceFilter
 {
 public:
     RefusingSource(IMMFilter* inner, const wchar_t* cause)
@@ -268,5 +268,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Can not read '%in': Permission denied", "Permission denied"},
                     RefusalCase{"UnknownFormat", nullptr, "Can not read '%in', unsupported format.",
                                 kCatchAll}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusalCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

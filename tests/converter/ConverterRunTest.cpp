@@ -252,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {}},
         BuildFailure{
             "OutputIsTheInput", "", {}, BuildFailure::OutputIsTheInput, kSameName, kSameName, {}}),
-    [](const testing::TestParamInfo<BuildFailure>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<BuildFailure>& instance)
+    { return std::string(instance.param.label); });
 
 struct CodeCase
 {
@@ -298,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{-800, "Can not find the codec, please check your output settings."},
         CodeCase{-10001, kCatchAll}, CodeCase{-100, kCatchAll}, CodeCase{-1, kCatchAll},
         CodeCase{-803, kCatchAll}, CodeCase{7, kCatchAll}),
-    [](const testing::TestParamInfo<CodeCase>& info)
+    [](const testing::TestParamInfo<CodeCase>& instance)
     {
-        const int code = info.param.code;
+        const int code = instance.param.code;
         return (code < 0 ? "Minus" : "") + std::to_string(std::abs(code));
     });
 
@@ -502,8 +503,8 @@ INSTANTIATE_TEST_SUITE_P(Converter, MergeAppendFailureTest,
                          testing::Values(AppendFailure{"SourceOpen", "fail=open\n", kCatchAll},
                                          AppendFailure{"NoPinsToConnect",
                                                        "video=none\naudio=none\n", kCreateStream}),
-                         [](const testing::TestParamInfo<AppendFailure>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<AppendFailure>& instance)
+                         { return std::string(instance.param.name); });
 
 // Every enabled stream the source has must reach the muxer: a chain that connects only some of
 // them fails with a text that names the stream, rather than leaving one out and calling the
@@ -586,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
                                true, false},
                     StreamCase{"RefusedVideoTheFileHasNot", "duration_ms=200\nvideo=none\n",
                                L"video", 1, 1, nullptr, false, true}),
-    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<StreamCase>& instance)
+    { return std::string(instance.param.label); });
 
 // A merged run never reads what it is writing: a next file that is the merged output or its
 // thumbnail fails with the same-name text, and Stop finishes the output with what came before.
@@ -633,8 +635,8 @@ TEST_P(MergeOwnOutputTest, NextFileThatIsTheOutputFails)
 INSTANTIATE_TEST_SUITE_P(Converter, MergeOwnOutputTest,
                          testing::Values(OwnOutputCase{"Output", "a.qvs"},
                                          OwnOutputCase{"Thumbnail", "a.THM"}),
-                         [](const testing::TestParamInfo<OwnOutputCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OwnOutputCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // The output folder, or the output itself, is removed while the run writes into it: the file
 // whose output is gone fails and says so, never "done" without an output. The removal happens
@@ -764,8 +766,8 @@ INSTANTIATE_TEST_SUITE_P(Converter, RemovedOutputTest,
                                                            {kDone, kDone},
                                                            1,
                                                            -1}),
-                         [](const testing::TestParamInfo<RemovedOutputCase>& info)
-                         { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<RemovedOutputCase>& instance)
+                         { return std::string(instance.param.label); });
 
 TEST_F(ConverterFixture, ProgressIsIdleBeforeAnyJob)
 {

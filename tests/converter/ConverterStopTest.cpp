@@ -20,7 +20,7 @@ using qvtest::ReadOutput;
 
 // The synthetic decoder with an Open that waits at a gate, so that Convert can be held
 // inside a filter call for as long as a test needs.
-class GatedSource : public IMMFilter, public IMMSourceFilter
+class GatedSource final : public IMMFilter, public IMMSourceFilter
 {
 public:
     explicit GatedSource(IMMFilter* inner)

@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Converter, StreamingEndTest,
                                          StreamingEnd{"StreamingFailure",
                                                       "duration_ms=400\nfail=stream\n",
                                                       MM_CONVERT_FAILED}),
-                         [](const testing::TestParamInfo<StreamingEnd>& info)
-                         { return info.param.label; });
+                         [](const testing::TestParamInfo<StreamingEnd>& instance)
+                         { return instance.param.label; });
 
 struct StartFailure
 {
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartFailure{"SourceRun", "fail=run:-1000\n", nullptr},
                     StartFailure{"MuxerRun", "duration_ms=200\n", L"run:-2001"},
                     StartFailure{"SourceRunThrows", "fail=throw\n", nullptr}),
-    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<StartFailure>& instance) { return instance.param.label; });
 
 // What the conversion list does: each listener call is re-posted to the GUI thread, which
 // reads the progress and starts the next file itself.

@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  {"fixed.mp4", "fixed.mp4"}}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<NameCase>& instance)
+    { return std::string(instance.param.label); });
 
 TEST_F(OutputNameTest, OverwriteNamesAnExistingOtherFileButKeepsItForNow)
 {
@@ -298,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SameFileCase{"HardLinkOverwrite", "", ".mpg", 1, "hard"},
                     SameFileCase{"SymlinkOverwrite", "", ".mpg", 1, "soft"},
                     SameFileCase{"HardLinkInFileExt", "", "${INFILE}.mpg", 0, "hard"}),
-    [](const testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<SameFileCase>& instance)
+    { return std::string(instance.param.label); });
 
 TEST_F(OutputNameTest, PatternsWithOtherConversionsAreRefused)
 {
@@ -374,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"ParentInInFileExt", "", "${INFILE}/../../victim.txt", nullptr, 0,
                    "${INFILE}/../../victim.txt"},
         EscapeCase{"InFileExtInParent", "", "../${INFILE}.rm", nullptr, 1, "../${INFILE}.rm"}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<EscapeCase>& instance)
+    { return std::string(instance.param.label); });
 
 TEST_F(OutputNameTest, TakenNameWithoutNumberFailsAtOnce)
 {

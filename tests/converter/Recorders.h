@@ -15,7 +15,7 @@
 
 namespace qvtest
 {
-class ConvertRecorder : public IMMConverterListener
+class ConvertRecorder final : public IMMConverterListener
 {
 public:
     // The hooks run first, so a waiter sees a call only once its hook is done.
@@ -74,7 +74,7 @@ private:
     std::vector<int> m_finished;
 };
 
-class PlayerRecorder : public IMMPlayerListener
+class PlayerRecorder final : public IMMPlayerListener
 {
 public:
     void OnPlayerEvent(MediaFileInfo* file) override

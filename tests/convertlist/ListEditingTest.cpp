@@ -11,7 +11,7 @@
 namespace
 {
 // Rows named by letters, each with a tick and a selection.
-class RowModel : public IEditableRows
+class RowModel final : public IEditableRows
 {
 public:
     struct Row

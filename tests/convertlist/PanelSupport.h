@@ -23,7 +23,7 @@
 namespace qvtest
 {
 // "<call> <file name>" per listener call, with the thread it came on.
-class ListenerRecorder : public IConvertListListner
+class ListenerRecorder final : public IConvertListListner
 {
 public:
     int OnFileAdding(const wchar_t* path) override

@@ -45,7 +45,7 @@ const char* Name(RowFinish finish)
 
 // The list's rows: a record and a tick each; the tick may change on the GUI thread while the
 // notifying thread reads the records.
-class Rows : public IConvertQueueRows
+class Rows final : public IConvertQueueRows
 {
 public:
     void Add(std::unique_ptr<MediaFileInfo> record, bool ticked = true)
@@ -88,7 +88,7 @@ struct Call
 
 // Records the queue's calls with their threads; applies a finished row's tick as the list
 // control does.
-class Recorder : public IConvertQueueListener
+class Recorder final : public IConvertQueueListener
 {
 public:
     explicit Recorder(Rows& rows) : m_rows(rows) {}
@@ -173,7 +173,7 @@ private:
 };
 
 // Passes the converter's notices on to the queue and lets a test wait until one was passed.
-class Relay : public IMMConverterListener
+class Relay final : public IMMConverterListener
 {
 public:
     explicit Relay(IMMConverterListener& queue) : m_queue(queue) {}
@@ -659,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 0,
                                 {"clip.qvs"}}),
-    [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<RemovalCase>& instance) { return instance.param.label; });
 
 // A ticked row whose file the run would write (its output or thumbnail, through whatever
 // name) is an input the run still has to read: the file that would write it fails before
@@ -743,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListedOutputCase{"MergedHardLinkToTheOutput", true, false, ListedOutputCase::HardLink},
         ListedOutputCase{"Thumbnail", false, true, ListedOutputCase::Thumbnail},
         ListedOutputCase{"UntickedRowIsNoInput", false, false, ListedOutputCase::UntickedOutput}),
-    [](const testing::TestParamInfo<ListedOutputCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<ListedOutputCase>& instance) { return instance.param.label; });
 
 // A merged run whose second file fails loses the merged output as a whole, which the first
 // file created.
@@ -781,7 +781,7 @@ TEST_F(ConvertQueueTest, MergedRunThatEndsWellKeepsItsOutput)
 
 // The synthetic muxer behind a wrapper whose Close reports a failure (after closing), as a
 // muxer does whose output cannot be finished.
-class FailingCloseMuxer : public IMMFilter, public IMMMuxerFilter
+class FailingCloseMuxer final : public IMMFilter, public IMMMuxerFilter
 {
 public:
     explicit FailingCloseMuxer(IMMFilter* inner)

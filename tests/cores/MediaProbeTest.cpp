@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Answer::RefuseMarkedValid, Answer::RefuseMarkedValid},
                    MediaProbeResult::UnknownFormat,
                    "Unknown Format"}),
-    [](const testing::TestParamInfo<ReasonCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<ReasonCase>& instance) { return instance.param.label; });
 
 TEST_F(FakeDecodersTest, ThrowingDecoderEndsTheProbeClosedAndReset)
 {

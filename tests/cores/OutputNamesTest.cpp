@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {0},
                       {"xmovie.mp4"},
                       {"movie.mp4"}}),
-    [](const testing::TestParamInfo<RecogniseCase>& info)
-    { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<RecogniseCase>& instance)
+    { return std::string(instance.param.label); });
 
 struct RefuseCase
 {
@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                    OutputNameError::OutsideFolder},
         RefuseCase{"SeparatorInInputNameExtension", L"/out", L"", L"../${INFILE}.qvs",
                    OutputNameError::OutsideFolder}),
-    [](const testing::TestParamInfo<RefuseCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<RefuseCase>& instance)
+    { return std::string(instance.param.label); });
 
 // A name the counter formats into no file of the folder is refused when it comes up, with
 // that name.

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {},
                               {"clip.qvs", "x_1"},
                               {}}),
-    [](const testing::TestParamInfo<WatchCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<WatchCase>& instance) { return instance.param.label; });
 
 class OutputWatchRulesTest : public testing::Test
 {

@@ -25,7 +25,7 @@ using qvtest::FakeDecoder;
 
 // A decoder whose probes of one chosen file wait at a gate until the test opens it, and which
 // counts its calls in plain fields, as a plug-in that expects one caller at a time would.
-class GatedDecoder : public FakeDecoder
+class GatedDecoder final : public FakeDecoder
 {
 public:
     GatedDecoder(const std::string& name, Answer answer, CallLog& log)

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](P p) { return p.m_V_FrameSize_Height == 0; }},
                     ValueCase{"DurationAsHoursMinutesSeconds", L"G_RecDur", Text(L"0:01:05"),
                               [](P p) { return p.m_G_RecDur == 65'000'000; }}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<ValueCase>& instance) { return instance.param.label; });
 
 // The same texts read strictly refuse what a profile reader would read as 0.
 TEST(StrictProfileValueTest, RefusesWhatCannotBeReadWhole)

@@ -72,5 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     L"The frame width 20000 is more than the widest picture that can be "
                     L"converted, 16384. Please check your output settings."}),
-    [](const testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SettingCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

@@ -118,5 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"A_Channels=1000"},
                     "The channel count 1000 is more than the most channels that can be "
                     "converted, 8. Please check your output settings."}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MessageCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--merge", "--from", "3"},
                   {"done", "failed", "skipped"},
                   0}),
-    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RangeCase>& instance)
+    { return std::string(instance.param.name); });
 
 // A hidden working name of the job's file: "." + name + "." + six letters or digits +
 // ".qvpart".

@@ -131,5 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"A_Channels=8", "A_SampleRate=8000"},
                   "stereo"},
         SoundCase{"SevenPointOneAskedForMono", "7.1", 44100, "wav", {"A_Channels=1"}, "mono"}),
-    [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SoundCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                   25,
                   "ac3",
                   0}),
-    [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<InputCase>& instance) { return instance.param.name; });
 
 struct SizeCase
 {
@@ -476,7 +476,8 @@ INSTANTIATE_TEST_SUITE_P(
                  4},
         SizeCase{"RealVideo1Odd7x5", "7:5", {"V_Codec=rv10"}, "rv10", 16, 16},
         SizeCase{"RealVideo1Even322x242", "322:242", {"V_Codec=rv10"}, "rv10", 336, 256}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SizeCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(QConvertTest, RangeConvertsOnlyThatPart)
 {
@@ -655,8 +656,8 @@ INSTANTIATE_TEST_SUITE_P(E2e, QConvertDiskFullTest,
                          testing::Values(DiskFullCase{"Injected", 0},
                                          DiskFullCase{"Disk60KiB", 60 * 1024},
                                          DiskFullCase{"Disk8KiB", 8 * 1024}),
-                         [](const testing::TestParamInfo<DiskFullCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DiskFullCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // One sample a second is no rate any encoder takes; the sound is resampled, not refused.
 TEST_F(QConvertTest, SoundOfOneSampleASecondConverts)
@@ -701,8 +702,8 @@ TEST_P(QConvertEmptyTrackTest, TheOutputReportsItsRealLength)
 
 INSTANTIATE_TEST_SUITE_P(E2e, QConvertEmptyTrackTest,
                          testing::Values(EmptyTrackCase{"BesidePictures", "silent_track.avi", 2.0}),
-                         [](const testing::TestParamInfo<EmptyTrackCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<EmptyTrackCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // Pictures of a few pixels (and a little sound to resample) through the decoder's and the
 // transform's scalers and resamplers, the encoder and the muxer, under valgrind: FFmpeg's vector
@@ -803,8 +804,8 @@ INSTANTIATE_TEST_SUITE_P(E2e, QConvertRateTest,
                                          RateCase{"Half", "h264_aac.mp4", "0.5", nullptr, 0},
                                          RateCase{"JustBelowOne", "h264_aac.mp4", "0.99", nullptr,
                                                   0}),
-                         [](const testing::TestParamInfo<RateCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RateCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // An earlier output of the user's listed for conversion where the run's output would go: the
 // file that would write it fails before anything is written, the run ends, and every input
@@ -853,8 +854,8 @@ TEST_P(QConvertListedOutputTest, NoInputIsWrittenOver)
 INSTANTIATE_TEST_SUITE_P(E2e, QConvertListedOutputTest,
                          testing::Values(ListedOutputCase{"OneByOne", false},
                                          ListedOutputCase{"Merged", true}),
-                         [](const testing::TestParamInfo<ListedOutputCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ListedOutputCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // The output folder is removed while a file is written into it: the file fails saying so, and
 // nothing that looks converted is left anywhere. The stand-in's call record goes through a
@@ -960,7 +961,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"ExtensionIntoTheParent",
                                {"G_Ext=${INFILE}/../../victim.txt"},
                                "${INFILE}/../../victim.txt"}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EscapeCase>& instance) { return instance.param.name; });
 
 // The default of a setting in a .profile (the <default> of the element whose <id> is key), or
 // nothing when the profile has no such setting.
@@ -1107,8 +1108,8 @@ const std::vector<ProfileCase> kProfileCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(E2e, QConvertProfileTest, testing::ValuesIn(kProfileCases),
-                         [](const testing::TestParamInfo<ProfileCase>& info)
-                         { return info.param.name; });
+                         [](const testing::TestParamInfo<ProfileCase>& instance)
+                         { return instance.param.name; });
 
 // A profile shipped later gets a row above, or this fails.
 TEST_F(QConvertTest, EveryShippedProfileHasACase)
@@ -1178,8 +1179,8 @@ INSTANTIATE_TEST_SUITE_P(E2e, QConvertProgramFolderTest,
                          testing::Values(ProgramFolderCase{"LaidOutTree", true, false},
                                          ProgramFolderCase{"CopyWithPlugins", false, true},
                                          ProgramFolderCase{"CopyAlone", false, false}),
-                         [](const testing::TestParamInfo<ProgramFolderCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ProgramFolderCase>& instance)
+                         { return std::string(instance.param.name); });
 
 struct UsageCase
 {
@@ -1209,6 +1210,6 @@ INSTANTIATE_TEST_SUITE_P(E2e, QConvertUsageTest,
                                                    {"--set", "A_Enable=maybe"}},
                                          UsageCase{"RangeBackwards", {"--from", "3", "--to", "1"}},
                                          UsageCase{"NoSuchEncoder", {"--encoder", "Nothing"}}),
-                         [](const testing::TestParamInfo<UsageCase>& info)
-                         { return info.param.name; });
+                         [](const testing::TestParamInfo<UsageCase>& instance)
+                         { return instance.param.name; });
 } // namespace

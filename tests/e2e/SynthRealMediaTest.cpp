@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"RealVideo1RealAudio1",
                                "duration_ms=2000\nvideo=320x240@30000/1001\n", 1, 1, L"rv10",
                                L"ra_144", "rv10", "ra_144", 2.0}),
-    [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StreamCase>& instance) { return instance.param.name; });
 
 TEST_F(SynthRealMediaTest, MergedRunOfThreeFilesLastsTheirSum)
 {
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputFailureCase{"SmallDisk", OutputFailureCase::SmallDisk, ENOSPC},
                     OutputFailureCase{"ReadOnlyDisk", OutputFailureCase::ReadOnlyDisk, EROFS},
                     OutputFailureCase{"ReadOnlyFolder", OutputFailureCase::ReadOnlyFolder, EACCES}),
-    [](const testing::TestParamInfo<OutputFailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OutputFailureCase>& instance) { return instance.param.name; });
 
 TEST_F(SynthRealMediaTest, VanishedFileFailsAndTheNextFileConverts)
 {

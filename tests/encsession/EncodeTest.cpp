@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "sipr", "rv20", 176, 144, "ac3", 32000, 1},
                     OutputCase{"OneHertzSound", false, 0, 0, 25, 1, "", true, 1, 1, "cook", "", 0,
                                0, "ac3", 32000, 1}),
-    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OutputCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(EncSessionEncode, MetadataLandsInTheContentHeader)
 {

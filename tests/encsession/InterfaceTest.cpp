@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                    E_INVALIDARG},
         FormatCase{"TooHighSampleRate", false,
                    [](auto*, auto* a) { return a->SetSampleRate(384001); }, E_INVALIDARG}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(EncSessionInterface, BuildingNeedsABagOfTheRightKind)
 {

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"Qcif64KRealAudio10", 64000, true, 176, 144, 15, true, 22050, 1, "real_144", 8000},
         RateCase{"RealAudio10Alone", 8000, false, 0, 0, 25, true, 22050, 1, "real_144", 8000},
         RateCase{"Ac3Alone64K", 64000, false, 0, 0, 25, true, 44100, 2, "cook", 64000}),
-    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RateCase>& instance)
+    { return std::string(instance.param.name); });
 
 // RealAudio 1.0 frames are 20 bytes for 20 ms; a 12-byte packet header for each would add 60 %
 // to an 8 kbps stream. Ten frames share a packet, and each packet starts 200 ms after the last.

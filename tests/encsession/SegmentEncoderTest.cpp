@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"RealVideo10", 6, 3, 10, 25, AV_CODEC_ID_RV10},
                     // Repeats that run over segment boundaries, and the last picture again.
                     CutCase{"RepeatedPictures", 5, 3, 4, 4, AV_CODEC_ID_RV20, 4, 6}),
-    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CutCase>& instance)
+    { return std::string(instance.param.name); });
 
 // The caller runs far ahead of the encoders: it waits while the budget is spent, so no more
 // pictures are held than the budget and what each worker has in hand (the picture it encodes
@@ -310,10 +311,10 @@ TEST_P(SegmentEncoderAverage, TheStreamKeepsTheAverageAcrossSegments)
 INSTANTIATE_TEST_SUITE_P(Rates, SegmentEncoderAverage,
                          testing::Values(AverageCase{5, 200000, 0.08},
                                          AverageCase{10, 300000, 0.03}),
-                         [](const testing::TestParamInfo<AverageCase>& info)
+                         [](const testing::TestParamInfo<AverageCase>& instance)
                          {
-                             return "Segments" + std::to_string(info.param.segmentFrames) + "At" +
-                                    std::to_string(info.param.bitRate / 1000) + "K";
+                             return "Segments" + std::to_string(instance.param.segmentFrames) +
+                                    "At" + std::to_string(instance.param.bitRate / 1000) + "K";
                          });
 
 // A fresh encoder would start fine and spend its buffer on a segment's first frames: a burst of
@@ -417,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SegmentPlans,
                                          PlanCase{"TwoCores", 640 * 360 * 3 / 2, 250, 2},
                                          PlanCase{"SixtyFourCores", 1920 * 1080 * 3 / 2, 250, 64},
                                          PlanCase{"OneCore", 1920 * 1080 * 3 / 2, 250, 1}),
-                         [](const testing::TestParamInfo<PlanCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PlanCase>& instance)
+                         { return std::string(instance.param.name); });
 
 } // namespace

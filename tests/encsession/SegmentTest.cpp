@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No switch: the cut is chosen from the picture size and the cores, and key frames
         // stay where the job asks for them (every 2 s here).
         SegmentCase{"ChosenCut", "", 2, {130}, Ending::End, 130, {0, 50, 100}}),
-    [](const testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SegmentCase>& instance)
+    { return std::string(instance.param.name); });
 
 // A disk that fills up in the middle of the file while several segments are in work: the job
 // fails with the cause, every thread stops, and the file is no complete one.

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Allocator", "EncSampleAllocator.GetSample:8007000E", FaultCase::Encode,
                   E_OUTOFMEMORY},
         FaultCase{"Deliver", "EncInputPin.EncodeSample:80004005", FaultCase::Encode, E_FAIL}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FaultCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(EncSessionSwitch, AFaultNamedWithItsPropertyLeavesOtherPropertiesAlone)
 {
@@ -287,12 +288,13 @@ TEST_P(EncSessionWithheld, TheJobWorksOnButKeepsTheEventBack)
     EXPECT_EQ(DecodeErrors(settings.path), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, EncSessionWithheld,
-    testing::Values(WithheldCase{"Started", "started", {ENC_EVENT_DONE}},
-                    WithheldCase{"Done", "done", {ENC_EVENT_STARTED}},
-                    WithheldCase{"Both", "started,done", {}},
-                    WithheldCase{"Neither", "", {ENC_EVENT_STARTED, ENC_EVENT_DONE}}),
-    [](const testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, EncSessionWithheld,
+                         testing::Values(WithheldCase{"Started", "started", {ENC_EVENT_DONE}},
+                                         WithheldCase{"Done", "done", {ENC_EVENT_STARTED}},
+                                         WithheldCase{"Both", "started,done", {}},
+                                         WithheldCase{
+                                             "Neither", "", {ENC_EVENT_STARTED, ENC_EVENT_DONE}}),
+                         [](const testing::TestParamInfo<WithheldCase>& instance)
+                         { return std::string(instance.param.name); });
 
 } // namespace

@@ -169,8 +169,8 @@ TEST_P(EncSessionUncreatableOutput, StartFailsWithTheCause)
 INSTANTIATE_TEST_SUITE_P(Outputs, EncSessionUncreatableOutput,
                          testing::Values(CreateCase{"InsideAFile", ENOTDIR},
                                          CreateCase{"InAMissingFolder", ENOENT}),
-                         [](const testing::TestParamInfo<CreateCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CreateCase>& instance)
+                         { return std::string(instance.param.name); });
 
 TEST_F(EncSessionWriteFailure, AReadOnlyDiskFailsTheStartWithItsCause)
 {

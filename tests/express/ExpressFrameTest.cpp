@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #ifndef QV_PLUGINS_DIR
 #error "QV_PLUGINS_DIR must name the runnable tree's Plugins folder"
@@ -44,6 +45,15 @@ namespace
 {
 using namespace qvtest;
 namespace fs = std::filesystem;
+
+// Every tool bar among window and its descendants.
+void FindToolBars(wxWindow* window, std::vector<wxToolBar*>& found)
+{
+    if (auto* toolBar = dynamic_cast<wxToolBar*>(window))
+        found.push_back(toolBar);
+    for (wxWindow* child : window->GetChildren())
+        FindToolBars(child, found);
+}
 
 // Small pictures, so a run is quick.
 constexpr const char* kTestProfile = "RealVideo 176x144 64K";
@@ -671,7 +681,11 @@ TEST_F(ExpressFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
     }
 
     std::vector<std::string> tools;
-    wxToolBar* toolBar = m_frame->GetListToolBar();
+    // The list's tool bar is the window's only one.
+    std::vector<wxToolBar*> toolBars;
+    FindToolBars(m_frame, toolBars);
+    ASSERT_EQ(toolBars.size(), 1u);
+    wxToolBar* toolBar = toolBars.front();
     for (size_t tool = 0; tool < toolBar->GetToolsCount(); ++tool)
     {
         const wxToolBarToolBase* entry = toolBar->GetToolByPos(static_cast<int>(tool));

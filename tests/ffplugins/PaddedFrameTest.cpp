@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameCase{640, 360, AV_PIX_FMT_YUV420P}, FrameCase{1, 1, AV_PIX_FMT_BGRA},
                     FrameCase{5, 3, AV_PIX_FMT_BGRA}, FrameCase{7, 2, AV_PIX_FMT_RGB24},
                     FrameCase{9, 4, AV_PIX_FMT_RGB565LE}, FrameCase{640, 360, AV_PIX_FMT_BGRA}),
-    [](const testing::TestParamInfo<FrameCase>& info) { return Name(info.param); });
+    [](const testing::TestParamInfo<FrameCase>& instance) { return Name(instance.param); });
 
 // A frame of the size and format asked for is kept with its pixels; any other is made anew.
 TEST(PaddedFrameReuseTest, KeepsAFrameOfTheSameSizeAndFormatOnly)

@@ -210,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CauseCase{"PictureWiderThanTheWidest", "wide_20000x16.mkv",
                               "The picture of 20000x16 pixels is larger than 16384 pixels a "
                               "side, the largest that can be converted."}),
-    [](const testing::TestParamInfo<CauseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CauseCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST(DecoderOpenTest, FileGoneBetweenProbeAndRunFailsToOpen)
 {
@@ -334,10 +335,10 @@ TEST_P(RunRangeTest, TheOpenFileReportsTheEndItStreamsTo)
     EXPECT_EQ(Decoder()->Reset(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decoder, RunRangeTest,
-    testing::Values(RunRangeCase{"WithinTheFile", 1500000, 1500000},
-                    RunRangeCase{"AtTheLength", kLength, kLength},
-                    RunRangeCase{"PastTheLength", 3600000000, kLength},
-                    RunRangeCase{"Open", MM_TIME_NONE, kLength}),
-    [](const testing::TestParamInfo<RunRangeCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Decoder, RunRangeTest,
+                         testing::Values(RunRangeCase{"WithinTheFile", 1500000, 1500000},
+                                         RunRangeCase{"AtTheLength", kLength, kLength},
+                                         RunRangeCase{"PastTheLength", 3600000000, kLength},
+                                         RunRangeCase{"Open", MM_TIME_NONE, kLength}),
+                         [](const testing::TestParamInfo<RunRangeCase>& instance)
+                         { return instance.param.label; });

@@ -578,7 +578,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadParameterCase{"channels", [](CParameterManager& p) { p.m_A_Channels = 99; }},
         BadParameterCase{"sample_rate", [](CParameterManager& p) { p.m_A_SampleRate = -1; }},
         BadParameterCase{"volume", [](CParameterManager& p) { p.m_A_Volume = -5; }}),
-    [](const testing::TestParamInfo<BadParameterCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BadParameterCase>& instance) { return instance.param.name; });
 
 // Decoder straight into the sink: its own output, without the transform.
 class DecoderOutputTest : public testing::Test
@@ -710,9 +710,9 @@ TEST_P(WholeFileTest, AnEndAtTheProbedLengthStreamsToTheRealEnd)
 
 INSTANTIATE_TEST_SUITE_P(Containers, WholeFileTest,
                          testing::Values("uneven.mp4", "uneven.mkv", "uneven.ts", "uneven.flv"),
-                         [](const testing::TestParamInfo<const char*>& info)
+                         [](const testing::TestParamInfo<const char*>& instance)
                          {
-                             std::string name = info.param;
+                             std::string name = instance.param;
                              return name.substr(name.find('.') + 1);
                          });
 

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConverterCase{"LetterBoxed", 17, 9, 16, 16, true, 16, 16},
                     ConverterCase{"DownToTwoByTwo", 17, 9, 2, 2, false, 2, 2},
                     ConverterCase{"OnePixelBlownUp", 1, 1, 64, 48, false, 64, 48}),
-    [](const testing::TestParamInfo<ConverterCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConverterCase>& instance)
+    { return std::string(instance.param.name); });
 
 struct FileCase
 {
@@ -200,6 +201,6 @@ INSTANTIATE_TEST_SUITE_P(Files, TinyFileTest,
                                          FileCase{"Odd7x5I420", 7, 5, "yuv420p", 8, 6},
                                          FileCase{"Odd7x5Rgb", 7, 5, "bgr0", 8, 6},
                                          FileCase{"Odd17x9Rgb", 17, 9, "rgb24", 18, 10}),
-                         [](const testing::TestParamInfo<FileCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FileCase>& instance)
+                         { return std::string(instance.param.name); });
 } // namespace

@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"down.in1 CheckMediaType 1", "up.out0 Connect down.in1",
                      "down.in1 IsConnected", "up SetGraph", "down SetGraph"}}),
-    [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ConnectCase>& instance)
+    { return std::string(instance.param.name); });
 
 class GraphChainTest : public testing::Test
 {

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "listener OnError 0"},
         NotifyCase{"TransformEndWithoutMerge", 0, 1, MM_FILTER_TRANSFORM, 1, 0, false,
                    "listener OnComplete"}),
-    [](const testing::TestParamInfo<NotifyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NotifyCase>& instance)
+    { return std::string(instance.param.name); });
 
 class GraphNoticeTest : public GraphNotifyFixture, public testing::Test
 {

@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Concat({"muxer Stop", "transform Stop", "source Stop", "listener OnStop",
                           "listener OnError -10001"},
                          kReleaseAll)}),
-    [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OrderCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(GraphOrderTest, ReleaseClosesAndResetsEachFilterInChainOrder)
 {

@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GraphPluginFailureTest,
                                                      nullptr, nullptr, 0, "OnError 0", true},
                                          FailureCase{"MuxerRefusesSamples", "", L"synth_muxer_fail",
                                                      L"receive", 0, "OnError 0", true}),
-                         [](const testing::TestParamInfo<FailureCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FailureCase>& instance)
+                         { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace graphtest

@@ -118,9 +118,9 @@ TEST_P(CommandRuleTest, EnablesExactlyTheCommandsOfTheState)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CommandRuleTest, testing::ValuesIn(kStates),
-                         [](const testing::TestParamInfo<StateCase>& info)
+                         [](const testing::TestParamInfo<StateCase>& instance)
                          {
-                             std::string name = info.param.name;
+                             std::string name = instance.param.name;
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
@@ -242,8 +242,8 @@ TEST_P(DownloadMenuTest, ItemsFromTheCodecsText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DownloadMenuTest, testing::ValuesIn(kDownloadCases),
-                         [](const testing::TestParamInfo<DownloadCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DownloadCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // An eleventh entry would take the identifier of Help (and later About): the menu ends with the
 // tenth, and the separators between it and the first entry left out go too.

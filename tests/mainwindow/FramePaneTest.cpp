@@ -174,9 +174,9 @@ TEST_P(MissingPaneTest, OpensRunsAndClosesWithoutThePane)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPane, MissingPaneTest, testing::ValuesIn(kPanes),
-                         [](const testing::TestParamInfo<const char*>& info)
+                         [](const testing::TestParamInfo<const char*>& instance)
                          {
-                             std::string name = info.param;
+                             std::string name = instance.param;
                              std::erase(name, ' ');
                              return name;
                          });

@@ -373,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"playing_by_remove_files", F::ID_REMOVE_FILES, true, true},
                     RemovalCase{"playing_by_remove_all", F::ID_REMOVE_ALL, true, true},
                     RemovalCase{"another_row_while_playing", F::ID_REMOVE_UNCHECKED, true, false}),
-    [](const testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RemovalCase>& instance)
+    { return std::string(instance.param.name); });
 
 // "Open Output Folder..." asks the desktop through the window's desktop port, like the
 // window's other desktop launches (a test's recorder sees it; nothing is launched).

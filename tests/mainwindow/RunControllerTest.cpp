@@ -51,7 +51,7 @@ ListCommandIds StartStopIds(bool express)
 }
 
 // Records how the run shows; every call must come on the GUI thread.
-class RecordingView : public IRunView
+class RecordingView final : public IRunView
 {
 public:
     void ShowStartStopLook(bool running) override
@@ -160,7 +160,7 @@ private:
 // The conversion list as the run meets it: its start on the start/stop thread tells the run
 // it is starting and asks the set for merge mode as the list's queue does; its notices of a
 // chain running and of the run's end come on the GUI thread.
-class FakeList : public IRunList
+class FakeList final : public IRunList
 {
 public:
     bool IsBusy() const override { return busy; }
@@ -437,10 +437,10 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ThrowingStartTest, testing::Combine(testing::ValuesIn(kEditions), qvtest::kThrowPlaces),
-    [](const testing::TestParamInfo<std::tuple<EditionCase, ThrowingParameters::Throw>>& info)
+    [](const testing::TestParamInfo<std::tuple<EditionCase, ThrowingParameters::Throw>>& instance)
     {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == ThrowingParameters::Throw::BeforeTheList
+        return std::string(std::get<0>(instance.param).name) +
+               (std::get<1>(instance.param) == ThrowingParameters::Throw::BeforeTheList
                     ? "BeforeTheList"
                     : "InsideTheList");
     });

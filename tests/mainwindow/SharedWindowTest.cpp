@@ -243,7 +243,7 @@ TEST_F(SecondCopyTest, TheFirstCopyTakesTheLockWithoutABox)
 
 // ---- the start/stop thread
 
-class Routines : public IStartStopRoutines
+class Routines final : public IStartStopRoutines
 {
 public:
     int RunStart(IMMAVParameter*) override

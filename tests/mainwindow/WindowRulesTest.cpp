@@ -308,7 +308,7 @@ TEST(InstanceLock, ForeignPrivateFolderIsRefused)
 
 // ---- start and stop requests
 
-class FakeRoutines : public IStartStopRoutines
+class FakeRoutines final : public IStartStopRoutines
 {
 public:
     int RunStart(IMMAVParameter* params) override
@@ -396,8 +396,8 @@ const RunCase kRunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartStopRunTest, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RunCase>& instance)
+                         { return std::string(instance.param.name); });
 
 TEST(StartStopControl, AStopThatThrowsRunsTheRecovery)
 {

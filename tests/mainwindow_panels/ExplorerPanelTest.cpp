@@ -20,7 +20,7 @@ namespace
 namespace fs = std::filesystem;
 using qvtest::YieldUntil;
 
-class ReceiverRecorder : public IFileReciever
+class ReceiverRecorder final : public IFileReciever
 {
 public:
     int AddMediaFile(const wchar_t* path) override

@@ -135,8 +135,8 @@ TEST_P(MediaInfoTextTest, ShowsTheFactsOfTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MediaInfoTextTest, testing::ValuesIn(kFiles),
-                         [](const testing::TestParamInfo<FileCase>& info)
-                         { return info.param.label; });
+                         [](const testing::TestParamInfo<FileCase>& instance)
+                         { return instance.param.label; });
 
 // Headings in blue, the error heading in red, everything else in black.
 TEST(MediaInfoColours, HeadingsStandOut)

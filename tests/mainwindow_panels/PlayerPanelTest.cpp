@@ -88,7 +88,7 @@ private:
 };
 
 // The output settings' panel as the player sees it: a parameter set of the test's own.
-class FakeProfileSetting : public IProfileSetting
+class FakeProfileSetting final : public IProfileSetting
 {
 public:
     FakeProfileSetting()

@@ -51,8 +51,8 @@ TEST_P(PreviewControlsTest, FollowThePlayerAndTheEntries)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PreviewControlsTest, testing::ValuesIn(kControls),
-                         [](const testing::TestParamInfo<ControlCase>& info)
-                         { return info.param.label; });
+                         [](const testing::TestParamInfo<ControlCase>& instance)
+                         { return instance.param.label; });
 
 TEST(ChooseEntryToPlay, ThePlayingFileWinsThenAProbedSelection)
 {

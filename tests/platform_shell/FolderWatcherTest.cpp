@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                         qvtest::WriteBytes(d / ".part", "x");
                         fs::rename(d / ".part", d / "done");
                     }}),
-    [](const testing::TestParamInfo<EntryChange>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EntryChange>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(FolderWatcherTest, HiddenEntriesAreReadButNotReported)
 {

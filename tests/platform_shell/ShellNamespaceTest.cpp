@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Desktop"},
                  "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
                  "Desktop"}),
-    [](const testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RootCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST(RootFoldersTest, AbsoluteDesktopSetting)
 {

@@ -29,7 +29,7 @@ struct PlayerCall
     pid_t thread = 0;
 };
 
-class ThreadRecorder : public IMMPlayerListener
+class ThreadRecorder final : public IMMPlayerListener
 {
 public:
     void OnPlayerEvent(MediaFileInfo* file) override
@@ -138,8 +138,8 @@ TEST_P(PlaybackEndTest, NullEventComesOnTheControlThreadAndMayStopThePlayer)
 
 INSTANTIATE_TEST_SUITE_P(Player, PlaybackEndTest,
                          testing::Values("duration_ms=200\n", "duration_ms=400\nfail=stream\n"),
-                         [](const testing::TestParamInfo<const char*>& info)
-                         { return info.index == 0 ? "EndOfFile" : "StreamingFailure"; });
+                         [](const testing::TestParamInfo<const char*>& instance)
+                         { return instance.index == 0 ? "EndOfFile" : "StreamingFailure"; });
 
 struct StartFailure
 {
@@ -187,6 +187,6 @@ TEST_P(PlayerStartFailureThreadTest, FileEventComesAtOnceOnTheCallingThread)
 INSTANTIATE_TEST_SUITE_P(Player, PlayerStartFailureThreadTest,
                          testing::Values(StartFailure{"Run", L"run:-800", false},
                                          StartFailure{"Pause", L"pause:-1001", true}),
-                         [](const testing::TestParamInfo<StartFailure>& info)
-                         { return info.param.label; });
+                         [](const testing::TestParamInfo<StartFailure>& instance)
+                         { return instance.param.label; });
 } // namespace

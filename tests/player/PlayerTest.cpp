@@ -287,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"run:-1", "Unexpected exeption, please check your output settings."},
         StartFailure{"pause:-1000", "Can not find the video codec, please download and install "
                                     "the newest codec packages."}),
-    [](const testing::TestParamInfo<StartFailure>& info)
+    [](const testing::TestParamInfo<StartFailure>& instance)
     {
-        std::string name = info.param.control;
+        std::string name = instance.param.control;
         std::replace(name.begin(), name.end(), ':', '_');
         std::replace(name.begin(), name.end(), '-', 'm');
         return name;
@@ -367,5 +367,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 false,
                                 "",
                                 {"source", "transform", "renderer"}}),
-    [](const testing::TestParamInfo<OpenFailure>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<OpenFailure>& instance)
+    { return std::string(instance.param.label); });
 } // namespace

@@ -45,9 +45,12 @@ public:
     }
 
     int m_requests = 0;
+
+protected:
+    ~FakeFilter() = default;
 };
 
-class FakeSource : public FakeFilter, public IMMSourceFilter
+class FakeSource final : public FakeFilter, public IMMSourceFilter
 {
 public:
     int SetParameter(IMMAVParameter*) override { return 0; }
@@ -59,7 +62,7 @@ public:
     }
 };
 
-class FakeTransform : public FakeFilter, public IMMTransFilter
+class FakeTransform final : public FakeFilter, public IMMTransFilter
 {
 public:
     int SetParameter(IMMAVParameter*) override { return 0; }
@@ -69,7 +72,7 @@ public:
     int EndSnapshot() override { return 0; }
 };
 
-class FakeMuxer : public FakeFilter, public IMMMuxerFilter
+class FakeMuxer final : public FakeFilter, public IMMMuxerFilter
 {
 public:
     int SetOutputFile(const wchar_t*) override { return -1; }
@@ -78,7 +81,7 @@ public:
     int64_t GetCurrentTime() override { return -1; }
 };
 
-class FakeRenderer : public FakeFilter, public IMMRenderFilter
+class FakeRenderer final : public FakeFilter, public IMMRenderFilter
 {
 public:
     int SetVideoWindow(MMVideoWindow*) override { return 0; }
@@ -91,7 +94,7 @@ FakeTransform g_transform;
 FakeMuxer g_muxer;
 FakeRenderer g_renderer;
 
-class FakeInfo : public IMMPlugInInfo
+class FakeInfo final : public IMMPlugInInfo
 {
 public:
     IMMFilter* GetFilter(int kind) override

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileConfigCase{"LargerThanAnyRealFile",
                           Config(kLib + "<desc>" + std::string(9 << 20, 'x') + "</desc>"),
                           "bytes"}),
-    [](const testing::TestParamInfo<HostileConfigCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<HostileConfigCase>& instance) { return instance.param.label; });
 
 TEST_F(PluginTreeTest, LongTextsAreReadWhole)
 {
@@ -405,9 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"Init gives no info", "<desc>d</desc>{lib}", LibraryFile::Copy,
                         QV_FAKE_NULL_INFO, nullptr,
                         "Get IMMPlugInInfo Failed, Plugin dll '{path}'."}),
-    [](const testing::TestParamInfo<LoadFailureCase>& info)
+    [](const testing::TestParamInfo<LoadFailureCase>& instance)
     {
-        std::string name = info.param.label;
+        std::string name = instance.param.label;
         for (char& ch : name)
             if (!isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
@@ -523,9 +523,9 @@ INSTANTIATE_TEST_SUITE_P(
                          true},
         ElementOrderCase{
             "decoder without extension", kLib + "<decoder/>", "", 1, -1, -1, -1, {}, true}),
-    [](const testing::TestParamInfo<ElementOrderCase>& info)
+    [](const testing::TestParamInfo<ElementOrderCase>& instance)
     {
-        std::string name = info.param.label;
+        std::string name = instance.param.label;
         for (char& ch : name)
             if (!isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PriorityCase{"avi", "Avi", 0}));
 
 // A stand-in source filter: FindDecoder only checks that an entry has one.
-class NullFilter : public IMMFilter
+class NullFilter final : public IMMFilter
 {
 public:
     int SetGraph(IMMGraphManager*) override { return 0; }

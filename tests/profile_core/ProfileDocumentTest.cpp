@@ -307,6 +307,6 @@ TEST_P(ShippedProfileDocumentTest, SurvivesARoundTrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfileDocumentTest, testing::ValuesIn(ShippedProfiles()),
-                         [](const testing::TestParamInfo<std::string>& info)
-                         { return std::filesystem::path(info.param).stem().string(); });
+                         [](const testing::TestParamInfo<std::string>& instance)
+                         { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace

@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false,
                    false}),
-    [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FolderCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(ProfilePanelTest, OutputFolderCommandWithoutTheRowDoesNothing)
 {

@@ -384,8 +384,8 @@ TEST_P(ShippedRoundTripTest, GridWrittenAndReadAgainIsTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedRoundTripTest, testing::ValuesIn(ShippedProfiles()),
-                         [](const testing::TestParamInfo<std::string>& info)
-                         { return std::filesystem::path(info.param).stem().string(); });
+                         [](const testing::TestParamInfo<std::string>& instance)
+                         { return std::filesystem::path(instance.param).stem().string(); });
 
 TEST(ShippedProfiles, ThereAreSome)
 {

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RowXml("string", "V_Bitrate", ValueXml("200")) +
                       RowXml("int", "Hidden", ValueXml("3"), "0"),
                   {}}),
-    [](const testing::TestParamInfo<AgreeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AgreeCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST_F(ReadersAgreeTest, RowsBeforeTheFirstPageCountOnlyForTheExpressReader)
 {
@@ -207,6 +208,6 @@ TEST_P(ShippedProfilesAgreeTest, BothReadersGiveTheSameSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest, testing::ValuesIn(ShippedProfiles()),
-                         [](const testing::TestParamInfo<std::string>& info)
-                         { return std::filesystem::path(info.param).stem().string(); });
+                         [](const testing::TestParamInfo<std::string>& instance)
+                         { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace

@@ -14,7 +14,7 @@
 namespace qvtest
 {
 // A graph that only records the notifications it gets.
-class RecordingGraph : public IMMGraphManager
+class RecordingGraph final : public IMMGraphManager
 {
 public:
     int Notify(int senderKind, int code, int cause, int) override

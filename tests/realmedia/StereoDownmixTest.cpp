@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kSurroundLeft, kSurroundRight}},
         LayoutCase{"NineWithoutAKnownOrder", std::vector<Placement>(9, Placement{1, 1})},
         LayoutCase{"SixtyFourWithoutAKnownOrder", std::vector<Placement>(64, Placement{1, 1})}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LayoutCase>& instance)
+    { return std::string(instance.param.name); });
 
 TEST(StereoDownmixFramesTest, FramesFollowEachOtherAndUnalignedInputIsRead)
 {

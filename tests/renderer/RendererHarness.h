@@ -19,7 +19,7 @@ namespace rendertest
 IMMPlugInInfo* PluginInfo();
 IMMFilter* RendererFilter();
 
-class FakeGraph : public IMMGraphManager
+class FakeGraph final : public IMMGraphManager
 {
 public:
     struct Call
@@ -51,7 +51,7 @@ private:
 };
 
 // The output pin of an upstream filter: offers its type and is connected to.
-class TestOutputPin : public IMMPin
+class TestOutputPin final : public IMMPin
 {
 public:
     static TestOutputPin Video(int width, int height, uint32_t rateNum = 25, uint32_t rateDen = 1);

@@ -78,5 +78,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunCase{"NoDisplay", {"DISPLAY="}, false},
                     RunCase{"OnlyWayland", {"DISPLAY=", "WAYLAND_DISPLAY=wayland-0"}, false},
                     RunCase{"X11Display", {"DISPLAY=:99"}, true}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RunCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

@@ -58,6 +58,7 @@ public:
         : m_name(std::move(name)), m_answer(answer), m_log(log)
     {
     }
+    virtual ~FakeDecoder() = default;
 
     // What an accepting probe reports.
     int64_t duration = 5'000'000;
@@ -129,7 +130,7 @@ private:
 };
 
 // A filter offered as a decoder that is no source filter.
-class NotADecoder : public IMMFilter
+class NotADecoder final : public IMMFilter
 {
 public:
     int SetGraph(IMMGraphManager*) override { return 0; }

@@ -12,7 +12,7 @@
 
 namespace qvtest
 {
-class ThrowingParameters : public IMMAVParameter
+class ThrowingParameters final : public IMMAVParameter
 {
 public:
     enum class Throw

@@ -193,7 +193,7 @@ TEST_P(ThreadLibraryDeathTest, EndsTheProgramWithTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Misuse, ThreadLibraryDeathTest, testing::ValuesIn(fatalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 namespace
 {

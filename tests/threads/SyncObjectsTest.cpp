@@ -34,9 +34,9 @@ TEST(KernelServicesTest, NewThreadsIdIsKnownWhenStartReturns)
     ASSERT_EQ(thread.Start(
                   [](void* raw)
                   {
-                      auto* context = static_cast<Context*>(raw);
-                      context->seen = kernel::CurrentThreadId();
-                      context->reported.CountDown();
+                      auto* shared = static_cast<Context*>(raw);
+                      shared->seen = kernel::CurrentThreadId();
+                      shared->reported.CountDown();
                   },
                   &context, 0),
               0);

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Exceptions, ThrowingTaskTest,
                          testing::Values(ThrowingCase{"StandardException", []
                                                       { throw std::runtime_error("task failed"); }},
                                          ThrowingCase{"OtherValue", [] { throw 42; }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(BlockedWorkerTest, StopTimesOutWhileATaskBlocks)
 {
@@ -472,18 +472,18 @@ TEST_P(WrongTypeTest, EventIsRefusedWithAFault)
     // An interval thread's worker sets the state of each of its passes, which may come any
     // moment after the refusal; the error bits stay.
     if (GetParam() != CThreadType::Interval)
+    {
         EXPECT_EQ(m_thread.GetState(), CThreadState::Fault);
+    }
     EXPECT_EQ(task.GetStatus(), CTaskStatus::New);
     EXPECT_EQ(task.GetThreadId(), 0);
     EXPECT_EQ(m_thread.Stop(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, WrongTypeTest,
-                         testing::Values(CThreadType::EventDriven, CThreadType::Interval),
-                         [](const auto& info) {
-                             return std::string(
-                                 info.param == CThreadType::Interval ? "Interval" : "EventDriven");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, WrongTypeTest, testing::Values(CThreadType::EventDriven, CThreadType::Interval),
+    [](const auto& instance)
+    { return std::string(instance.param == CThreadType::Interval ? "Interval" : "EventDriven"); });
 
 namespace
 {

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return p.GetValue(L"quality", &value) == 0 && value &&
                                std::wstring(value) == L"70";
                     }}),
-    [](const testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SettingCase>& instance) { return instance.param.name; });
 
 struct RefusedCase
 {
@@ -103,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, RefusedSettingTest,
                                          RefusedCase{"PadShort", L"V_PadColor", L"(1,2)"},
                                          RefusedCase{"PadRange", L"V_PadColor", L"(256,0,0)"},
                                          RefusedCase{"PadHexShort", L"V_PadColor", L"#12345"}),
-                         [](const testing::TestParamInfo<RefusedCase>& info)
-                         { return info.param.name; });
+                         [](const testing::TestParamInfo<RefusedCase>& instance)
+                         { return instance.param.name; });
 
 TEST(SplitSettingTest, SplitsAtTheFirstEquals)
 {

@@ -313,5 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "WARNING: ThreadSanitizer: data race (pid=4)\n",
                    {"WARNING: ThreadSanitizer: data race (pid=4)"}},
         ReportCase{"WordsAlone", "an error: in AddressSanitizer docs\nruntime\n", {}}),
-    [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ReportCase>& instance)
+    { return std::string(instance.param.name); });
 } // namespace

@@ -149,8 +149,8 @@ TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, IdleTerminationTest, testing::ValuesIn(kIdleCases),
-                         [](const testing::TestParamInfo<IdleCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<IdleCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // ---- stored settings that no close of ours writes
 
@@ -209,8 +209,8 @@ TEST_P(StoredSettingsTest, WindowOpensOnTheScreenAndClosesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StoredSettingsTest, testing::ValuesIn(kStoredSettingsCases),
-                         [](const testing::TestParamInfo<StoredSettingsCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StoredSettingsCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // ---- list files that are no regular files
 
@@ -256,8 +256,8 @@ TEST_P(ListFileTest, OpeningSaysItCannotAndTheProgramGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ListFileTest, testing::ValuesIn(kListFileCases),
-                         [](const testing::TestParamInfo<ListFileCase>& info)
-                         { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ListFileCase>& instance)
+                         { return std::string(instance.param.name); });
 
 // ---- a profile no editor of ours writes
 
@@ -321,6 +321,6 @@ TEST_P(DamagedArchiveTest, WindowOpensAtOnceAndClosesCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DamagedArchiveTest, testing::Values(&kFull, &kExpress),
-                         [](const testing::TestParamInfo<const Edition*>& info)
-                         { return std::string(info.param->program); });
+                         [](const testing::TestParamInfo<const Edition*>& instance)
+                         { return std::string(instance.param->program); });
 } // namespace

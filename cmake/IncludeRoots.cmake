@@ -1,0 +1,77 @@
+# Each library states which headers other targets may include. qv_export_headers gives the
+# target an include root of its own in the build tree, holding links to those headers (or whole
+# folders) under their source-tree paths, so includes keep their spelling ("engine/Foo.h"). A
+# target then sees the headers of the libraries it links and no others: an include of a higher
+# layer, or of a library not linked, fails to compile.
+#
+#   qv_export_headers(<target> [PUBLIC|PRIVATE|INTERFACE] [OF_SOURCES] [FOLDERS <dir>...]
+#                     [HEADERS <file>...])
+#
+# OF_SOURCES: the header of each .cpp source of the target that has one; FOLDERS: whole folders;
+# HEADERS: further single headers. Paths are relative to the source root. The scope is PUBLIC,
+# or INTERFACE for an interface library, unless given.
+function(qv_export_headers target)
+    cmake_parse_arguments(ARG "PUBLIC;PRIVATE;INTERFACE;OF_SOURCES" "" "FOLDERS;HEADERS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "qv_export_headers(${target}): unknown ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(ARG_PRIVATE)
+        set(scope PRIVATE)
+    elseif(ARG_INTERFACE OR type STREQUAL "INTERFACE_LIBRARY")
+        set(scope INTERFACE)
+    else()
+        set(scope PUBLIC)
+    endif()
+
+    set(paths ${ARG_FOLDERS} ${ARG_HEADERS})
+    if(ARG_OF_SOURCES)
+        get_target_property(target_dir ${target} SOURCE_DIR)
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            if(NOT source MATCHES "\\.cpp$")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir})
+            string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+            if(EXISTS ${header})
+                file(RELATIVE_PATH header ${CMAKE_SOURCE_DIR} ${header})
+                list(APPEND paths ${header})
+            endif()
+        endforeach()
+    endif()
+
+    # Made afresh at every configure, so a header that moved to another library leaves no link.
+    set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+    file(REMOVE_RECURSE ${root})
+    foreach(path IN LISTS paths)
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${path})
+            message(FATAL_ERROR "qv_export_headers(${target}): ${path} does not exist")
+        endif()
+        cmake_path(GET path PARENT_PATH parent)
+        file(MAKE_DIRECTORY ${root}/${parent})
+        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${root}/${path} SYMBOLIC)
+    endforeach()
+    file(MAKE_DIRECTORY ${root})
+    target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# Fails the configure when a .cpp file of folder (relative to the source root) is in none of
+# the given source lists, or in more than one: each file of a folder split between libraries
+# is placed by hand.
+function(qv_check_sources_placed folder)
+    file(GLOB present CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    foreach(file IN LISTS present)
+        set(count 0)
+        foreach(listed IN LISTS ARGN)
+            if(listed STREQUAL file)
+                math(EXPR count "${count} + 1")
+            endif()
+        endforeach()
+        if(NOT count EQUAL 1)
+            file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
+            message(FATAL_ERROR "${name} is listed in ${count} of ${folder}'s libraries; "
+                                "add it to exactly one list in ${folder}/CMakeLists.txt")
+        endif()
+    endforeach()
+endfunction()
