@@ -50,6 +50,12 @@ double FileBitrate(const std::string& path, double seconds)
 TEST_P(EncSessionRate, TheFileKeepsTheAverage)
 {
     const RateCase& c = GetParam();
+    // Segments of two seconds encoded one after the other, each waiting for the one before: each
+    // segment's rate is then planned from all that the earlier ones spent, the same in every run.
+    // With the default cut an eight-second file is two or three segments encoded side by side,
+    // and how much of the first ones' spending the last one is planned from depends on which
+    // thread got a core first.
+    qvtest::ScopedEnv segments("QV_ENCSDK_SEGMENTS", std::to_string(2 * c.fps) + ",1,1");
     JobSettings settings;
     settings.path = (dir_ / (std::string(c.name) + ".rm")).string();
     settings.avgBitrate = c.avgBitrate;
