@@ -39,7 +39,6 @@ public:
     const wxBitmap& GetBitmapCurrent() const { return m_hover; }
     // The margins the disabled pattern keeps from the edges.
     void SetMargins(int x, int y);
-    int GetMarginY() const { return m_marginY; }
 
     // Drops the disabled pattern, which is built from the background colour.
     bool SetBackgroundColour(const wxColour& colour) override;
