@@ -145,23 +145,7 @@ protected:
         EXPECT_EQ(record->rangeEnd, record->duration);
     }
 
-    // As the main window's start/stop thread: the converter gets a fresh run and the set.
-    int Start()
-    {
-        std::atomic<bool> done{false};
-        int result = 0;
-        std::thread starter(
-            [&]
-            {
-                m_converter.ResetRun();
-                m_converter.SetParameter(&m_params);
-                result = m_panel->StartConvert(&m_params);
-                done = true;
-            });
-        EXPECT_TRUE(YieldUntil([&] { return done.load(); }, 30000));
-        starter.join();
-        return result;
-    }
+    int Start() { return qvtest::StartFromAnotherThread(m_converter, *m_panel, m_params); }
 
     void StopFromAnotherThread()
     {

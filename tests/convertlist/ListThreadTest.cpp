@@ -51,23 +51,7 @@ protected:
         ASSERT_EQ(m_panel->AddFile(Wx(m_in / name)), 0) << name;
     }
 
-    // As the main window's start/stop thread; the GUI thread runs meanwhile.
-    int Start()
-    {
-        std::atomic<bool> done{false};
-        int result = -2;
-        std::thread starter(
-            [&]
-            {
-                m_converter.ResetRun();
-                m_converter.SetParameter(&m_params);
-                result = m_panel->StartConvert(&m_params);
-                done = true;
-            });
-        EXPECT_TRUE(YieldUntil([&] { return done.load(); }, 30000));
-        starter.join();
-        return result;
-    }
+    int Start() { return qvtest::StartFromAnotherThread(m_converter, *m_panel, m_params); }
 
     qvtest::TempDir m_dir{"qv-list-thread"};
     fs::path m_in = m_dir.Path() / "in";

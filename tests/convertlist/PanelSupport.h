@@ -8,10 +8,13 @@
 #include "convertlist/ConvertListPanel.h"
 #include "convertlist/ModalDialogPort.h"
 #include "engine/GuiDispatcher.h"
+#include "engine/MMConverter.h"
+#include "engine/ParameterManager.h"
 #include "engine/Resources.h"
 #include "engine/WxGuiDispatcher.h"
 #include "tests/support/WxTest.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -143,6 +146,27 @@ private:
     CWxGuiDispatcher m_dispatcher;
     IGuiDispatcher* m_previous;
 };
+
+// Starts the panel's run as the main window's start/stop thread does: the converter gets a
+// fresh run and the set, and the panel starts, on a thread of its own while the GUI thread runs.
+// Gives what StartConvert answered.
+inline int StartFromAnotherThread(CMMConverter& converter, CConvertListPanel& panel,
+                                  CParameterManager& params)
+{
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread starter(
+        [&]
+        {
+            converter.ResetRun();
+            converter.SetParameter(&params);
+            result = panel.StartConvert(&params);
+            done = true;
+        });
+    EXPECT_TRUE(YieldUntil([&] { return done.load(); }, 30000));
+    starter.join();
+    return result;
+}
 
 class PanelFixture : public WxWindowTest
 {

@@ -251,18 +251,6 @@ TEST_F(ProfileDocumentTest, RowsAtAPageTopGetACategoryAndRowsBeforeThePageAreLef
         << written;
 }
 
-std::vector<std::string> ShippedProfiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
-    {
-        if (entry.path().extension() == ".profile")
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ShippedProfileDocumentTest : public ProfileDocumentTest,
                                    public testing::WithParamInterface<std::string>
 {
@@ -306,7 +294,7 @@ TEST_P(ShippedProfileDocumentTest, SurvivesARoundTrip)
     EXPECT_EQ(DumpParameters(original), DumpParameters(rewritten));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfileDocumentTest, testing::ValuesIn(ShippedProfiles()),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfileDocumentTest, testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
                          [](const testing::TestParamInfo<std::string>& instance)
                          { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace

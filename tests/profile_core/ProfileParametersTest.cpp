@@ -284,25 +284,23 @@ TEST_F(ProfileParametersTest, AFrameSizeGivenAsTextIsItsNumber)
 TEST(ShippedProfileParameters, EveryShippedProfileFillsAWorkableSet)
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
+    for (const std::string& path : qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS))
     {
-        if (entry.path().extension() != ".profile")
-            continue;
         ++count;
         CParameterManager set;
-        ASSERT_EQ(LoadFromProfileFile(Wx(entry.path()), nullptr, set), 0) << entry.path();
-        EXPECT_EQ(set.m_G_Ext, L".rm") << entry.path();
-        EXPECT_TRUE(set.m_V_Enable || set.m_A_Enable) << entry.path();
+        ASSERT_EQ(LoadFromProfileFile(Wx(path), nullptr, set), 0) << path;
+        EXPECT_EQ(set.m_G_Ext, L".rm") << path;
+        EXPECT_TRUE(set.m_V_Enable || set.m_A_Enable) << path;
         if (set.m_A_Enable)
         {
-            EXPECT_TRUE(set.m_A_SampleRate >= 8000 && set.m_A_SampleRate <= 48000) << entry.path();
-            EXPECT_TRUE(set.m_A_Channels == 1 || set.m_A_Channels == 2) << entry.path();
-            EXPECT_EQ(set.m_A_Volume, 256) << entry.path();
+            EXPECT_TRUE(set.m_A_SampleRate >= 8000 && set.m_A_SampleRate <= 48000) << path;
+            EXPECT_TRUE(set.m_A_Channels == 1 || set.m_A_Channels == 2) << path;
+            EXPECT_EQ(set.m_A_Volume, 256) << path;
         }
         if (set.m_V_Enable)
         {
-            EXPECT_GT(set.m_V_FrameSize_Width, 0) << entry.path();
-            EXPECT_FALSE(set.m_V_FrameRate.empty()) << entry.path();
+            EXPECT_GT(set.m_V_FrameSize_Width, 0) << path;
+            EXPECT_FALSE(set.m_V_FrameRate.empty()) << path;
         }
     }
     EXPECT_GE(count, 5);

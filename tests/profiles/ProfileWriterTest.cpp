@@ -352,18 +352,6 @@ TEST_F(ProfileWriterTest, DocumentHoldsOnlyTheNewTree)
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
 }
 
-std::vector<std::string> ShippedProfiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
-    {
-        if (entry.path().extension() == ".profile")
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ShippedRoundTripTest : public ProfileWriterTest,
                              public testing::WithParamInterface<std::string>
 {
@@ -383,12 +371,12 @@ TEST_P(ShippedRoundTripTest, GridWrittenAndReadAgainIsTheSame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedRoundTripTest, testing::ValuesIn(ShippedProfiles()),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedRoundTripTest, testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
                          [](const testing::TestParamInfo<std::string>& instance)
                          { return std::filesystem::path(instance.param).stem().string(); });
 
 TEST(ShippedProfiles, ThereAreSome)
 {
-    EXPECT_GE(ShippedProfiles().size(), 5u);
+    EXPECT_GE(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS).size(), 5u);
 }
 } // namespace

@@ -185,18 +185,6 @@ TEST_F(ReadersAgreeTest, RowsBeforeTheFirstPageCountOnlyForTheExpressReader)
             {{"custom:Early", {kAbsent, "1"}}});
 }
 
-std::vector<std::string> ShippedProfiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(QV_SHIPPED_PLUGINS))
-    {
-        if (entry.path().extension() == ".profile")
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ShippedProfilesAgreeTest : public ReadersAgreeTest,
                                  public testing::WithParamInterface<std::string>
 {
@@ -207,7 +195,7 @@ TEST_P(ShippedProfilesAgreeTest, BothReadersGiveTheSameSet)
     Compare(Wx(GetParam()), {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest, testing::ValuesIn(ShippedProfiles()),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest, testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
                          [](const testing::TestParamInfo<std::string>& instance)
                          { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace

@@ -2,6 +2,7 @@
 // Helpers shared by the test suites: wxWidgets set up once per test program, temporary
 // folders that clean up after themselves, and whole-file reads and writes.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <wx/init.h>
 #include <wx/string.h>
 
@@ -119,6 +121,19 @@ inline std::string PlainWav(uint16_t channels, uint32_t rate, uint32_t frames)
     put(data, 4);
     bytes.append(data, '\0');
     return bytes;
+}
+
+// The .profile files below a folder, sorted, so the cases made from them keep their order.
+inline std::vector<std::string> ProfileFilesUnder(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (entry.path().extension() == ".profile")
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 inline wxString Wx(const fs::path& path)
