@@ -458,6 +458,7 @@ HRESULT RmWriter::Impl::OpenVideo()
         plan.segmentFrames = asked.frames;
         plan.workers = asked.workers;
         plan.budgetBytes = size_t(asked.pictures) * inputBytes;
+        plan.shortestSplit = 0; // an asked-for cut is kept as it is
     }
 
     videoStream = avformat_new_stream(format.get(), nullptr);

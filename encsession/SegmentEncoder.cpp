@@ -41,6 +41,10 @@ constexpr size_t kPictureBudgetBytes = size_t(384) << 20;
 constexpr double kSegmentSeconds = 4.0;
 constexpr double kShortestSegmentSeconds = 1.0;
 constexpr unsigned kMostWorkers = 16;
+// When the stream ends, the last segment's worker may have most of its frames still to encode
+// while the others have nothing; pieces of this length and longer are cut off for them. A
+// piece costs a key frame; half a second of frames pays for it.
+constexpr double kShortestSplitSeconds = 0.5;
 // With one worker the caller still runs ahead of the encoder by a few pictures.
 constexpr size_t kSingleWorkerPictures = 4;
 
@@ -133,6 +137,7 @@ SegmentPlan PlanSegments(size_t pictureBytes, int64_t keyFrameDistance, double f
     const int64_t pieces = CeilDiv(plan.keyFrameDistance, length);
     plan.segmentFrames = CeilDiv(plan.keyFrameDistance, pieces);
     plan.workers = workers;
+    plan.shortestSplit = std::max<int64_t>(std::lround(kShortestSplitSeconds * frameRate), 2);
     plan.budgetBytes = std::min(
         kPictureBudgetBytes, size_t(CeilDiv((workers + 1) * plan.segmentFrames, 2)) * pictureBytes);
     return plan;
@@ -578,6 +583,89 @@ SegmentEncoder::Segment* SegmentEncoder::UntakenLocked()
     return nullptr;
 }
 
+SegmentEncoder::Segment* SegmentEncoder::SplitLocked()
+{
+    if (!finished_ || stopping_ || plan_.shortestSplit <= 0)
+        return nullptr;
+    auto most = segments_.end();
+    int64_t mostWaiting = 0;
+    for (auto at = segments_.begin(); at != segments_.end(); ++at)
+    {
+        const Segment& segment = **at;
+        if (!segment.taken || segment.encoded || segment.waiting.size() < 2)
+            continue;
+        int64_t waiting = 0;
+        for (const Waiting& item : segment.waiting)
+            waiting += item.copies;
+        if (waiting > mostWaiting)
+        {
+            most = at;
+            mostWaiting = waiting;
+        }
+    }
+    if (mostWaiting < 2 * plan_.shortestSplit)
+        return nullptr;
+    Segment& from = **most;
+    auto piece = std::make_unique<Segment>();
+    // The later pictures, whole, up to half of the frames waiting.
+    while (from.waiting.size() > 1 &&
+           piece->received + from.waiting.back().copies <= mostWaiting / 2)
+    {
+        piece->received += from.waiting.back().copies;
+        piece->waiting.push_front(std::move(from.waiting.back()));
+        from.waiting.pop_back();
+    }
+    if (piece->received < plan_.shortestSplit)
+    {
+        for (Waiting& item : piece->waiting)
+            from.waiting.push_back(std::move(item));
+        return nullptr;
+    }
+    // What the segment was planned above the average it keeps for its shorter length; the
+    // piece is planned from what the stream spent, as any new segment is.
+    const double seconds = 1 / av_q2d(settings_.frameRate);
+    from.received -= piece->received;
+    from.length = from.received;
+    offsetInWork_ -= from.offset;
+    from.offset = double(from.bitRate - settings_.bitRate) * double(from.length) * seconds;
+    offsetInWork_ += from.offset;
+    piece->length = piece->received;
+    piece->complete = true;
+    piece->bitRate = PlannedRateLocked(piece->length);
+    piece->offset = double(piece->bitRate - settings_.bitRate) * double(piece->length) * seconds;
+    offsetInWork_ += piece->offset;
+    return segments_.insert(std::next(most), std::move(piece))->get();
+}
+
+void SegmentEncoder::StartSplittersLocked()
+{
+    if (plan_.shortestSplit <= 0 || stopping_)
+        return;
+    int64_t pieces = 0;
+    for (const auto& segment : segments_)
+    {
+        if (!segment->taken || segment->encoded)
+            continue;
+        int64_t waiting = 0;
+        for (const Waiting& item : segment->waiting)
+            waiting += item.copies;
+        pieces += waiting / plan_.shortestSplit - (waiting >= plan_.shortestSplit ? 1 : 0);
+    }
+    for (int64_t wanted = pieces - idleWorkers_;
+         wanted > 0 && int(threads_.size()) < plan_.workers; --wanted)
+    {
+        try
+        {
+            threads_.emplace_back([this] { Work(); });
+        }
+        catch (const std::system_error&)
+        {
+            break; // the workers there are encode the rest as it is cut
+        }
+    }
+    segmentWaiting_.notify_all();
+}
+
 void SegmentEncoder::Work()
 {
     Worker worker(settings_);
@@ -587,7 +675,11 @@ void SegmentEncoder::Work()
         Segment* next = nullptr;
         ++idleWorkers_;
         segmentWaiting_.wait(lock,
-                             [&] { return stopping_ || (next = UntakenLocked()) != nullptr; });
+                             [&]
+                             {
+                                 return stopping_ || (next = UntakenLocked()) != nullptr ||
+                                        (next = SplitLocked()) != nullptr;
+                             });
         --idleWorkers_;
         if (stopping_)
             return;
@@ -726,7 +818,12 @@ void SegmentEncoder::FailLocked(HRESULT why)
 
 void SegmentEncoder::Flush()
 {
-    std::lock_guard writing(flushLock_);
+    {
+        std::lock_guard guard(lock_);
+        if (flushing_)
+            return;
+        flushing_ = true;
+    }
     for (;;)
     {
         PacketPtr next;
@@ -751,7 +848,11 @@ void SegmentEncoder::Flush()
                 }
             }
             if (!next)
+            {
+                // Whatever becomes ready from now on, its maker finds no one flushing.
+                flushing_ = false;
                 return;
+            }
         }
         // An RV20 picture header carries the picture's number in its second byte. Each
         // segment's encoder counts from 0; the file must count on from one segment to the next
@@ -770,6 +871,7 @@ void SegmentEncoder::Flush()
         {
             std::lock_guard guard(lock_);
             FailLocked(hr);
+            flushing_ = false;
             return;
         }
         ++delivered_;
@@ -787,6 +889,7 @@ HRESULT SegmentEncoder::Finish()
         segments_.back()->complete = true;
         segments_.back()->changed.notify_all();
     }
+    StartSplittersLocked();
     roomFreed_.wait(lock, [&] { return segments_.empty() || EncFailed(failure_); });
     stopping_ = true;
     segmentWaiting_.notify_all();

@@ -33,6 +33,10 @@ struct SegmentPlan
     int64_t keyFrameDistance = 1; // a segment never spans a multiple of it
     int workers = 1;
     size_t budgetBytes = 0; // pictures waiting for a worker hold at most this much (one always may)
+    // Once the stream has ended, a worker with no segment to take cuts the frames still
+    // waiting in a segment in work into a segment of its own, as long as both parts keep at
+    // least this many frames; 0: the cut stays as planned.
+    int64_t shortestSplit = 0;
 };
 
 // Chooses the segment length and the number of workers from the size of a picture (the larger
@@ -123,6 +127,11 @@ private:
     Segment& OpenSegmentLocked();
     HRESULT StartWorkerLocked();
     Segment* UntakenLocked();
+    // A new segment after the one in work with the most frames waiting, holding the later
+    // half of them; null when no segment has enough.
+    Segment* SplitLocked();
+    // Workers enough to share the waiting frames that SplitLocked may cut off.
+    void StartSplittersLocked();
     int64_t PlannedRateLocked(int64_t frames);
     void Work();
     void EncodeSegment(Worker& worker, Segment& segment, std::unique_lock<std::mutex>& lock);
@@ -161,8 +170,10 @@ private:
     // The quantiser (lambda) the settled frames of the latest segments were coded with.
     double settledLambda_ = 0;
 
-    std::mutex flushLock_;  // one thread at a time gives packets to the sink
-    int64_t delivered_ = 0; // packets given to the sink; under flushLock_
+    // One thread at a time gives packets to the sink; the others go on encoding, since the
+    // one at it looks for packets again before it lets go.
+    bool flushing_ = false; // under lock_
+    int64_t delivered_ = 0; // packets given to the sink; by the thread that is flushing
 };
 
 } // namespace encsession

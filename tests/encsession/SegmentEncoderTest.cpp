@@ -15,8 +15,10 @@ extern "C"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -35,6 +37,7 @@ struct Kept
     bool key = false;
     int number = -1; // second byte: the RealVideo 2.0 picture number
     double psnr = 0; // against the picture handed over, when the encoder was asked for it
+    std::vector<uint8_t> data; // the packet, when the test keeps packets whole
 };
 
 class SegmentEncoderTest : public testing::Test
@@ -71,11 +74,23 @@ protected:
             settings, plan,
             [this](AVPacket& packet)
             {
+                {
+                    // The first packet waits for the test, with the thread that writes it.
+                    std::unique_lock hold(holdLock_);
+                    if (holdFirstPacket_ && !firstPacketHeld_)
+                    {
+                        firstPacketHeld_ = true;
+                        holdChanged_.notify_all();
+                        holdChanged_.wait(hold, [this] { return !holdFirstPacket_; });
+                    }
+                }
                 std::lock_guard guard(lock_);
                 if (++sinkCalls_ == failAt_)
                     return ENC_E_DISK_FULL;
                 Kept kept{packet.size, (packet.flags & AV_PKT_FLAG_KEY) != 0,
-                          packet.size > 1 ? packet.data[1] : -1};
+                          packet.size > 1 ? packet.data[1] : -1, 0, {}};
+                if (keepData_)
+                    kept.data.assign(packet.data, packet.data + packet.size);
                 size_t size = 0;
                 const uint8_t* stats =
                     av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
@@ -153,8 +168,30 @@ protected:
 
     static void Released(void* opaque, uint8_t* data)
     {
-        --static_cast<SegmentEncoderTest*>(opaque)->alive_;
+        auto* test = static_cast<SegmentEncoderTest*>(opaque);
+        {
+            std::lock_guard hold(test->holdLock_);
+            --test->alive_;
+        }
+        test->holdChanged_.notify_all();
         av_free(data);
+    }
+
+    // Waits until `done` holds (checked whenever a picture is let go or the first packet
+    // waits); false when it does not within a minute.
+    template <typename Done> bool WaitFor(Done done)
+    {
+        std::unique_lock hold(holdLock_);
+        return holdChanged_.wait_for(hold, std::chrono::minutes(1), done);
+    }
+
+    void LetFirstPacketGo()
+    {
+        {
+            std::lock_guard hold(holdLock_);
+            holdFirstPacket_ = false;
+        }
+        holdChanged_.notify_all();
     }
 
     std::unique_ptr<SegmentEncoder> encoder_;
@@ -163,6 +200,11 @@ protected:
     std::vector<Kept> kept_;
     int sinkCalls_ = 0;
     int failAt_ = -1;
+    bool keepData_ = false;
+    std::mutex holdLock_;
+    std::condition_variable holdChanged_;
+    bool holdFirstPacket_ = false; // under holdLock_
+    bool firstPacketHeld_ = false;
     std::atomic<int> alive_{0};
     std::atomic<int> mostAlive_{0};
 };
@@ -225,6 +267,123 @@ INSTANTIATE_TEST_SUITE_P(
                     CutCase{"RepeatedPictures", 5, 3, 4, 4, AV_CODEC_ID_RV20, 4, 6}),
     [](const testing::TestParamInfo<CutCase>& instance)
     { return std::string(instance.param.name); });
+
+// The luma of each kept packet's picture, decoded as a RealMedia reader gives a RealVideo 2.0
+// decoder its frames: one slice each, behind the slice table the container keeps.
+std::vector<std::vector<uint8_t>> DecodedLuma(const std::vector<Kept>& packets)
+{
+    std::vector<std::vector<uint8_t>> pictures;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_RV20);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    static const uint8_t kHeader[8] = {0, 0, 0, 8, 0x20, 0x10, 0x30, 0x01};
+    decoder->extradata = static_cast<uint8_t*>(av_mallocz(sizeof kHeader + 64));
+    std::memcpy(decoder->extradata, kHeader, sizeof kHeader);
+    decoder->extradata_size = sizeof kHeader;
+    decoder->width = kWidth;
+    decoder->height = kHeight;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto receive = [&]
+    {
+        while (avcodec_receive_frame(decoder, frame) == 0)
+        {
+            std::vector<uint8_t> luma(size_t(kWidth * kHeight));
+            for (int y = 0; y < kHeight; ++y)
+                std::memcpy(&luma[size_t(y * kWidth)], frame->data[0] + y * frame->linesize[0],
+                            kWidth);
+            pictures.push_back(std::move(luma));
+        }
+    };
+    if (avcodec_open2(decoder, codec, nullptr) == 0)
+    {
+        for (const Kept& kept : packets)
+        {
+            static const uint8_t kSliceTable[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
+            if (av_new_packet(packet, int(sizeof kSliceTable + kept.data.size())) < 0)
+                break;
+            std::memcpy(packet->data, kSliceTable, sizeof kSliceTable);
+            std::memcpy(packet->data + sizeof kSliceTable, kept.data.data(), kept.data.size());
+            avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            receive();
+        }
+        avcodec_send_packet(decoder, nullptr);
+        receive();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    return pictures;
+}
+
+// How far a decoded luma plane is from the test picture of the given index, on average.
+double Distance(const std::vector<uint8_t>& luma, int index)
+{
+    double sum = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            sum += std::abs(int(luma[size_t(y * kWidth + x)]) -
+                            int(static_cast<uint8_t>(x * 3 + y + index * 5)));
+    return sum / double(kWidth * kHeight);
+}
+
+// When the stream ends, workers with nothing to do take over frames still waiting in a segment
+// in work: each piece begins with a key frame and is no shorter than the plan allows, and the
+// stream keeps every picture in its place and its numbering. The first packet is held in the
+// sink, so the segment's own worker stops after one picture while the rest wait.
+TEST_F(SegmentEncoderTest, IdleWorkersShareTheLastSegmentAtTheEnd)
+{
+    constexpr int kFrames = 120;
+    constexpr int kShortest = 10;
+    keepData_ = true;
+    holdFirstPacket_ = true;
+    SegmentPlan plan = Plan(kFrames, 4, kFrames);
+    plan.shortestSplit = kShortest;
+    ASSERT_EQ(Open(Settings(), plan), S_OK);
+    ASSERT_EQ(SubmitPictures(0, kFrames), S_OK);
+    ASSERT_TRUE(WaitFor([this] { return firstPacketHeld_; }));
+    HRESULT finished = E_FAIL;
+    std::thread finishing([&] { finished = encoder_->Finish(); });
+    // Unless others take over, no picture is let go before the first packet is written. Left
+    // at the end: fewer than two pieces' worth waiting, the held worker's picture and what its
+    // encoder keeps, and the last picture handed over.
+    const bool shared = WaitFor([this] { return alive_.load() <= 2 * kShortest + 6; });
+    LetFirstPacketGo();
+    finishing.join();
+    ASSERT_TRUE(shared) << alive_.load() << " pictures still held";
+    ASSERT_EQ(finished, S_OK);
+
+    const std::vector<Kept> packets = KeptPackets();
+    ASSERT_EQ(packets.size(), size_t(kFrames));
+    std::vector<int> keys;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        EXPECT_EQ(packets[size_t(i)].number, i) << "frame " << i;
+        if (packets[size_t(i)].key)
+            keys.push_back(i);
+    }
+    ASSERT_GE(keys.size(), 2u) << "no piece was taken over";
+    EXPECT_EQ(keys.front(), 0);
+    keys.push_back(kFrames);
+    for (size_t k = 1; k < keys.size(); ++k)
+    {
+        EXPECT_GE(keys[k] - keys[k - 1], kShortest) << "piece from frame " << keys[k - 1];
+    }
+
+    const std::vector<std::vector<uint8_t>> decoded = DecodedLuma(packets);
+    ASSERT_EQ(decoded.size(), size_t(kFrames));
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const double own = Distance(decoded[size_t(i)], i);
+        EXPECT_LT(own, Distance(decoded[size_t(i)], i + 1)) << "picture " << i;
+        if (i > 0)
+        {
+            EXPECT_LT(own, Distance(decoded[size_t(i)], i - 1)) << "picture " << i;
+        }
+    }
+    encoder_.reset();
+    EXPECT_EQ(alive_.load(), 0);
+}
 
 // The caller runs far ahead of the encoders: it waits while the budget is spent, so no more
 // pictures are held than the budget and what each worker has in hand (the picture it encodes
@@ -386,6 +545,8 @@ TEST_P(SegmentPlans, TheBudgetHoldsAndTheSegmentsFitTheKeyFrames)
     EXPECT_GE(plan.budgetBytes, c.pictureBytes);
     EXPECT_GE(plan.workers, 1);
     EXPECT_LE(plan.workers, int(std::max(c.cores, 1u)));
+    // At the end, idle workers take over pieces of half a second and more.
+    EXPECT_EQ(plan.shortestSplit, plan.workers > 1 ? 13 : 0);
     if (c.cores <= 1)
     {
         EXPECT_EQ(plan.segmentFrames, 0);

@@ -167,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                     300,
                     {0, 40, 80, 120, 160, 200, 240, 250, 290}},
         // No switch: the cut is chosen from the picture size and the cores, and key frames
-        // stay where the job asks for them (every 2 s here).
-        SegmentCase{"ChosenCut", "", 2, {130}, Ending::End, 130, {0, 50, 100}}),
+        // stay where the job asks for them (every 2 s here). The last segment is too short
+        // for idle workers to share at the end, so no key frame is added there.
+        SegmentCase{"ChosenCut", "", 2, {125}, Ending::End, 125, {0, 50, 100}}),
     [](const testing::TestParamInfo<SegmentCase>& instance)
     { return std::string(instance.param.name); });
 
