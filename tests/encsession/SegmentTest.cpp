@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -37,6 +38,10 @@ struct SegmentCase
     // What the file holds.
     int frames;
     std::vector<int> keyFrames;
+    // 0: the key frames are exactly these. Otherwise idle workers may have taken over pieces of
+    // a segment at the end: more key frames may follow, each beginning a piece of at least
+    // this many frames.
+    int shortestPiece = 0;
 };
 
 void PrintTo(const SegmentCase& c, std::ostream* out)
@@ -103,7 +108,25 @@ TEST_P(EncSessionSegments, TheFileIsOneStream)
         ++frames;
     }
     EXPECT_EQ(frames, c.frames);
-    EXPECT_EQ(keys, c.keyFrames);
+    if (c.shortestPiece == 0)
+    {
+        EXPECT_EQ(keys, c.keyFrames);
+    }
+    else
+    {
+        EXPECT_TRUE(std::includes(keys.begin(), keys.end(), c.keyFrames.begin(), c.keyFrames.end()))
+            << testing::PrintToString(keys);
+        ASSERT_FALSE(keys.empty());
+        ASSERT_EQ(keys.front(), 0);
+        for (size_t k = 1; k < keys.size(); ++k)
+        {
+            if (std::binary_search(c.keyFrames.begin(), c.keyFrames.end(), keys[k]))
+                continue;
+            const int next = k + 1 < keys.size() ? keys[k + 1] : c.frames;
+            EXPECT_GE(keys[k] - keys[k - 1], c.shortestPiece) << "key frame " << keys[k];
+            EXPECT_GE(next - keys[k], c.shortestPiece) << "key frame " << keys[k];
+        }
+    }
     EXPECT_GT(lastAudio, c.frames * 0.04 - 0.1) << "the sound lasts as long as the picture";
 
     // Every picture is there, in its place: each looks like the one handed over for it more
@@ -140,7 +163,7 @@ TEST_P(EncSessionSegments, TheFileIsOneStream)
         if (headers[i].intra)
             intra.push_back(int(i));
     }
-    EXPECT_EQ(intra, c.keyFrames);
+    EXPECT_EQ(intra, keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                     300,
                     {0, 40, 80, 120, 160, 200, 240, 250, 290}},
         // No switch: the cut is chosen from the picture size and the cores, and key frames
-        // stay where the job asks for them (every 2 s here). The last segment is too short
-        // for idle workers to share at the end, so no key frame is added there.
-        SegmentCase{"ChosenCut", "", 2, {125}, Ending::End, 125, {0, 50, 100}}),
+        // stay where the job asks for them (every 2 s here). Segments still in work at the end
+        // may be shared out in pieces of half a second and more.
+        SegmentCase{"ChosenCut", "", 2, {130}, Ending::End, 130, {0, 50, 100}, 13}),
     [](const testing::TestParamInfo<SegmentCase>& instance)
     { return std::string(instance.param.name); });
 
