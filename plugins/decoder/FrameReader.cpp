@@ -1,12 +1,26 @@
 #include "plugins/decoder/FrameReader.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace
 {
 // A stream whose packets keep failing this many times in a row cannot go on.
 constexpr int kMaxFailedPackets = 200;
 constexpr int kMaxReadErrors = 64;
+
+// The cores this process may run on.
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
 } // namespace
 
 bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Stream& audio)
@@ -53,6 +67,7 @@ void CFrameReader::Stop()
         m_stop = true;
     }
     m_changed.notify_all();
+    m_lanes.Interrupt();
     if (m_thread.joinable())
         m_thread.join();
     std::deque<Item> dropped;
@@ -121,6 +136,26 @@ void CFrameReader::Main()
 
 CFrameReader::End CFrameReader::Read()
 {
+    m_inLanes = false;
+    if (m_wanted[kVideo])
+    {
+        const AVStream& stream = *m_format->streams[m_streams[kVideo].index];
+        const CPictureLanes::Plan plan = CPictureLanes::PlanFor(*stream.codecpar, UsableCores());
+        m_inLanes = plan.lanes > 1 &&
+                    m_lanes.Start(stream, plan,
+                                  [this](FramePtr picture)
+                                  {
+                                      Item item;
+                                      item.frame = std::move(picture);
+                                      item.stream = kVideo;
+                                      return Post(std::move(item));
+                                  });
+    }
+    struct LanesStop
+    {
+        CPictureLanes& lanes;
+        ~LanesStop() { lanes.Stop(); }
+    } lanesStop{m_lanes};
     int readErrors = 0;
     for (;;)
     {
@@ -137,9 +172,17 @@ CFrameReader::End CFrameReader::Read()
             AVIOContext* io = m_format->pb;
             if (read == AVERROR_EOF || (io && avio_feof(io)))
             {
+                if (m_inLanes && m_wanted[kVideo])
+                {
+                    const CPictureLanes::Result result = m_lanes.Finish();
+                    if (result == CPictureLanes::Result::Failed)
+                        return End::Failed;
+                    if (result == CPictureLanes::Result::Stop && Stopping())
+                        return End::None;
+                }
                 for (int stream : {kVideo, kAudio})
                 {
-                    if (!m_wanted[stream])
+                    if (!m_wanted[stream] || (stream == kVideo && m_inLanes))
                         continue;
                     const Flow flow = Decode(stream, nullptr);
                     if (flow == Flow::Stop)
@@ -161,14 +204,40 @@ CFrameReader::End CFrameReader::Read()
         else if (m_packet->stream_index == m_streams[kAudio].index)
             stream = kAudio;
         Flow flow = Flow::Continue;
-        if (stream >= 0 && m_wanted[stream])
+        if (stream == kVideo && m_inLanes)
+        {
+            if (m_wanted[kVideo])
+                flow = FeedLanes();
+        }
+        else if (stream >= 0 && m_wanted[stream])
+        {
             flow = Decode(stream, m_packet.get());
+        }
         av_packet_unref(m_packet.get());
         if (flow == Flow::Stop)
             return End::None;
         if (flow == Flow::Failed)
             return End::Failed;
     }
+}
+
+CFrameReader::Flow CFrameReader::FeedLanes()
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return Flow::Failed;
+    av_packet_move_ref(packet.get(), m_packet.get());
+    switch (m_lanes.Feed(std::move(packet)))
+    {
+    case CPictureLanes::Result::Continue:
+        return Flow::Continue;
+    case CPictureLanes::Result::Failed:
+        return Flow::Failed;
+    case CPictureLanes::Result::Stop:
+        break;
+    }
+    // The streaming thread takes no more pictures: stopped, or the range ended.
+    return Stopping() ? Flow::Stop : Flow::Continue;
 }
 
 CFrameReader::Flow CFrameReader::Decode(int stream, const AVPacket* packet)

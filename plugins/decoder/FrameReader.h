@@ -1,11 +1,14 @@
 #pragma once
 // Reads and decodes the input on a thread of its own, a few frames ahead of the decoder's
 // streaming thread, so that demuxing and decoding overlap with the work downstream (scaling,
-// encoding) instead of adding to it. Frames come out in the order decoding in line would give
-// them, as the decoder made them; the streaming thread keeps every decision about times, ranges
-// and the receivers, and lays the pictures out as samples carry them. The reader's thread sets
-// the conversion's pace (it feeds the picture decoder's threads), so it does nothing else.
+// encoding) instead of adding to it. Each stream's frames come out in the order its decoder
+// made them; the streaming thread keeps every decision about times, ranges and the receivers,
+// and lays the pictures out as samples carry them. The reader's thread sets the conversion's
+// pace (it feeds the picture decoder's threads), so it does nothing else. Where the picture
+// stream allows, its refresh intervals are decoded side by side (CPictureLanes), and the
+// reader only hands them the packets.
 
+#include "plugins/decoder/PictureLanes.h"
 #include "plugins/media/FFUtil.h"
 
 #include <atomic>
@@ -97,6 +100,8 @@ private:
     void Main();
     End Read();
     Flow Decode(int stream, const AVPacket* packet);
+    // Hands the packet read to the lanes.
+    Flow FeedLanes();
     Flow ReceiveFrames(int stream);
     // Waits for room; false when asked to stop.
     bool Post(Item item);
@@ -113,8 +118,11 @@ private:
     bool m_finished = false; // the thread has ended with m_end
     End m_end = End::None;
 
+    CPictureLanes m_lanes; // started, fed and stopped by the reader's thread
+
     // Reader thread only, set before it starts.
     AVFormatContext* m_format = nullptr;
+    bool m_inLanes = false; // the pictures are decoded in lanes
     Stream m_streams[2];
     int m_failedPackets[2] = {0, 0};
     PacketPtr m_packet;
