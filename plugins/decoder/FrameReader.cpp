@@ -70,6 +70,7 @@ void CFrameReader::Stop()
     m_lanes.Interrupt();
     if (m_thread.joinable())
         m_thread.join();
+    m_lanes.Release();
     std::deque<Item> dropped;
     {
         std::lock_guard lock(m_mutex);

@@ -118,7 +118,8 @@ private:
     bool m_finished = false; // the thread has ended with m_end
     End m_end = End::None;
 
-    CPictureLanes m_lanes; // started, fed and stopped by the reader's thread
+    // Started, fed and stopped by the reader's thread; its decoders closed by Stop.
+    CPictureLanes m_lanes;
 
     // Reader thread only, set before it starts.
     AVFormatContext* m_format = nullptr;

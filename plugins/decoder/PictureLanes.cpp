@@ -37,10 +37,11 @@ CPictureLanes::Plan CPictureLanes::PlanFor(const AVCodecParameters& parameters, 
                                                parameters.width, parameters.height, 1);
     if (bytes <= 0)
         return plan;
-    const size_t ahead = kBudgetBytes / size_t(bytes);
+    constexpr int kLanes = 2;
+    const size_t ahead = kBudgetBytes / (size_t(bytes) * kLanes);
     if (ahead < kFewestPicturesAhead)
         return plan;
-    plan.lanes = 2;
+    plan.lanes = kLanes;
 #if defined(__SANITIZE_THREAD__)
     // FFmpeg's decoding threads synchronise through atomics the thread sanitizer cannot see.
     plan.threadsPerLane = 1;
@@ -76,7 +77,7 @@ bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)
 
 bool CPictureLanes::Start(const AVStream& stream, const Plan& plan, PictureSink sink)
 {
-    Stop();
+    Release();
     const AVCodecParameters& parameters = *stream.codecpar;
     if (plan.lanes < 2 || parameters.extradata_size < 7)
         return false;
@@ -197,6 +198,11 @@ void CPictureLanes::Stop()
         dropped.swap(m_stretches);
         m_nextForLane = 0;
     }
+}
+
+void CPictureLanes::Release()
+{
+    Stop();
     m_decoders.clear();
 }
 

@@ -52,7 +52,7 @@ public:
     // Packets a stretch may hold before the reader waits for its decoder.
     static constexpr size_t kMostQueuedPackets = 512;
     // What the pictures made ahead may take, all lanes together.
-    static constexpr size_t kBudgetBytes = size_t(96) << 20;
+    static constexpr size_t kBudgetBytes = size_t(128) << 20;
     // A lane that may not run this far ahead gains nothing.
     static constexpr size_t kFewestPicturesAhead = 48;
 
@@ -62,7 +62,7 @@ public:
     static bool StartsRefresh(const AVPacket& packet, int lengthSize);
 
     CPictureLanes() = default;
-    ~CPictureLanes() { Stop(); }
+    ~CPictureLanes() { Release(); }
     CPictureLanes(const CPictureLanes&) = delete;
     CPictureLanes& operator=(const CPictureLanes&) = delete;
 
@@ -73,8 +73,13 @@ public:
     Result Feed(PacketPtr packet);
     // The input ended: hands on every picture still to come, then ends the lanes.
     Result Finish();
-    // Ends the lanes at once and drops what they made; nothing when not started.
+    // Ends the lanes at once and drops what they made; nothing when not started. The
+    // decoders stay until Release or the next Start.
     void Stop();
+    // Stops and closes the decoders. Pictures handed on may outlive them (FFmpeg counts the
+    // references), but a thread checker only sees that order when the thread that took the
+    // pictures closes them: the frame reader does so when it is stopped.
+    void Release();
     // Makes the lanes and a waiting Feed or Finish give up soon, from any thread; Stop then
     // ends them.
     void Interrupt();

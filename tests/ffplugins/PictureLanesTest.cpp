@@ -347,7 +347,8 @@ TEST(PictureLanesPlan, TakesOnlyWhatIsSafeAndPays)
         {
             EXPECT_GE(plan.threadsPerLane, 1);
             EXPECT_GE(plan.picturesAhead, CPictureLanes::kFewestPicturesAhead);
-            EXPECT_LE(plan.picturesAhead * size_t(c.width * c.height * 3 / 2),
+            EXPECT_LE(plan.picturesAhead * size_t(c.width * c.height * 3 / 2) *
+                          size_t(plan.lanes),
                       CPictureLanes::kBudgetBytes);
         }
     }
