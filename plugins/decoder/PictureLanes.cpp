@@ -13,6 +13,13 @@ namespace
 // A decoder whose packets keep failing this many times in a row cannot go on.
 constexpr int kMaxFailedPackets = 200;
 constexpr int kNalIdr = 5;
+constexpr int kNalSps = 7;
+constexpr int kNalPps = 8;
+
+constexpr uint32_t Bit(int type)
+{
+    return 1u << type;
+}
 } // namespace
 
 // The packets of one stretch, as the reader hands them over, and the pictures its lane made
@@ -54,10 +61,11 @@ CPictureLanes::Plan CPictureLanes::PlanFor(const AVCodecParameters& parameters, 
     return plan;
 }
 
-bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)
+uint32_t CPictureLanes::NalTypes(const AVPacket& packet, int lengthSize)
 {
     if (lengthSize < 1 || lengthSize > 4 || !packet.data)
-        return false;
+        return 0;
+    uint32_t types = 0;
     const uint8_t* at = packet.data;
     const uint8_t* const end = packet.data + packet.size;
     while (end - at > lengthSize)
@@ -67,12 +75,16 @@ bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)
             length = (length << 8) | at[i];
         at += lengthSize;
         if (length == 0 || length > size_t(end - at))
-            return false;
-        if ((at[0] & 0x1f) == kNalIdr)
-            return true;
+            return 0; // not what it claims to be: no cut is made at it
+        types |= Bit(at[0] & 0x1f);
         at += length;
     }
-    return false;
+    return types;
+}
+
+bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)
+{
+    return (NalTypes(packet, lengthSize) & Bit(kNalIdr)) != 0;
 }
 
 bool CPictureLanes::Start(const AVStream& stream, const Plan& plan, PictureSink sink)
@@ -104,6 +116,8 @@ bool CPictureLanes::Start(const AVStream& stream, const Plan& plan, PictureSink 
         m_stretches.clear();
         m_nextForLane = 0;
         m_inputEnded = m_stop = m_failed = m_sinkDone = m_handedOnAll = false;
+        m_cutting = true;
+        m_inBandSets = false;
     }
     try
     {
@@ -147,8 +161,22 @@ CPictureLanes::Result CPictureLanes::Feed(PacketPtr packet)
     Stretch* open = m_stretches.empty() || m_stretches.back()->complete
                         ? nullptr
                         : m_stretches.back().get();
-    if (!open || (open->packetCount >= kShortestStretch && (packet->flags & AV_PKT_FLAG_KEY) &&
-                  StartsRefresh(*packet, m_lengthSize)))
+    // Parameter sets in the stream itself (some encoders repeat them at every refresh, and a
+    // stream may change them) reach only the lane that decodes their packet. Once there have
+    // been any, a stretch may only start at a refresh that carries both kinds again; and where
+    // they come anywhere else, no stretch is cut any more: the rest goes to one decoder.
+    const uint32_t types = NalTypes(*packet, m_lengthSize);
+    const bool sets = (types & Bit(kNalSps)) && (types & Bit(kNalPps));
+    const bool cut = !open || (m_cutting && open->packetCount >= kShortestStretch &&
+                               (packet->flags & AV_PKT_FLAG_KEY) && (types & Bit(kNalIdr)) &&
+                               (sets || !m_inBandSets));
+    if (types & (Bit(kNalSps) | Bit(kNalPps)))
+    {
+        m_inBandSets = true;
+        if (!cut)
+            m_cutting = false;
+    }
+    if (cut)
     {
         if (open)
             open->complete = true;

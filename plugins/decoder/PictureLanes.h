@@ -8,9 +8,9 @@
 // stretches of their own go further, as long as a decoder may run ahead of the one whose
 // pictures are handed on: the pictures it made wait, within a budget.
 //
-// Only H.264 with its parameter sets in the stream's header (MP4, Matroska: "avcC") is taken,
-// where parameter sets cannot come between two stretches unseen; everything else is decoded in
-// line by the caller.
+// Only H.264 with its parameter sets in the stream's header (MP4, Matroska: "avcC") is taken;
+// everything else is decoded in line by the caller. Parameter sets that come in the stream
+// itself are watched (see Feed), so that every lane knows the ones its stretch needs.
 
 #include "plugins/media/FFUtil.h"
 #include "plugins/media/PaddedFrame.h"
@@ -58,7 +58,10 @@ public:
 
     // The plan for a stream with these parameters on this many cores.
     static Plan PlanFor(const AVCodecParameters& parameters, unsigned cores);
-    // Whether an avcC packet (NAL units behind `lengthSize`-byte lengths) holds an IDR picture.
+    // The NAL unit types (bit n for type n) of an avcC packet, whose units stand behind
+    // `lengthSize`-byte lengths; 0 when the lengths do not fit the packet.
+    static uint32_t NalTypes(const AVPacket& packet, int lengthSize);
+    // Whether an avcC packet holds an IDR picture.
     static bool StartsRefresh(const AVPacket& packet, int lengthSize);
 
     CPictureLanes() = default;
@@ -116,4 +119,7 @@ private:
     bool m_failed = false;
     bool m_sinkDone = false; // the sink wants no more
     bool m_handedOnAll = false;
+    // The reader's alone.
+    bool m_cutting = true;     // stretches may still be cut
+    bool m_inBandSets = false; // parameter sets came in the stream
 };

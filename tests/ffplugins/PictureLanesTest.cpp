@@ -234,10 +234,77 @@ INSTANTIATE_TEST_SUITE_P(
         LaneCase{"IntraOnly", "-g 1", 150},
         // Refreshes at uneven distances, where x264 finds scene changes, some close together.
         LaneCase{"SceneCuts", "-g 50 -keyint_min 5 -sc_threshold 100", 3},
+        // Parameter sets repeated in the stream at every refresh, as some encoders write them.
+        LaneCase{"ParameterSetsInTheStream",
+                 "-x264-params repeat-headers=1:keyint=30:min-keyint=30:scenecut=0", 4},
         // Damage in the middle: both decoders skip the same.
         LaneCase{"Damaged", "-g 30 -keyint_min 30 -sc_threshold 0", 4, true}),
     [](const testing::TestParamInfo<LaneCase>& instance)
     { return std::string(instance.param.name); });
+
+// The packet without its parameter sets (NAL units 7 and 8).
+PacketPtr WithoutParameterSets(const AVPacket& packet, int lengthSize)
+{
+    std::vector<uint8_t> kept;
+    const uint8_t* at = packet.data;
+    const uint8_t* const end = packet.data + packet.size;
+    while (end - at > lengthSize)
+    {
+        size_t length = 0;
+        for (int i = 0; i < lengthSize; ++i)
+            length = (length << 8) | at[i];
+        const int type = at[lengthSize] & 0x1f;
+        if (type != 7 && type != 8)
+            kept.insert(kept.end(), at, at + lengthSize + length);
+        at += lengthSize + length;
+    }
+    PacketPtr stripped(av_packet_clone(&packet));
+    av_packet_unref(stripped.get());
+    av_new_packet(stripped.get(), int(kept.size()));
+    std::copy(kept.begin(), kept.end(), stripped->data);
+    av_packet_copy_props(stripped.get(), &packet);
+    return stripped;
+}
+
+// A stream whose parameter sets change in the stream: the second half was coded otherwise
+// (CAVLC after CABAC) and brings its own sets in its first refresh only. Its later refreshes
+// carry none, so a stretch cut there would be decoded with the first half's sets by the other
+// lane; no stretch may start there.
+TEST_F(PictureLanesTest, ParameterSetsChangedInTheStreamReachEveryLaterStretch)
+{
+    if (!ready_)
+        GTEST_SKIP() << "no ffmpeg program";
+    const std::string first =
+        Make("cabac.mp4", "-x264-params repeat-headers=1:keyint=30:min-keyint=30:scenecut=0");
+    const std::string second = Make(
+        "cavlc.mp4", "-coder 0 -x264-params repeat-headers=1:keyint=30:min-keyint=30:scenecut=0");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    Clip clip;
+    ASSERT_TRUE(clip.Open(first));
+    Clip tail;
+    ASSERT_TRUE(tail.Open(second));
+    const int lengthSize = (clip.stream->codecpar->extradata[4] & 3) + 1;
+    const int64_t offset = clip.packets.back()->dts + clip.packets.back()->duration + 1000;
+    bool firstRefresh = true;
+    for (const PacketPtr& packet : tail.packets)
+    {
+        const bool refresh = CPictureLanes::StartsRefresh(*packet, lengthSize);
+        PacketPtr moved = refresh && !firstRefresh ? WithoutParameterSets(*packet, lengthSize)
+                                                   : PacketPtr(av_packet_clone(packet.get()));
+        firstRefresh = firstRefresh && !refresh;
+        moved->pts += offset;
+        moved->dts += offset;
+        clip.packets.push_back(std::move(moved));
+    }
+    const std::vector<Picture> inLine = clip.InLine();
+    ASSERT_EQ(inLine.size(), 300u);
+    CPictureLanes::Plan plan;
+    plan.lanes = 2;
+    plan.threadsPerLane = kThreadsPerLane;
+    plan.picturesAhead = 16;
+    EXPECT_EQ(InLanes(clip, plan), inLine);
+}
 
 // A sink that wants no more: Feed says so, the lanes end, nothing more is handed on.
 TEST_F(PictureLanesTest, ASinkThatWantsNoMoreStopsTheLanes)
@@ -291,6 +358,7 @@ TEST(PictureLanesRefresh, FindsIdrPicturesBehindTheirLengths)
         {"ZeroLength", {0, 0, 0, 0, 0, 0, 0, 1, 0x65}, 4, false},
         {"Empty", {}, 4, false},
         {"BadLengthSize", {0, 0, 0, 2, 0x65, 0x88}, 3, false},
+        {"IdrThenBrokenLength", {0, 0, 0, 2, 0x65, 0x88, 0, 0, 0, 7, 0x01}, 4, false},
     };
     for (const Case& c : cases)
     {
