@@ -61,11 +61,10 @@ CPictureLanes::Plan CPictureLanes::PlanFor(const AVCodecParameters& parameters, 
     return plan;
 }
 
-uint32_t CPictureLanes::NalTypes(const AVPacket& packet, int lengthSize)
+bool CPictureLanes::ForEachNal(const AVPacket& packet, int lengthSize, const NalVisitor& visit)
 {
     if (lengthSize < 1 || lengthSize > 4 || !packet.data)
-        return 0;
-    uint32_t types = 0;
+        return false;
     const uint8_t* at = packet.data;
     const uint8_t* const end = packet.data + packet.size;
     while (end - at > lengthSize)
@@ -73,13 +72,21 @@ uint32_t CPictureLanes::NalTypes(const AVPacket& packet, int lengthSize)
         size_t length = 0;
         for (int i = 0; i < lengthSize; ++i)
             length = (length << 8) | at[i];
-        at += lengthSize;
-        if (length == 0 || length > size_t(end - at))
-            return 0; // not what it claims to be: no cut is made at it
-        types |= Bit(at[0] & 0x1f);
-        at += length;
+        if (length == 0 || length > size_t(end - at - lengthSize))
+            return false;
+        visit(at, size_t(lengthSize) + length);
+        at += size_t(lengthSize) + length;
     }
-    return types;
+    return true;
+}
+
+uint32_t CPictureLanes::NalTypes(const AVPacket& packet, int lengthSize)
+{
+    uint32_t types = 0;
+    const bool whole = ForEachNal(packet, lengthSize, [&](const uint8_t* unit, size_t)
+                                  { types |= Bit(unit[lengthSize] & 0x1f); });
+    // A packet that is not what it claims to be: no cut is made at it.
+    return whole ? types : 0;
 }
 
 bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)

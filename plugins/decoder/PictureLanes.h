@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -58,8 +59,12 @@ public:
 
     // The plan for a stream with these parameters on this many cores.
     static Plan PlanFor(const AVCodecParameters& parameters, unsigned cores);
-    // The NAL unit types (bit n for type n) of an avcC packet, whose units stand behind
-    // `lengthSize`-byte lengths; 0 when the lengths do not fit the packet.
+    // Calls `visit` with each NAL unit of an avcC packet, its `lengthSize`-byte length field
+    // included (the unit's header byte follows it); false when the lengths do not fit the
+    // packet (the units before are visited).
+    using NalVisitor = std::function<void(const uint8_t* unit, size_t bytes)>;
+    static bool ForEachNal(const AVPacket& packet, int lengthSize, const NalVisitor& visit);
+    // The NAL unit types (bit n for type n) of an avcC packet; 0 when the lengths do not fit.
     static uint32_t NalTypes(const AVPacket& packet, int lengthSize);
     // Whether an avcC packet holds an IDR picture.
     static bool StartsRefresh(const AVPacket& packet, int lengthSize);

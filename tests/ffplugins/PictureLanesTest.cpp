@@ -246,18 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
 PacketPtr WithoutParameterSets(const AVPacket& packet, int lengthSize)
 {
     std::vector<uint8_t> kept;
-    const uint8_t* at = packet.data;
-    const uint8_t* const end = packet.data + packet.size;
-    while (end - at > lengthSize)
-    {
-        size_t length = 0;
-        for (int i = 0; i < lengthSize; ++i)
-            length = (length << 8) | at[i];
-        const int type = at[lengthSize] & 0x1f;
-        if (type != 7 && type != 8)
-            kept.insert(kept.end(), at, at + lengthSize + length);
-        at += lengthSize + length;
-    }
+    CPictureLanes::ForEachNal(packet, lengthSize,
+                              [&](const uint8_t* unit, size_t bytes)
+                              {
+                                  const int type = unit[lengthSize] & 0x1f;
+                                  if (type != 7 && type != 8)
+                                      kept.insert(kept.end(), unit, unit + bytes);
+                              });
     PacketPtr stripped(av_packet_clone(&packet));
     av_packet_unref(stripped.get());
     av_new_packet(stripped.get(), int(kept.size()));
