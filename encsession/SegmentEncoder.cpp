@@ -174,6 +174,15 @@ struct SegmentEncoder::Segment
     std::condition_variable changed; // a picture came, the segment is complete, or the end
     std::deque<PacketPtr> packets;
     CodecPtr encoder; // opened ahead, or by its worker
+
+    // Frames handed over and not yet taken by its worker, repeats counted.
+    int64_t WaitingFrames() const
+    {
+        int64_t frames = 0;
+        for (const Waiting& item : waiting)
+            frames += item.copies;
+        return frames;
+    }
 };
 
 // One worker thread's encoder for the segment it has taken, with what it needs beside: a scaler
@@ -594,9 +603,7 @@ SegmentEncoder::Segment* SegmentEncoder::SplitLocked()
         const Segment& segment = **at;
         if (!segment.taken || segment.encoded || segment.waiting.size() < 2)
             continue;
-        int64_t waiting = 0;
-        for (const Waiting& item : segment.waiting)
-            waiting += item.copies;
+        const int64_t waiting = segment.WaitingFrames();
         if (waiting > mostWaiting)
         {
             most = at;
@@ -646,9 +653,7 @@ void SegmentEncoder::StartSplittersLocked()
     {
         if (!segment->taken || segment->encoded)
             continue;
-        int64_t waiting = 0;
-        for (const Waiting& item : segment->waiting)
-            waiting += item.copies;
+        const int64_t waiting = segment->WaitingFrames();
         pieces += waiting / plan_.shortestSplit - (waiting >= plan_.shortestSplit ? 1 : 0);
     }
     for (int64_t wanted = pieces - idleWorkers_;

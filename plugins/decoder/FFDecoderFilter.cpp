@@ -221,13 +221,7 @@ int CFFDecoderFilter::OpenDecoder(CDecodedStream& stream, int index, int failure
     if (avcodec_parameters_to_context(context.get(), avStream->codecpar) < 0)
         return failureCode;
     context->pkt_timebase = avStream->time_base;
-#if defined(__SANITIZE_THREAD__)
-    // FFmpeg's own decoding threads synchronise through atomics that the thread sanitizer
-    // cannot see in the uninstrumented library; it would report them as races.
-    context->thread_count = 1;
-#else
-    context->thread_count = 0; // as many as the machine has
-#endif
+    context->thread_count = DecoderThreads(0); // as many as the machine has
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return failureCode - 1;

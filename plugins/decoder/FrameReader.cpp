@@ -178,7 +178,7 @@ CFrameReader::End CFrameReader::Read()
                     const CPictureLanes::Result result = m_lanes.Finish();
                     if (result == CPictureLanes::Result::Failed)
                         return End::Failed;
-                    if (result == CPictureLanes::Result::Stop && Stopping())
+                    if (result == CPictureLanes::Result::Stop)
                         return End::None;
                 }
                 for (int stream : {kVideo, kAudio})
@@ -228,6 +228,7 @@ CFrameReader::Flow CFrameReader::FeedLanes()
     if (!packet)
         return Flow::Failed;
     av_packet_move_ref(packet.get(), m_packet.get());
+    // The lanes stop only with the reader: Post, their sink, refuses a picture only then.
     switch (m_lanes.Feed(std::move(packet)))
     {
     case CPictureLanes::Result::Continue:
@@ -237,8 +238,7 @@ CFrameReader::Flow CFrameReader::FeedLanes()
     case CPictureLanes::Result::Stop:
         break;
     }
-    // The streaming thread takes no more pictures: stopped, or the range ended.
-    return Stopping() ? Flow::Stop : Flow::Continue;
+    return Flow::Stop;
 }
 
 CFrameReader::Flow CFrameReader::Decode(int stream, const AVPacket* packet)

@@ -12,7 +12,6 @@ namespace
 {
 // A decoder whose packets keep failing this many times in a row cannot go on.
 constexpr int kMaxFailedPackets = 200;
-constexpr int kNalIdr = 5;
 constexpr int kNalSps = 7;
 constexpr int kNalPps = 8;
 
@@ -49,14 +48,9 @@ CPictureLanes::Plan CPictureLanes::PlanFor(const AVCodecParameters& parameters, 
     if (ahead < kFewestPicturesAhead)
         return plan;
     plan.lanes = kLanes;
-#if defined(__SANITIZE_THREAD__)
-    // FFmpeg's decoding threads synchronise through atomics the thread sanitizer cannot see.
-    plan.threadsPerLane = 1;
-#else
     // Beside the lanes the encoders want the cores too; three decoding threads a lane were
     // quicker than four on eight cores.
-    plan.threadsPerLane = static_cast<int>(std::max(cores / 2, 2u)) - 1;
-#endif
+    plan.threadsPerLane = DecoderThreads(static_cast<int>(std::max(cores / 2, 2u)) - 1);
     plan.picturesAhead = std::min<size_t>(ahead, 128);
     return plan;
 }
@@ -87,11 +81,6 @@ uint32_t CPictureLanes::NalTypes(const AVPacket& packet, int lengthSize)
                                   { types |= Bit(unit[lengthSize] & 0x1f); });
     // A packet that is not what it claims to be: no cut is made at it.
     return whole ? types : 0;
-}
-
-bool CPictureLanes::StartsRefresh(const AVPacket& packet, int lengthSize)
-{
-    return (NalTypes(packet, lengthSize) & Bit(kNalIdr)) != 0;
 }
 
 bool CPictureLanes::Start(const AVStream& stream, const Plan& plan, PictureSink sink)
@@ -140,6 +129,11 @@ bool CPictureLanes::Start(const AVStream& stream, const Plan& plan, PictureSink 
     return true;
 }
 
+bool CPictureLanes::EndingLocked() const
+{
+    return m_stop || m_failed || m_sinkDone;
+}
+
 CPictureLanes::Result CPictureLanes::ResultLocked() const
 {
     if (m_failed)
@@ -154,9 +148,7 @@ CPictureLanes::Result CPictureLanes::Feed(PacketPtr packet)
     std::unique_lock lock(m_mutex);
     const auto room = [&]
     {
-        if (m_stop || m_failed || m_sinkDone)
-            return true;
-        if (m_stretches.empty())
+        if (EndingLocked() || m_stretches.empty())
             return true;
         // Stretches waiting for a lane are bounded, and so are the packets a stretch holds.
         return m_stretches.size() <= 2 * size_t(m_plan.lanes) &&
@@ -207,7 +199,7 @@ CPictureLanes::Result CPictureLanes::Finish()
         m_stretches.back()->complete = true;
     m_forLanes.notify_all();
     m_forHandOn.notify_all();
-    m_forReader.wait(lock, [&] { return m_handedOnAll || m_stop || m_failed || m_sinkDone; });
+    m_forReader.wait(lock, [&] { return m_handedOnAll || EndingLocked(); });
     const Result result = ResultLocked();
     lock.unlock();
     Stop();
@@ -272,10 +264,10 @@ void CPictureLanes::Decode(AVCodecContext* decoder)
             m_forLanes.wait(lock,
                            [&]
                            {
-                               return m_stop || m_failed || m_sinkDone ||
+                               return EndingLocked() ||
                                       m_nextForLane < m_stretches.size() || m_inputEnded;
                            });
-            if (m_stop || m_failed || m_sinkDone || m_nextForLane >= m_stretches.size())
+            if (EndingLocked() || m_nextForLane >= m_stretches.size())
                 return;
             stretch = m_stretches[m_nextForLane++];
         }
@@ -301,9 +293,9 @@ bool CPictureLanes::DecodeStretch(AVCodecContext* decoder, Stretch& stretch)
         {
             std::unique_lock lock(m_mutex);
             m_forLanes.wait(lock, [&]
-                           { return m_stop || m_failed || m_sinkDone || !stretch.packets.empty() ||
+                           { return EndingLocked() || !stretch.packets.empty() ||
                                     stretch.complete; });
-            if (m_stop || m_failed || m_sinkDone)
+            if (EndingLocked())
                 return false;
             if (!stretch.packets.empty())
             {
@@ -365,9 +357,9 @@ bool CPictureLanes::ReceivePictures(AVCodecContext* decoder, Stretch& stretch)
         }
         std::unique_lock lock(m_mutex);
         m_forLanes.wait(lock, [&]
-                       { return m_stop || m_failed || m_sinkDone ||
+                       { return EndingLocked() ||
                                 stretch.pictures.size() < m_plan.picturesAhead; });
-        if (m_stop || m_failed || m_sinkDone)
+        if (EndingLocked())
             return false;
         stretch.pictures.push_back(std::move(picture));
         lock.unlock();
@@ -385,14 +377,14 @@ void CPictureLanes::HandOn()
             m_forHandOn.wait(lock,
                            [&]
                            {
-                               if (m_stop || m_failed || m_sinkDone)
+                               if (EndingLocked())
                                    return true;
                                if (m_stretches.empty())
                                    return m_inputEnded;
                                const Stretch& head = *m_stretches.front();
                                return !head.pictures.empty() || head.decoded;
                            });
-            if (m_stop || m_failed || m_sinkDone)
+            if (EndingLocked())
                 return;
             if (m_stretches.empty())
             {

@@ -66,8 +66,7 @@ public:
     static bool ForEachNal(const AVPacket& packet, int lengthSize, const NalVisitor& visit);
     // The NAL unit types (bit n for type n) of an avcC packet; 0 when the lengths do not fit.
     static uint32_t NalTypes(const AVPacket& packet, int lengthSize);
-    // Whether an avcC packet holds an IDR picture.
-    static bool StartsRefresh(const AVPacket& packet, int lengthSize);
+    static constexpr int kNalIdr = 5;
 
     CPictureLanes() = default;
     ~CPictureLanes() { Release(); }
@@ -102,6 +101,8 @@ private:
     bool ReceivePictures(AVCodecContext* decoder, Stretch& stretch);
     void FailLocked();
     void NotifyAll();
+    // Stopped, failed, or the sink wants no more.
+    bool EndingLocked() const;
     Result ResultLocked() const;
     void Join();
 

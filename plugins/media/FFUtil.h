@@ -29,6 +29,19 @@ constexpr int kMaxSampleRate = MM_MAX_SAMPLE_RATE;
 // decoding it. Any other answer of 0 or above means "taken".
 constexpr int kReceiveEnough = 0x51560001;
 
+// The threads a decoder is opened with: `wanted` (0: as many as the machine has), or one under
+// the thread sanitizer, since FFmpeg's own decoding threads synchronise through atomics it
+// cannot see in the uninstrumented library and it would report them as races.
+constexpr int DecoderThreads(int wanted)
+{
+#if defined(__SANITIZE_THREAD__)
+    static_cast<void>(wanted);
+    return 1;
+#else
+    return wanted;
+#endif
+}
+
 // What the decoder and transform pins take: I420 video and 16-bit PCM audio with sane numbers.
 bool IsI420VideoType(const MMMediaType* type);
 bool IsPcm16AudioType(const MMMediaType* type);

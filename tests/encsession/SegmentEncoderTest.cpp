@@ -18,9 +18,9 @@ extern "C"
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace encsession;
@@ -30,6 +30,12 @@ namespace
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+
+// The luma of the test picture of that index: a ramp that moves with the index.
+uint8_t PictureLuma(int x, int y, int index)
+{
+    return static_cast<uint8_t>(x * 3 + y + index * 5);
+}
 
 struct Kept
 {
@@ -124,7 +130,7 @@ protected:
         auto* data = static_cast<uint8_t*>(av_malloc(size_t(bytes)));
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                data[y * kWidth + x] = static_cast<uint8_t>(x * 3 + y + index * 5);
+                data[y * kWidth + x] = PictureLuma(x, y, index);
         if (grainy)
         {
             std::mt19937 random(static_cast<uint32_t>(index) + 1u);
@@ -322,8 +328,7 @@ double Distance(const std::vector<uint8_t>& luma, int index)
     double sum = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            sum += std::abs(int(luma[size_t(y * kWidth + x)]) -
-                            int(static_cast<uint8_t>(x * 3 + y + index * 5)));
+            sum += std::abs(int(luma[size_t(y * kWidth + x)]) - int(PictureLuma(x, y, index)));
     return sum / double(kWidth * kHeight);
 }
 

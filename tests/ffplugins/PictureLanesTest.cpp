@@ -22,12 +22,7 @@ extern "C"
 namespace
 {
 
-#if defined(__SANITIZE_THREAD__)
-// FFmpeg's own decoding threads synchronise through atomics the thread sanitizer cannot see.
-constexpr int kThreadsPerLane = 1;
-#else
-constexpr int kThreadsPerLane = 2;
-#endif
+constexpr int kThreadsPerLane = DecoderThreads(2);
 
 struct Picture
 {
@@ -58,6 +53,12 @@ Picture Describe(const AVFrame& frame)
                        1099511628211ull;
     }
     return Picture{frame.best_effort_timestamp, hash};
+}
+
+// Whether an avcC packet holds an IDR picture, as the lanes read it.
+bool IsRefresh(const AVPacket& packet, int lengthSize)
+{
+    return (CPictureLanes::NalTypes(packet, lengthSize) & (1u << CPictureLanes::kNalIdr)) != 0;
 }
 
 struct FormatClose
@@ -99,7 +100,7 @@ struct Clip
         const int lengthSize = (stream->codecpar->extradata[4] & 3) + 1;
         int count = 0;
         for (const PacketPtr& packet : packets)
-            count += CPictureLanes::StartsRefresh(*packet, lengthSize) ? 1 : 0;
+            count += IsRefresh(*packet, lengthSize) ? 1 : 0;
         return count;
     }
 
@@ -284,7 +285,7 @@ TEST_F(PictureLanesTest, ParameterSetsChangedInTheStreamReachEveryLaterStretch)
     bool firstRefresh = true;
     for (const PacketPtr& packet : tail.packets)
     {
-        const bool refresh = CPictureLanes::StartsRefresh(*packet, lengthSize);
+        const bool refresh = IsRefresh(*packet, lengthSize);
         PacketPtr moved = refresh && !firstRefresh ? WithoutParameterSets(*packet, lengthSize)
                                                    : PacketPtr(av_packet_clone(packet.get()));
         firstRefresh = firstRefresh && !refresh;
@@ -364,7 +365,7 @@ TEST(PictureLanesRefresh, FindsIdrPicturesBehindTheirLengths)
             ASSERT_EQ(av_new_packet(packet.get(), int(c.bytes.size())), 0);
             std::copy(c.bytes.begin(), c.bytes.end(), packet->data);
         }
-        EXPECT_EQ(CPictureLanes::StartsRefresh(*packet, c.lengthSize), c.refresh);
+        EXPECT_EQ(IsRefresh(*packet, c.lengthSize), c.refresh);
     }
 }
 

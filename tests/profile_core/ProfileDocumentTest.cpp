@@ -5,6 +5,7 @@
 #include "profiles/core/ProfileParameters.h"
 #include "profiles/core/ProfileWriter.h"
 #include "tests/profiles/HostileProfiles.h"
+#include "tests/profiles/DocumentText.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/ProfileText.h"
 #include "tests/support/TestSupport.h"
@@ -12,21 +13,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 namespace
 {
 using namespace qvtest;
-
-std::string DocumentText(const wxXmlDocument& document)
-{
-    wxMemoryOutputStream out;
-    EXPECT_TRUE(document.Save(out, 1));
-    std::string bytes(out.GetLength(), '\0');
-    out.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
 
 std::string Written(const ProfileDocument& profile)
 {

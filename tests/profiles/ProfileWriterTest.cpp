@@ -4,13 +4,13 @@
 #include "engine/ParameterManager.h"
 #include "engine/XmlFile.h"
 #include "profiles/core/ProfileDocument.h"
+#include "tests/profiles/DocumentText.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/SheetFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 namespace
@@ -45,15 +45,6 @@ std::vector<std::string> DescribeSheet(const CProfileSheet& sheet)
         lines.push_back(line.utf8_string());
     }
     return lines;
-}
-
-std::string DocumentText(const wxXmlDocument& document)
-{
-    wxMemoryOutputStream out;
-    EXPECT_TRUE(document.Save(out, 1));
-    std::string bytes(out.GetLength(), '\0');
-    out.CopyTo(bytes.data(), bytes.size());
-    return bytes;
 }
 
 // The element names below a node, depth first, with "(" and ")" around children.
