@@ -1,8 +1,10 @@
-// The manual dispatcher and the global port: order, re-entrant posts, nested pumps, calls
-// that throw, shut-down, and the call group that drops a dead owner's calls.
+// The manual dispatcher under the dispatcher contract, with what is its own (the pumping
+// thread, waiting for a post), the global port, and the call group that drops a dead owner's
+// calls.
 #include "engine/GuiCallGroup.h"
 #include "engine/GuiDispatcher.h"
 #include "engine/ManualGuiDispatcher.h"
+#include "tests/dispatch/DispatcherContract.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -18,6 +20,43 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// Runs the manual dispatcher the way its owner does: the test's thread pumps it.
+class ManualDriver
+{
+public:
+    static constexpr int kThreads = 6;
+    static constexpr int kPostsEach = 400;
+    // Pumping runs only the dispatcher's own calls.
+    static constexpr bool kServesOtherEvents = false;
+
+    IGuiDispatcher& Dispatcher() { return m_dispatcher; }
+    void Close() { m_dispatcher.Close(); }
+    void RunLoop()
+    {
+        m_exit = false;
+        EXPECT_TRUE(m_dispatcher.PumpUntil([this] { return m_exit; }, 60s));
+    }
+    void Exit() { m_exit = true; }
+    // A pump from inside one of its own calls runs nothing and does not wait.
+    void NestedLoop(std::vector<std::string>&)
+    {
+        EXPECT_EQ(m_dispatcher.Pump(), 0u);
+        EXPECT_FALSE(m_dispatcher.PumpUntil([] { return false; }, 10s));
+    }
+    void RunAfterClose()
+    {
+        EXPECT_EQ(m_dispatcher.Pump(), 0u);
+        EXPECT_FALSE(m_dispatcher.PumpUntil([] { return false; }, 10s));
+    }
+    void AfterThrow() { EXPECT_EQ(m_dispatcher.Pending(), 1u); }
+    void AfterAllRan() { EXPECT_EQ(m_dispatcher.Pending(), 0u); }
+
+private:
+    CManualGuiDispatcher m_dispatcher;
+    bool m_exit = false;
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Manual, DispatcherContractTest, ManualDriver);
+
 // Installs the dispatcher for one test and restores the previous one.
 class ManualDispatcherTest : public testing::Test
 {
@@ -29,40 +68,6 @@ protected:
     IGuiDispatcher* m_previous;
 };
 
-// Several threads post under one lock, so the posts have a single order; the calls must run
-// in exactly that order.
-TEST_F(ManualDispatcherTest, CallsRunInTheOrderThePostsHappenedAcrossThreads)
-{
-    constexpr int kThreads = 6;
-    constexpr int kPostsEach = 400;
-    std::mutex postLock;
-    std::vector<int> posted;
-    std::vector<int> ran;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-    {
-        threads.emplace_back(
-            [&, t]
-            {
-                for (int i = 0; i < kPostsEach; ++i)
-                {
-                    std::lock_guard lock(postLock);
-                    const int ticket = t * kPostsEach + i;
-                    posted.push_back(ticket);
-                    ASSERT_TRUE(PostToGui([&ran, ticket] { ran.push_back(ticket); }));
-                }
-            });
-    }
-    // The pump runs while the threads still post.
-    const bool all =
-        m_dispatcher.PumpUntil([&] { return ran.size() == size_t(kThreads * kPostsEach); }, 60s);
-    for (std::thread& thread : threads)
-        thread.join();
-    ASSERT_TRUE(all);
-    EXPECT_EQ(ran, posted);
-    EXPECT_EQ(m_dispatcher.Pending(), 0u);
-}
-
 TEST_F(ManualDispatcherTest, CallsRunOnlyOnThePumpingThread)
 {
     std::thread::id runner;
@@ -71,51 +76,6 @@ TEST_F(ManualDispatcherTest, CallsRunOnlyOnThePumpingThread)
     EXPECT_EQ(runner, std::thread::id());
     EXPECT_EQ(m_dispatcher.Pump(), 1u);
     EXPECT_EQ(runner, std::this_thread::get_id());
-}
-
-TEST_F(ManualDispatcherTest, PostFromInsideACallRunsAfterThoseAlreadyQueued)
-{
-    std::vector<std::string> ran;
-    PostToGui(
-        [&]
-        {
-            ran.push_back("a");
-            PostToGui([&] { ran.push_back("a's post"); });
-        });
-    PostToGui([&] { ran.push_back("b"); });
-
-    EXPECT_EQ(m_dispatcher.Pump(), 3u);
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "a's post"}));
-}
-
-// A call that pumps (as a modal box's loop would) does not let later calls overtake it.
-TEST_F(ManualDispatcherTest, NestedPumpRunsNothingAndTheOuterPumpGoesOn)
-{
-    std::vector<std::string> ran;
-    PostToGui(
-        [&]
-        {
-            ran.push_back("a begins");
-            EXPECT_EQ(m_dispatcher.Pump(), 0u);
-            EXPECT_FALSE(m_dispatcher.PumpUntil([] { return false; }, 10s));
-            ran.push_back("a ends");
-        });
-    PostToGui([&] { ran.push_back("b"); });
-
-    EXPECT_EQ(m_dispatcher.Pump(), 2u);
-    EXPECT_EQ(ran, (std::vector<std::string>{"a begins", "a ends", "b"}));
-}
-
-TEST_F(ManualDispatcherTest, AThrowingCallLeavesTheLaterCallsQueued)
-{
-    std::vector<std::string> ran;
-    PostToGui([] { throw std::runtime_error("posted call failed"); });
-    PostToGui([&] { ran.push_back("b"); });
-
-    EXPECT_THROW(m_dispatcher.Pump(), std::runtime_error);
-    EXPECT_EQ(m_dispatcher.Pending(), 1u);
-    EXPECT_EQ(m_dispatcher.Pump(), 1u);
-    EXPECT_EQ(ran, std::vector<std::string>{"b"});
 }
 
 TEST_F(ManualDispatcherTest, PumpUntilWaitsForAPostFromAnotherThread)
@@ -132,26 +92,6 @@ TEST_F(ManualDispatcherTest, PumpUntilWaitsForAPostFromAnotherThread)
     ready = true;
     EXPECT_TRUE(m_dispatcher.PumpUntil([&] { return done; }, 60s));
     poster.join();
-}
-
-// Closing is what a program does at shut-down: queued calls are destroyed unrun, and later
-// posts are refused, from any thread.
-TEST_F(ManualDispatcherTest, CloseDropsQueuedAndLaterCallsUnrun)
-{
-    auto token = std::make_shared<int>(0);
-    bool ran = false;
-    PostToGui([&ran, token] { ran = true; });
-    ASSERT_EQ(token.use_count(), 2);
-
-    m_dispatcher.Close();
-    EXPECT_EQ(token.use_count(), 1);
-    bool refused = false;
-    std::thread late([&] { refused = !PostToGui([&ran] { ran = true; }); });
-    late.join();
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(m_dispatcher.Pump(), 0u);
-    EXPECT_FALSE(ran);
-    EXPECT_FALSE(m_dispatcher.PumpUntil([] { return false; }, 10s));
 }
 
 TEST(GuiDispatcherPortTest, WithoutADispatcherAPostIsDropped)
