@@ -19,6 +19,7 @@
 #include "tests/convertlist/Recorders.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/mainwindow/MenuDescription.h"
+#include "tests/mainwindow/MenuGolden.h"
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/StartGate.h"
 
@@ -585,65 +586,9 @@ TEST_F(ExpressFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
     const auto download = std::find(bar.begin(), bar.end(), "== &Download");
     ASSERT_NE(download, bar.end());
     bar.erase(download + 1, std::find(download + 1, bar.end(), "== &Help"));
-    const std::vector<std::string> expectedBar = {
-        "== &File",
-        "Add Media Files... | Ctrl+F | Add media files for converting",
-        "-",
-        "Remove Files | Delete | Remove selected media files",
-        "Remove All Files | Shift+Delete | Remove all media files",
-        "Remove UnChecked Files | Ctrl+Delete | Remove unchecked media files",
-        "-",
-        "Open List File... | Ctrl+O | Open a media list file",
-        "Save List File... | Ctrl+S | Save media files list to file",
-        "-",
-        "Exit | Alt+F4 | Exit system",
-        "== &Edit",
-        "Move Up | Ctrl+Up | Move selected media files up",
-        "Move Top | Ctrl+Home | Move selected media files to top",
-        "Move Down | Ctrl+Down | Move selected media files down",
-        "Move Bottom | Ctrl+End | Move selected media files to bottom",
-        "-",
-        "Check Files |  | Check selected media files",
-        "Check All Files |  | Check all media files",
-        "UnCheck Files |  | Uncheck selected media files",
-        "UnCheck All Files |  | Uncheck all media files",
-        "-",
-        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
-        "== &Convert",
-        "Start Converting |  | Start converting",
-        "Stop Converting |  | Stop converting",
-        "-",
-        "Open Output Folder... |  | Open output folder",
-        "== &Download",
-        "== &Help",
-        "Help... | F1 | Show Quorvex help",
-        "-",
-        "About... |  | About...",
-    };
-    EXPECT_EQ(bar, expectedBar);
+    EXPECT_EQ(bar, ExpectedMenuBar(MenuEdition::Express));
 
-    const std::vector<std::string> expectedPopup = {
-        "Add Media Files... | Ctrl+F | Add media files for converting",
-        "-",
-        "Remove Files | Delete | Remove selected media files",
-        "Remove All Files | Shift+Delete | Remove all media files",
-        "Remove UnChecked Files     | Ctrl+Delete | Remove unchecked media files",
-        "-",
-        "Open Output Folder... |  | Open output folder",
-        "-",
-        "Move Up | Ctrl+Up | Move selected files up",
-        "Move Top | Ctrl+Home | Move selected files to top",
-        "Move Down | Ctrl+Down | Move selected files down",
-        "Move Bottom | Ctrl+End | Move selected files to bottom",
-        "-",
-        "Check Files |  | Check selected media files",
-        "Check All Files |  | Check all media files",
-        "UnCheck Files |  | UnCheck selected media files",
-        "UnCheck All Files |  | UnCheck all media files",
-        "-",
-        "Decoder Settings | Ctrl+E | ",
-    };
-    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), expectedPopup);
+    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), ExpectedListPopup(MenuEdition::Express));
     // Each entry carries its command's identifier.
     wxMenuBar* menus = m_frame->GetMenuBar();
     const std::pair<int, const char*> ids[] = {

@@ -13,6 +13,7 @@
 #include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
 #include "tests/mainwindow/MenuDescription.h"
+#include "tests/mainwindow/MenuGolden.h"
 
 #include <map>
 #include <wx/menu.h>
@@ -116,73 +117,9 @@ TEST_F(QuorvexFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
     const auto download = std::find(bar.begin(), bar.end(), "== &Download");
     ASSERT_NE(download, bar.end());
     bar.erase(download + 1, std::find(download + 1, bar.end(), "== &Help"));
-    const std::vector<std::string> expectedBar = {
-        "== &File",
-        "Add Media Files... | Ctrl+F | Add media files for converting",
-        "-",
-        "Remove Files | Delete | Remove selected media files",
-        "Remove All Files | Shift+Delete | Remove all media files",
-        "Remove UnChecked Files | Ctrl+Delete | Remove unchecked media files",
-        "-",
-        "Open List File... | Ctrl+O | Open a media list file",
-        "Save List File... | Ctrl+S | Save media files list to file",
-        "-",
-        "Exit | Alt+F4 | Exit system",
-        "== &Edit",
-        "Move Up | Ctrl+Up | Move selected media files up",
-        "Move Top | Ctrl+Home | Move selected media files to top",
-        "Move Down | Ctrl+Down | Move selected media files down",
-        "Move Bottom | Ctrl+End | Move selected media files to bottom",
-        "-",
-        "Check Files |  | Check selected media files",
-        "Check All Files |  | Check all media files",
-        "UnCheck Files |  | Uncheck selected media files",
-        "UnCheck All Files |  | Uncheck all media files",
-        "-",
-        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
-        "== &View",
-        "[x] Tool Bar |  | Show/Hide tool bar",
-        "[x] Status Bar |  | Show/Hide status bar",
-        "-",
-        "[x] Quick File Explorer |  | Show/Hide quick file explorer",
-        "[x] Information |  | Show/Hide information panel",
-        "[x] Media Player |  | Show/Hide media player",
-        "[x] Output Settings |  | Show/Hide output settings panel",
-        "== &Convert",
-        "Start Converting |  | Start converting",
-        "Stop Converting |  | Stop converting",
-        "-",
-        "Open Output Folder... |  | Open output folder",
-        "== &Download",
-        "== &Help",
-        "Help... | F1 | Show Quorvex help",
-        "-",
-        "About... |  | About...",
-    };
-    EXPECT_EQ(bar, expectedBar);
+    EXPECT_EQ(bar, ExpectedMenuBar(MenuEdition::Full));
 
-    const std::vector<std::string> expectedListPopup = {
-        "Add Media Files... | Ctrl+F | Add media files for converting",
-        "-",
-        "Remove Files | Delete | Remove selected media files",
-        "Remove All Files | Shift+Delete | Remove all media files",
-        "Remove UnChecked Files     | Ctrl+Delete | Remove unchecked media files",
-        "-",
-        "Open Output Folder... |  | Open output folder",
-        "-",
-        "Move Up | Ctrl+Up | Move selected files up",
-        "Move Top | Ctrl+Home | Move selected files to top",
-        "Move Down | Ctrl+Down | Move selected files down",
-        "Move Bottom | Ctrl+End | Move selected files to bottom",
-        "-",
-        "Check Files |  | Check selected media files",
-        "Check All Files |  | Check all media files",
-        "UnCheck Files |  | Uncheck selected media files",
-        "UnCheck All Files |  | Uncheck all media files",
-        "-",
-        "Decoder Settings | Ctrl+E | Display the decoder settings of the selected media file",
-    };
-    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), expectedListPopup);
+    EXPECT_EQ(DescribeMenu(m_frame->GetListPopup()), ExpectedListPopup(MenuEdition::Full));
     const std::vector<std::string> expectedExplorerPopup = {
         "Add To Converting List |  | Add selected files to the converting list",
         "-",

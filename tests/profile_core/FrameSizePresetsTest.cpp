@@ -1,36 +1,61 @@
-// The frame sizes a profile's size preset stands for, without a grid.
+// The frame sizes a profile's size preset stands for, without a grid: every preset the shipped
+// profiles offer gives the size its caption names, since users' profiles store the numbers.
 #include "profiles/core/FrameSizePresets.h"
+#include "profiles/core/ProfileDocument.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <iterator>
+#include <regex>
+#include <string>
 
 namespace
 {
-// Every preset: its number, whether the user types the size, and the size it stands for.
-TEST(FrameSizePresets, EveryPresetGivesItsSize)
+TEST(FrameSizePresets, EveryShippedPresetGivesTheSizeItsCaptionNames)
 {
-    const FrameSizePreset table[] = {
-        {0, 0, 0, 0},        {1, 1, 0, 0},        {2, 0, 720, 480},    {3, 0, 720, 576},
-        {4, 0, 352, 240},    {5, 0, 352, 288},    {6, 0, 640, 480},    {7, 0, 768, 576},
-        {8, 0, 352, 240},    {9, 0, 352, 240},    {10, 0, 128, 96},    {11, 0, 176, 144},
-        {12, 0, 352, 288},   {13, 0, 704, 576},   {14, 0, 160, 120},   {15, 0, 320, 240},
-        {16, 0, 640, 480},   {17, 0, 800, 600},   {18, 0, 1024, 768},  {19, 0, 1600, 1200},
-        {20, 0, 2048, 1536}, {21, 0, 1280, 1024}, {22, 0, 2560, 2048}, {23, 0, 5120, 4096},
-        {24, 0, 852, 480},   {25, 0, 1366, 768},  {26, 0, 1600, 1024}, {27, 0, 1920, 1200},
-        {28, 0, 2560, 1600}, {29, 0, 3200, 2048}, {30, 0, 3840, 2400}, {31, 0, 6400, 4096},
-        {32, 0, 7680, 4800}, {33, 0, 320, 200},   {34, 0, 640, 350},   {35, 0, 852, 480},
-        {36, 0, 1280, 720},  {37, 0, 1920, 1080},
-    };
-    static_assert(std::size(table) == 38);
-    for (const FrameSizePreset& expected : table)
+    int checked = 0;
+    for (const std::string& path : qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS))
     {
-        SCOPED_TRACE(expected.preset);
-        const FrameSizePreset found = FindFrameSizePreset(expected.preset);
-        EXPECT_EQ(found.preset, expected.preset);
-        EXPECT_EQ(found.editable, expected.editable);
-        EXPECT_EQ(found.width, expected.width);
-        EXPECT_EQ(found.height, expected.height);
+        ProfileDocument document;
+        ASSERT_EQ(ReadProfileDocument(wxString::FromUTF8(path), document), 0) << path;
+        for (const ProfileRow& row : document.rows)
+        {
+            if (row.id != "V_FrameSize_Preset")
+                continue;
+            for (const ProfileItem& item : row.items)
+            {
+                const std::string caption = item.caption.utf8_string();
+                SCOPED_TRACE(path + ": " + caption);
+                const FrameSizePreset found = FindFrameSizePreset(int32_t(item.number));
+                EXPECT_EQ(found.preset, item.number);
+                std::smatch size;
+                if (std::regex_search(caption, size, std::regex(R"((\d+)x(\d+))")))
+                {
+                    EXPECT_EQ(found.width, std::stoi(size[1]));
+                    EXPECT_EQ(found.height, std::stoi(size[2]));
+                    EXPECT_EQ(found.editable, 0);
+                }
+                else if (caption == "Custom")
+                {
+                    EXPECT_EQ(item.number, kCustomFrameSizePreset);
+                    EXPECT_EQ(found.editable, 1);
+                }
+                else
+                {
+                    // The source's own size: nothing to fill in, nothing to type.
+                    EXPECT_EQ(caption, "Original size");
+                    EXPECT_EQ(found.width, 0);
+                    EXPECT_EQ(found.height, 0);
+                    EXPECT_EQ(found.editable, 0);
+                }
+                ++checked;
+            }
+        }
     }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(FrameSizePresets, ANumberOutsideTheTableGivesNoSize)
+{
     for (const int32_t outside : {-1, 38, 40})
     {
         SCOPED_TRACE(outside);
