@@ -3,8 +3,8 @@
 // loading progress dialog record what they were asked and answer as the test says. Each
 // installs itself for its own lifetime.
 
-#include "convertlist/FileDialogPort.h"
 #include "convertlist/ProgressDialogPort.h"
+#include "tests/convertlist/FileDialogRecorder.h"
 #include "engine/UserMessages.h"
 #include "tests/support/MessageRecorder.h"
 
@@ -20,31 +20,6 @@
 
 namespace qvtest
 {
-class FileDialogRecorder : public IFileDialogPort
-{
-public:
-    FileDialogRecorder() : m_previous(SetFileDialogPort(this)) {}
-    ~FileDialogRecorder() override { SetFileDialogPort(m_previous); }
-    FileDialogRecorder(const FileDialogRecorder&) = delete;
-    FileDialogRecorder& operator=(const FileDialogRecorder&) = delete;
-
-    bool ChooseFiles(const FileDialogRequest& request, wxArrayString& paths) override
-    {
-        requests.push_back(request);
-        if (cancel)
-            return false;
-        paths = answer;
-        return true;
-    }
-
-    std::vector<FileDialogRequest> requests;
-    wxArrayString answer;
-    bool cancel = false;
-
-private:
-    IFileDialogPort* m_previous;
-};
-
 struct ProgressRecord
 {
     wxString title;

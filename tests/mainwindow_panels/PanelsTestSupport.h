@@ -3,9 +3,9 @@
 // and the progress dialog, and screenshots kept for a look when QV_SCREENSHOT_DIR names a
 // folder.
 
-#include "convertlist/FileDialogPort.h"
 #include "convertlist/ProgressDialogPort.h"
 #include "mainwindow/DesktopShell.h"
+#include "tests/convertlist/FileDialogRecorder.h"
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/WxTest.h"
 
@@ -18,36 +18,6 @@
 
 namespace qvtest
 {
-// Answers every file chooser with the path it was given (or a cancel when empty).
-class FileDialogRecorder : public IFileDialogPort
-{
-public:
-    FileDialogRecorder() : m_previous(SetFileDialogPort(this)) {}
-    ~FileDialogRecorder() override { SetFileDialogPort(m_previous); }
-    FileDialogRecorder(const FileDialogRecorder&) = delete;
-    FileDialogRecorder& operator=(const FileDialogRecorder&) = delete;
-
-    bool ChooseFiles(const FileDialogRequest& request, wxArrayString& paths) override
-    {
-        requests.push_back(request);
-        if (onChoose)
-            onChoose();
-        if (answer.empty())
-            return false;
-        paths.clear();
-        paths.Add(answer);
-        return true;
-    }
-
-    wxString answer;
-    std::vector<FileDialogRequest> requests;
-    // Runs while the chooser is "open", before it answers.
-    std::function<void()> onChoose;
-
-private:
-    IFileDialogPort* m_previous;
-};
-
 // Progress dialogs that record what they were told.
 class ProgressRecorder : public IProgressDialogPort
 {

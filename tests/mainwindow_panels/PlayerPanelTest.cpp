@@ -382,7 +382,7 @@ TEST_F(PlayerPanelTest, ASnapshotIsAJpegOfTheFrameSize)
 {
     qvtest::TempDir dir("qv-snapshots");
     const fs::path target = dir / "frame.jpg";
-    m_fileDialogs.answer = qvtest::Wx(target);
+    m_fileDialogs.answer.Add(qvtest::Wx(target));
     ASSERT_TRUE(PlayByClick(m_red));
     ASSERT_TRUE(WaitForPicture(kRed));
     ASSERT_TRUE(ClickButton(CPreviewWin::ID_SNAPSHOT));
@@ -416,7 +416,7 @@ TEST_F(PlayerPanelTest, AFailedSnapshotLeavesTheExistingFileAndReleasesThePictur
     // The transform writes beside the target and renames; a folder in that place makes the
     // write fail whoever runs the test.
     fs::create_directory(dir / "keep.jpg.part");
-    m_fileDialogs.answer = qvtest::Wx(target);
+    m_fileDialogs.answer.Add(qvtest::Wx(target));
     ASSERT_TRUE(PlayByClick(m_red));
     ASSERT_TRUE(WaitForPicture(kRed));
     ASSERT_TRUE(ClickButton(CPreviewWin::ID_SNAPSHOT));
