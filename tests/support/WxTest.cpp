@@ -420,27 +420,6 @@ void WxWindowTest::TearDown()
 }
 } // namespace qvtest
 
-// What the sanitizers report inside the toolkit's own libraries, never in ours: fontconfig
-// keeps the font patterns pango asked for in caches it never frees, and GLib, GIO, pango and
-// fontconfig synchronise their worker threads (pango's font loading, GIO's pool) by means
-// ThreadSanitizer cannot see, since those libraries are not instrumented.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:libglib-2.0.so\n"
-           "race:libgio-2.0.so\n"
-           "race:libgobject-2.0.so\n"
-           "race:libpango\n"
-           "race:libfontconfig.so\n"
-           // GObject registers a type's interfaces under its class lock, which ThreadSanitizer
-           // takes for a lock-order inversion on the one GUI thread.
-           "deadlock:libgobject-2.0.so\n";
-}
-
 int main(int argc, char** argv)
 {
     // The helpers read pixels and send input through X11; GTK must not pick Wayland.

@@ -172,12 +172,3 @@ private:
 } // namespace
 
 wxIMPLEMENT_APP(ProbeApp);
-
-// Leaks LeakSanitizer finds inside the toolkit's libraries, never in this program: fontconfig
-// keeps the font patterns pango asked for in caches it never frees.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
