@@ -7,6 +7,7 @@
 #include "engine/PluginManager.h"
 #include "engine/SettingsCheck.h"
 #include "engine/TouchedFilters.h"
+#include "platform/UserTexts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -625,8 +626,8 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     if (folder.empty())
     {
         // An empty folder would put the output into the file system's root.
-        ErrorBox(_("Please enter an output folder."));
-        MarkFailed(L"Please enter an output folder.");
+        ErrorBox(_(kNoOutputFolderText));
+        MarkFailed(kNoOutputFolderText);
         return wxString();
     }
     const wxString ext(params->GetExt() ? params->GetExt() : L"");

@@ -1,15 +1,15 @@
 #include "engine/ProfileEntry.h"
 
 #include "engine/UserMessages.h"
+#include "platform/UserTexts.h"
 
 #include <algorithm>
 #include <wx/defs.h>
 
 void ShowUnreadableProfile(const wxString& name, void* parent)
 {
-    ShowUserMessage(wxString::Format(
-                        "The profile '%s' could not be read. Please choose another profile.", name),
-                    "Quorvex", wxOK | wxICON_ERROR, parent);
+    ShowUserMessage(wxString::FromUTF8(UnreadableProfileText(name.utf8_string())), "Quorvex",
+                    wxOK | wxICON_ERROR, parent);
 }
 
 CProfileEntry::CProfileEntry(CPluginEntry* owner, CProfileCategory* category, const wxString& name,

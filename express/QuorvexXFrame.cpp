@@ -16,6 +16,7 @@
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
 #include "express/FolderDialogPort.h"
+#include "platform/UserTexts.h"
 #include "profiles/core/ProfileParameters.h"
 #include "express/exBitmapButton.h"
 #include "mainwindow/DesktopShell.h"
@@ -451,7 +452,7 @@ void CQuorvexXFrame::OnOpenOutputFolder(wxCommandEvent&)
     switch (OutputFolderStepFor(folder, wxDirExists(folder)))
     {
     case OutputFolderStep::AskForFolder:
-        ShowUserMessage(_("Please enter an output folder."), _(kMessageCaption),
+        ShowUserMessage(_(kNoOutputFolderText), _(kMessageCaption),
                         wxOK | wxICON_ERROR, this);
         m_outFolderText->SetFocus();
         return;

@@ -91,11 +91,6 @@ const char* NothingToConvertText(StartRows rows)
     return nullptr;
 }
 
-std::string UnreadableProfileText(const std::string& name)
-{
-    return "The profile '" + name + "' could not be read. Please choose another profile.";
-}
-
 std::optional<std::string> FailedFileText(int result, const MediaFileInfo* record)
 {
     if (result != MM_CONVERT_FAILED || !record || !record->failed)

@@ -17,6 +17,7 @@
 #include "engine/GuiCallGroup.h"
 #include "mainwindow/ListCommandRules.h"
 #include "mainwindow/StartStopControl.h"
+#include "platform/UserTexts.h"
 
 #include <cstdint>
 #include <functional>
@@ -128,14 +129,11 @@ RunEdition FullRunEdition(const ListCommandIds& ids);
 RunEdition ExpressRunEdition(const ListCommandIds& ids);
 
 // The texts of the run's boxes.
-inline constexpr const char* kNoOutputFolderText = "Please enter an output folder.";
 inline constexpr const char* kExitQuestionText =
     "Would you like to stop converting and exit this program?";
 inline constexpr const char* kRunCaption = "Quorvex";
 // Why a start found nothing to convert; null when it found something.
 const char* NothingToConvertText(StartRows rows);
-// The unreadable profile's box text.
-std::string UnreadableProfileText(const std::string& name);
 // The failed file's text when the run ended with it failed (result -1, a record with its
 // failed flag set), as UTF-8; nothing otherwise.
 std::optional<std::string> FailedFileText(int result, const MediaFileInfo* record);

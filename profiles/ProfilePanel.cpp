@@ -12,6 +12,7 @@
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
+#include "platform/UserTexts.h"
 #include "profiles/ProfileDialogs.h"
 #include "profiles/ProfileGrid.h"
 #include "profiles/ProfileSheet.h"
@@ -281,7 +282,7 @@ void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)
     const wxString folder = GetOutputFolder();
     if (folder.empty())
     {
-        ShowUserMessage(_("Please enter an output folder."), _(kCaption), wxOK | wxICON_ERROR,
+        ShowUserMessage(_(kNoOutputFolderText), _(kCaption), wxOK | wxICON_ERROR,
                         this);
         return;
     }
