@@ -117,8 +117,9 @@ bool IsLoadablePane(const wxString& part, PaneFields& fields)
             ok = IsInteger(value, 0, kMaxPixels);
         else if (key == wxS("prop"))
             ok = IsInteger(value, 0, kMaxProportion);
-        else if (key == wxS("bestw") || key == wxS("besth") || key == wxS("minw") || key == wxS("minh") ||
-                 key == wxS("maxw") || key == wxS("maxh") || key == wxS("floatw") || key == wxS("floath"))
+        else if (key == wxS("bestw") || key == wxS("besth") || key == wxS("minw") ||
+                 key == wxS("minh") || key == wxS("maxw") || key == wxS("maxh") ||
+                 key == wxS("floatw") || key == wxS("floath"))
             ok = IsInteger(value, -1, kMaxPixels);
         else if (key == wxS("floatx") || key == wxS("floaty"))
             ok = IsInteger(value, -kMaxPixels, kMaxPixels);
@@ -204,8 +205,9 @@ wxString LoadableLayout(const wxString& layout, const std::vector<wxString>& pan
     }
     // Any maximized pane part, even of a pane the window does not have, makes the manager lay
     // out without sashes.
-    const auto maximized = std::find_if(parts.begin(), parts.end(), [](const Part& part)
-                                        { return !part.dock && part.pane.maximized; });
+    const auto maximized =
+        std::find_if(parts.begin(), parts.end(),
+                     [](const Part& part) { return !part.dock && part.pane.maximized; });
     if (maximized != parts.end())
         kept[maximized - parts.begin()] = true;
     // A dock takes its size from the first part that names it; a dock no pane lies in goes at

@@ -169,9 +169,9 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     InstallPorts();
     // Caught before anything slow (a large settings file) is read, so that a request during the
     // start-up waits for the loop instead of ending the program with nothing written.
-    m_terminationSignals = std::make_unique<CTerminationSignals>(
-        std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP},
-        [this](int signal) { OnTerminateSignal(signal); });
+    m_terminationSignals =
+        std::make_unique<CTerminationSignals>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP},
+                                              [this](int signal) { OnTerminateSignal(signal); });
     Bind(wxEVT_IDLE, &CQuorvexAppBase::OnIdle, this);
 
     m_instanceChecker = std::make_unique<wxSingleInstanceChecker>();

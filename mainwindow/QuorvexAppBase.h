@@ -1,9 +1,9 @@
 #pragma once
 // The application object both editions share: the start-up in its fixed order (termination
 // requests caught, single-instance lock, fault translation, logging off, image and archive
-// handlers, splash, settings, resource prefix, plug-ins, then the edition's window) and the shut-down (plug-ins unloaded, then the
-// settings file written: the only time it is written). Each edition's OnInit calls StartUp
-// with its own texts and window; OnExit is this one.
+// handlers, splash, settings, resource prefix, plug-ins, then the edition's window) and the
+// shut-down (plug-ins unloaded, then the settings file written: the only time it is written).
+// Each edition's OnInit calls StartUp with its own texts and window; OnExit is this one.
 //
 // Both editions also install here the ports the engine and the windows talk through: the GUI
 // dispatcher and the message port (boxes shown on the GUI thread, posted from any other).

@@ -59,8 +59,8 @@ protected:
     // The manager over five panels of a panel filling the frame, after reading the layout.
     Laid LayOut(const wxString& layout)
     {
-        auto* host = new wxPanel(FrameWindow(), wxID_ANY, wxPoint(0, 0),
-                                 FrameWindow()->GetClientSize());
+        auto* host =
+            new wxPanel(FrameWindow(), wxID_ANY, wxPoint(0, 0), FrameWindow()->GetClientSize());
         Laid laid;
         {
             wxAuiManager manager(host);
@@ -88,12 +88,11 @@ TEST_F(LayoutManagerTest, TheHandedLayoutLaysThePanesOutAsTheStoredOne)
         {"AsStored", first + kFirstDocks},
         {"RepeatedParts", repeated},
         // The player first moved to the left in a row of its own, then back.
-        {"AnEarlierPlaceOfAPane",
-         Pane(kPlayerPane, Fields("6292988", 4, 0, 1, 0)) + "dock_size(4,0,1)=400|" + first +
-             kFirstDocks},
-        {"AMovedPaneInANewDock",
-         first + Pane(kPlayerPane, Fields("6292988", 3, 1, 2, 0)) + "dock_size(3,1,2)=120|" +
-             kFirstDocks + "dock_size(3,1,2)=170|"},
+        {"AnEarlierPlaceOfAPane", Pane(kPlayerPane, Fields("6292988", 4, 0, 1, 0)) +
+                                      "dock_size(4,0,1)=400|" + first + kFirstDocks},
+        {"AMovedPaneInANewDock", first + Pane(kPlayerPane, Fields("6292988", 3, 1, 2, 0)) +
+                                     "dock_size(3,1,2)=120|" + kFirstDocks +
+                                     "dock_size(3,1,2)=170|"},
         {"DocksNoPaneLiesIn", "dock_size(1,0,0)=77|dock_size(2,0,0)=400|" + first + kFirstDocks +
                                   "dock_size(3,2,1)=99|"},
         {"AMaximizedPaneTheWindowHasNot",

@@ -267,8 +267,7 @@ TEST(FrameLayout, HandsTheManagerOnlyThePartsThatDecideTheLayout)
         {"LastPartOfAPane", "layout2|name=A;dir=1|name=B;dir=5|name=A;dir=2|",
          "layout2|name=B;dir=5|name=A;dir=2|"},
         {"UnknownPaneLeftOut", "layout2|name=A|name=Z;dir=3|name=B|", "layout2|name=A|name=B|"},
-        {"FirstMaximizedPartKept",
-         "layout2|name=Z;state=65536|name=Y;state=65536|name=A|name=B|",
+        {"FirstMaximizedPartKept", "layout2|name=Z;state=65536|name=Y;state=65536|name=A|name=B|",
          "layout2|name=Z;state=65536|name=A|name=B|"},
         {"FirstSizeOfAPanesDock",
          "layout2|dock_size(4,0,0)=10|dock_size(4,0,0)=20|dock_size(3,0,0)=30|name=A|"
@@ -304,7 +303,8 @@ TEST(FrameLayout, RepeatedPartsAreHandedOverOnce)
         repeated += parts;
     const wxString docks = "dock_size(2,0,0)=250|dock_size(5,0,0)=300|dock_size(4,0,0)=300|";
     ASSERT_TRUE(parts.EndsWith(docks));
-    EXPECT_EQ(LoadableLayout(repeated, panes), "layout2|" + docks + parts.Left(parts.length() - docks.length()));
+    EXPECT_EQ(LoadableLayout(repeated, panes),
+              "layout2|" + docks + parts.Left(parts.length() - docks.length()));
 }
 
 // ---- the single-instance lock

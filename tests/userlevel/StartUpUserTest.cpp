@@ -1,8 +1,9 @@
 // Both programs at the edges of their start-up and shut-down: a termination request (a logout's
 // TERM, a closed terminal's HUP) while they sit idle, while they start and while a long list
-// loads, and settings, archives and list files that name what no editor of ours writes. The real programs of this build tree, under their own X server with openbox; every
-// wait has a time limit, and what is judged is what a user sees: the window, its place on the
-// screen, the boxes, the settings file after exit and the exit status.
+// loads, and settings, archives and list files that name what no editor of ours writes. The real
+// programs of this build tree, under their own X server with openbox; every wait has a time limit,
+// and what is judged is what a user sees: the window, its place on the screen, the boxes, the
+// settings file after exit and the exit status.
 #include "tests/userlevel/ProgramUserTest.h"
 
 #include <sys/stat.h>
@@ -214,8 +215,7 @@ TEST_P(StartingTerminationTest, IsHonouredOnceTheLoopRunsAndTheSettingsAreWritte
     // The splash: the program's only window before its main one.
     ASSERT_TRUE(X().WaitForWindow("", process.Pid(), 90s)) << UserSession::Output(process);
     ASSERT_EQ(::kill(process.Pid(), SIGSTOP), 0);
-    const bool mainWindowShown =
-        !X().Windows(edition.title, process.Pid(), Kind::Normal).empty();
+    const bool mainWindowShown = !X().Windows(edition.title, process.Pid(), Kind::Normal).empty();
     ASSERT_EQ(::kill(process.Pid(), starting.signal), 0);
     ASSERT_EQ(::kill(process.Pid(), SIGCONT), 0);
     ASSERT_FALSE(mainWindowShown) << "the start-up was over before the request was sent";
@@ -279,8 +279,7 @@ TEST_P(LoadingTerminationTest, StopsLoadingLeavesNoBoxAndWritesTheSettings)
 
 INSTANTIATE_TEST_SUITE_P(Programs, LoadingTerminationTest,
                          testing::Values(StartingCase{"FullLogout", &kFull, SIGTERM},
-                                         StartingCase{"ExpressTerminalClosed", &kExpress,
-                                                      SIGHUP}),
+                                         StartingCase{"ExpressTerminalClosed", &kExpress, SIGHUP}),
                          [](const testing::TestParamInfo<StartingCase>& instance)
                          { return std::string(instance.param.name); });
 
