@@ -2,6 +2,7 @@
 
 #include "convertlist/ProgressDialogPort.h"
 #include "engine/MediaProbe.h"
+#include "engine/TerminationRequest.h"
 #include "engine/UserMessages.h"
 
 #include <memory>
@@ -77,6 +78,8 @@ size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const
 
     using Clock = std::chrono::steady_clock;
     const auto now = options.now ? options.now : [] { return Clock::now(); };
+    const std::function<bool()> stopped =
+        options.stopped ? options.stopped : std::function<bool()>(&TerminationRequested);
     Clock::time_point lastUpdate;
     size_t loaded = 0;
     for (int i = 0; i < count; ++i)
@@ -95,6 +98,8 @@ size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const
                 dialog->Resume();
             }
         }
+        if (stopped())
+            break;
         load(paths[i]);
         ++loaded;
     }

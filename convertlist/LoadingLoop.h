@@ -42,11 +42,16 @@ struct LoadingLoopOptions
     IProgressDialog** current = nullptr;
     // The clock that spaces the updates; the steady clock when empty.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Asked before each file: true ends the loop there, without the cancel question. When
+    // empty, whether the program was asked to end (engine/TerminationRequest.h), which reaches
+    // the loop while its dialog is updated.
+    std::function<bool()> stopped;
 };
 
 // Loads every path with load, in order, behind the dialog; none at all without a path. The
 // paths of media files are probed ahead while the loop runs (CProbeAhead), so load's probes
 // of them mostly find their results ready.
-// Returns how many paths were handed to load (fewer when the user cancelled).
+// Returns how many paths were handed to load (fewer when the user cancelled or the loop was
+// stopped).
 size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const wxString&)>& load,
                       const LoadingLoopOptions& options);

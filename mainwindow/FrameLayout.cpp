@@ -62,15 +62,26 @@ bool IsLoadableDockSize(const wxString& part)
            IsInteger(part.AfterFirst('='), 0, kMaxPixels);
 }
 
-// One pane's "name=value;..." fields, read as the manager reads them; the pane's name, with its
-// escaped separators back in place, goes to name.
-bool IsLoadablePane(const wxString& part, wxString& name)
+// What a pane part sets that the layout as a whole depends on.
+struct PaneFields
 {
-    wxString rest = part;
+    wxString name;
+    long direction = wxAUI_DOCK_LEFT; // the manager's values for a pane whose part names none
+    long layer = 0;
+    long row = 0;
+    bool maximized = false;
+};
+
+// One pane's "name=value;..." fields, read as the manager reads them; the pane's name, with its
+// escaped separators back in place, goes to fields.name.
+bool IsLoadablePane(const wxString& part, PaneFields& fields)
+{
+    size_t begin = 0;
     for (;;)
     {
-        const wxString field = rest.BeforeFirst(';');
-        rest = rest.AfterFirst(';');
+        const size_t end = std::min(part.find(';', begin), part.length());
+        const wxString field = part.substr(begin, end - begin);
+        begin = std::min(end + 1, part.length());
         wxString key = field.BeforeFirst('=').Lower();
         wxString value = field.AfterFirst('=');
         key.Trim(true).Trim(false);
@@ -80,33 +91,37 @@ bool IsLoadablePane(const wxString& part, wxString& name)
             return true;
 
         bool ok = true;
-        if (key == "name")
+        if (key == wxS("name"))
         {
-            name = value;
-            name.Replace("\a", "|");
-            name.Replace("\b", ";");
+            fields.name = value;
+            fields.name.Replace("\a", "|");
+            fields.name.Replace("\b", ";");
         }
-        else if (key == "caption")
+        else if (key == wxS("caption"))
         {
         }
-        else if (key == "state")
+        else if (key == wxS("state"))
         {
             unsigned long state = 0;
             ok = !value.empty() && value.ToULong(&state) && state <= 0xFFFFFFFFul &&
                  (state & ~kLoadablePaneState) == 0;
+            fields.maximized = ok && (state & wxAuiPaneInfo::optionMaximized) != 0;
         }
-        else if (key == "dir")
-            ok = IsDirection(value);
-        else if (key == "layer" || key == "row")
-            ok = IsLayerOrRow(value);
-        else if (key == "pos")
+        else if (key == wxS("dir"))
+            ok = IsDirection(value) && value.ToLong(&fields.direction);
+        else if (key == wxS("layer"))
+            ok = IsLayerOrRow(value) && value.ToLong(&fields.layer);
+        else if (key == wxS("row"))
+            ok = IsLayerOrRow(value) && value.ToLong(&fields.row);
+        else if (key == wxS("pos"))
             ok = IsInteger(value, 0, kMaxPixels);
-        else if (key == "prop")
+        else if (key == wxS("prop"))
             ok = IsInteger(value, 0, kMaxProportion);
-        else if (key == "bestw" || key == "besth" || key == "minw" || key == "minh" ||
-                 key == "maxw" || key == "maxh" || key == "floatw" || key == "floath")
+        else if (key == wxS("bestw") || key == wxS("besth") || key == wxS("minw") ||
+                 key == wxS("minh") || key == wxS("maxw") || key == wxS("maxh") ||
+                 key == wxS("floatw") || key == wxS("floath"))
             ok = IsInteger(value, -1, kMaxPixels);
-        else if (key == "floatx" || key == "floaty")
+        else if (key == wxS("floatx") || key == wxS("floaty"))
             ok = IsInteger(value, -kMaxPixels, kMaxPixels);
         else
             ok = false; // a field the manager does not know, which it reports as a fault
@@ -114,43 +129,119 @@ bool IsLoadablePane(const wxString& part, wxString& name)
             return false;
     }
 }
+
+struct DockKey
+{
+    long direction;
+    long layer;
+    long row;
+    bool operator==(const DockKey&) const = default;
+};
+
+// The dock a "dock_size(direction,layer,row)=size" part sizes; the part is loadable.
+DockKey DockOf(const wxString& part)
+{
+    const wxString inside = part.BeforeFirst('=').AfterFirst('(').BeforeLast(')');
+    DockKey key{};
+    inside.BeforeFirst(',').ToLong(&key.direction);
+    inside.AfterFirst(',').BeforeFirst(',').ToLong(&key.layer);
+    inside.AfterFirst(',').AfterFirst(',').ToLong(&key.row);
+    return key;
+}
 } // namespace
 
-bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames)
+wxString LoadableLayout(const wxString& layout, const std::vector<wxString>& paneNames)
 {
     if (!layout.StartsWith("layout2|"))
-        return false;
+        return wxString();
     // Escaped separators never divide panes or fields.
     wxString rest = layout.Mid(8);
     rest.Replace("\\|", "\a");
     rest.Replace("\\;", "\b");
 
-    std::vector<wxString> named;
-    for (;;)
+    struct Part
     {
-        wxString part = rest.BeforeFirst('|');
-        rest = rest.AfterFirst('|');
-        part.Trim(true);
+        wxString text;
+        bool dock = false;
+        PaneFields pane;
+    };
+    std::vector<Part> parts;
+    // Each part is read once where it lies: a stored layout can repeat its parts many times over.
+    for (size_t begin = 0; begin < rest.length();)
+    {
+        const size_t end = std::min(rest.find('|', begin), rest.length());
+        Part part;
+        part.text = rest.substr(begin, end - begin);
+        begin = end + 1;
+        part.text.Trim(true);
         // The manager stops reading at the first empty part.
-        if (part.empty())
+        if (part.text.empty())
             break;
-        if (part.Left(9) == "dock_size")
-        {
-            if (!IsLoadableDockSize(part))
-                return false;
-            continue;
-        }
-        wxString name;
-        if (!IsLoadablePane(part, name))
-            return false;
-        named.push_back(name);
+        part.dock = part.text.StartsWith(wxS("dock_size"));
+        if (part.dock ? !IsLoadableDockSize(part.text) : !IsLoadablePane(part.text, part.pane))
+            return wxString();
+        parts.push_back(std::move(part));
     }
-    for (const wxString& name : paneNames)
+
+    // The manager sets a pane from each of its parts in turn, so the last one decides it.
+    std::vector<size_t> lastOfPane(paneNames.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
     {
-        if (std::find(named.begin(), named.end(), name) == named.end())
-            return false;
+        if (parts[i].dock)
+            continue;
+        const auto named = std::find(paneNames.begin(), paneNames.end(), parts[i].pane.name);
+        if (named != paneNames.end())
+            lastOfPane[named - paneNames.begin()] = i;
     }
-    return true;
+    std::vector<bool> kept(parts.size(), false);
+    std::vector<DockKey> panesDocks;
+    for (const size_t last : lastOfPane)
+    {
+        if (last == parts.size())
+            return wxString();
+        kept[last] = true;
+        const PaneFields& pane = parts[last].pane;
+        panesDocks.push_back({pane.direction, pane.layer, pane.row});
+    }
+    // Any maximized pane part, even of a pane the window does not have, makes the manager lay
+    // out without sashes.
+    const auto maximized =
+        std::find_if(parts.begin(), parts.end(),
+                     [](const Part& part) { return !part.dock && part.pane.maximized; });
+    if (maximized != parts.end())
+        kept[maximized - parts.begin()] = true;
+    // A dock takes its size from the first part that names it; a dock no pane lies in goes at
+    // the manager's next update.
+    std::vector<DockKey> sized;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (!parts[i].dock)
+            continue;
+        const DockKey dock = DockOf(parts[i].text);
+        if (std::find(panesDocks.begin(), panesDocks.end(), dock) != panesDocks.end() &&
+            std::find(sized.begin(), sized.end(), dock) == sized.end())
+        {
+            sized.push_back(dock);
+            kept[i] = true;
+        }
+    }
+
+    wxString loadable = "layout2|";
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (!kept[i])
+            continue;
+        wxString text = parts[i].text;
+        text.Replace("\a", "\\|");
+        text.Replace("\b", "\\;");
+        loadable << text << '|';
+    }
+    return loadable;
+}
+
+bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames)
+{
+    return !LoadableLayout(layout, paneNames).empty();
 }
 
 wxString StatusTextFor(bool busy)

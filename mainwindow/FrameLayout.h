@@ -24,6 +24,15 @@ int PlayerPaneProportion(int outerHeight);
 // a layout is loaded; any other keeps the layout of construction.
 bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames);
 
+// The layout to hand to the manager for a stored one: empty when IsLayoutForPanes says no,
+// else only the parts that decide what the manager lays out, in their order: the last part of
+// each pane (the manager sets a pane from each of its parts in turn), the first size of each
+// dock a pane lies in (a dock takes the first size that names it; the manager drops a dock
+// without panes), and the first part of a maximized pane (any makes the manager leave out its
+// sashes). The manager copies the rest of the text for every part it reads, so a stored layout
+// that repeats its parts many times over would cost it the square of their number.
+wxString LoadableLayout(const wxString& layout, const std::vector<wxString>& paneNames);
+
 // The highest layer and row a loadable layout may name: far more than four side panes can be
 // moved into, and few enough that the manager's walk over them stays short.
 inline constexpr int kLayoutMaxLayerOrRow = 63;

@@ -6,6 +6,7 @@
 #include "engine/PluginManager.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "engine/TerminationRequest.h"
 #include "engine/UserMessages.h"
 #include "engine/WxGuiDispatcher.h"
 #include "mainwindow/HelpBook.h"
@@ -117,25 +118,48 @@ void CQuorvexAppBase::CloseSplash()
 
 void CQuorvexAppBase::OnTerminateSignal(int signal)
 {
-    if (!wxTheApp)
-        return;
+    RequestTermination();
     // A message box runs the toolkit's own loop: it is ended as if closed, and the window
     // closes once the code that showed the box has had its answer.
     if (CWxUserMessagePort::EndOpenBoxes())
     {
-        wxTheApp->CallAfter([signal] { OnTerminateSignal(signal); });
+        CallAfter([this, signal] { OnTerminateSignal(signal); });
         return;
     }
+    // During the start-up there is neither a window to close nor a loop to leave yet, and the
+    // new window has yet to handle what its construction queued (the chosen profile, whose
+    // output folder is stored at the close): the request waits for the main loop's first idle
+    // time, so the settings are still written, and written whole.
+    if (!m_settled)
+    {
+        m_terminationPending = true;
+        return;
+    }
+    wxEventLoopBase* main = GetMainLoop();
     // A modal dialog (a file chooser, the about box) runs an event loop of its own inside the
     // main one, which would keep the program in it after the window closed: it is left first,
     // as if cancelled.
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (active && active != wxTheApp->GetMainLoop())
+    if (active && active != main)
         active->Exit(wxID_CANCEL);
-    if (wxWindow* top = wxTheApp->GetTopWindow())
+    if (wxWindow* top = GetTopWindow())
         top->Close(true);
     else
-        wxTheApp->ExitMainLoop();
+        ExitMainLoop();
+}
+
+void CQuorvexAppBase::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // Idle time comes also while the start-up yields; only the main loop's counts.
+    if (m_settled || !GetMainLoop())
+        return;
+    m_settled = true;
+    if (m_terminationPending)
+    {
+        m_terminationPending = false;
+        OnTerminateSignal(SIGTERM);
+    }
 }
 
 bool CQuorvexAppBase::StartUp(const AppEdition& edition,
@@ -143,6 +167,12 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
 {
     wxSetAssertHandler(LogFailedAssert);
     InstallPorts();
+    // Caught before anything slow (a large settings file) is read, so that a request during the
+    // start-up waits for the loop instead of ending the program with nothing written.
+    m_terminationSignals =
+        std::make_unique<CTerminationSignals>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP},
+                                              [this](int signal) { OnTerminateSignal(signal); });
+    Bind(wxEVT_IDLE, &CQuorvexAppBase::OnIdle, this);
 
     m_instanceChecker = std::make_unique<wxSingleInstanceChecker>();
     if (AnotherCopyRuns(edition, *m_instanceChecker))
@@ -184,9 +214,6 @@ bool CQuorvexAppBase::StartUp(const AppEdition& edition,
     window->Refresh();
     window->Update();
     CloseSplash();
-
-    m_terminationSignals = std::make_unique<CTerminationSignals>(
-        std::initializer_list<int>{SIGTERM, SIGINT}, &CQuorvexAppBase::OnTerminateSignal);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The application object both editions share: the start-up in its fixed order (single-instance
-// lock, fault translation, logging off, image and archive handlers, splash, settings, resource
-// prefix, plug-ins, then the edition's window) and the shut-down (plug-ins unloaded, then the
-// settings file written: the only time it is written). Each edition's OnInit calls StartUp
-// with its own texts and window; OnExit is this one.
+// The application object both editions share: the start-up in its fixed order (termination
+// requests caught, single-instance lock, fault translation, logging off, image and archive
+// handlers, splash, settings, resource prefix, plug-ins, then the edition's window) and the
+// shut-down (plug-ins unloaded, then the settings file written: the only time it is written).
+// Each edition's OnInit calls StartUp with its own texts and window; OnExit is this one.
 //
 // Both editions also install here the ports the engine and the windows talk through: the GUI
 // dispatcher and the message port (boxes shown on the GUI thread, posted from any other).
@@ -17,6 +17,7 @@ class CTerminationSignals;
 class CWxGuiDispatcher;
 class CWxUserMessagePort;
 class wxFrame;
+class wxIdleEvent;
 class wxSingleInstanceChecker;
 class wxSplashScreen;
 
@@ -58,13 +59,19 @@ private:
     void InstallPorts();
     void RemovePorts();
     void CloseSplash();
-    // SIGTERM (a logout, say) closes the main window as a close that cannot be vetoed: the
-    // run is stopped and the settings are written, and the program exits normally.
-    static void OnTerminateSignal(int signal);
+    // A termination request (SIGTERM at a logout, SIGHUP when the terminal closes, SIGINT)
+    // closes the main window as a close that cannot be vetoed: loading stops, open boxes close,
+    // the run is stopped and the settings are written, and the program exits normally.
+    void OnTerminateSignal(int signal);
+    void OnIdle(wxIdleEvent& event);
 
     std::unique_ptr<wxSingleInstanceChecker> m_instanceChecker;
     std::unique_ptr<CWxGuiDispatcher> m_dispatcher;
     std::unique_ptr<CWxUserMessagePort> m_messages;
     wxSplashScreen* m_splash = nullptr;
     std::unique_ptr<CTerminationSignals> m_terminationSignals;
+    // The main loop has had its first idle time: the window is up and has handled what its
+    // construction queued. A request that came before waits for it.
+    bool m_settled = false;
+    bool m_terminationPending = false;
 };

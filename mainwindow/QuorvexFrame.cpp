@@ -262,9 +262,9 @@ void CQuorvexFrame::LoadSettings()
     const wxAuiPaneInfoArray& all = m_auiManager.GetAllPanes();
     for (size_t pane = 0; pane < all.GetCount(); ++pane)
         panes.push_back(all.Item(pane).name);
-    const wxString layout = config->GetValue("layout");
+    const wxString layout = LoadableLayout(config->GetValue("layout"), panes);
     // Within the constructor, its closing update applies the restored layout.
-    if (IsLayoutForPanes(layout, panes))
+    if (!layout.empty())
         m_auiManager.LoadPerspective(layout, !m_building);
 
     if (m_convertList)

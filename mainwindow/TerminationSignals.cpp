@@ -91,6 +91,10 @@ CTerminationSignals::CTerminationSignals(std::initializer_list<int> signals, Han
     for (const int signal : signals)
     {
         Caught::Previous previous{signal, {}};
+        // A signal the program was started with ignored (nohup) is meant to pass it by.
+        if (sigaction(signal, nullptr, &previous.action) != 0 ||
+            previous.action.sa_handler == SIG_IGN)
+            continue;
         if (sigaction(signal, &action, &previous.action) == 0)
             m_caught->previous.push_back(previous);
     }

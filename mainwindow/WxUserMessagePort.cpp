@@ -1,5 +1,6 @@
 #include "mainwindow/WxUserMessagePort.h"
 
+#include "engine/TerminationRequest.h"
 #include "platform/NativeDialog.h"
 
 #include <algorithm>
@@ -52,6 +53,9 @@ int CWxUserMessagePort::ShowMessage(const UserMessage& message)
 
 int CWxUserMessagePort::ShowNow(const UserMessage& message)
 {
+    // Nobody is left to answer once the session ends, and the settings are yet to be written.
+    if (TerminationRequested())
+        return DefaultAnswer(message.style);
     if (m_beforeBox)
         m_beforeBox();
     return m_shower(message);

@@ -3,7 +3,9 @@
 // returned; from any other thread the box is handed to the GUI thread through the ordered
 // dispatcher and the call returns at once with the box's default answer, so a worker never
 // waits for the user (and a close that stops the converter never waits for a worker that
-// waits for a box). Error-log lines are dropped, as the programs switch their log off.
+// waits for a box). Once the program was asked to end (engine/TerminationRequest.h) no box is
+// shown: each answers its default at once. Error-log lines are dropped, as the programs switch
+// their log off.
 
 #include "engine/GuiCallGroup.h"
 #include "engine/UserMessages.h"

@@ -332,6 +332,28 @@ TEST(LoadingLoop, NoPathsNoDialog)
     EXPECT_TRUE(progress.dialogs.empty());
 }
 
+// A stop (the program asked to end) comes while the dialog is updated: the file about to be
+// loaded is not, and nobody is asked whether to cancel.
+TEST(LoadingLoop, AStopEndsTheLoopBeforeTheNextFileWithoutAQuestion)
+{
+    for (const size_t stopAfter : {size_t{0}, size_t{3}, size_t{5}})
+    {
+        qvtest::ProgressRecorder progress;
+        qvtest::MessageRecorder messages;
+        size_t loaded = 0;
+        LoadingLoopOptions options;
+        options.now = SteppingClock(kLoadingUpdateInterval);
+        options.stopped = [&] { return loaded == stopAfter; };
+        const size_t count = RunLoadingLoop(
+            Paths(5), [&](const wxString&) { ++loaded; }, options);
+        EXPECT_EQ(count, stopAfter) << stopAfter;
+        EXPECT_EQ(loaded, stopAfter) << stopAfter;
+        EXPECT_TRUE(messages.Messages().empty()) << stopAfter;
+        ASSERT_EQ(progress.dialogs.size(), 1u);
+        EXPECT_EQ(progress.dialogs[0]->calls.back(), "gone");
+    }
+}
+
 TEST(LoadingLoop, CancelIsConfirmedOrTakenBack)
 {
     struct Case

@@ -249,6 +249,64 @@ TEST(FrameLayout, LoadsOnlyValuesTheManagerCanLayOut)
             << c.field << "=" << c.value;
 }
 
+struct HandedCase
+{
+    const char* name;
+    const char* stored;
+    const char* handed; // what the manager is handed; empty: the layout is not loaded
+};
+
+// What the manager is handed of a loadable layout: each pane's last part, the first size of
+// each dock a pane lies in and the first maximized part, in their stored order and with their
+// escapes; nothing after the first empty part.
+TEST(FrameLayout, HandsTheManagerOnlyThePartsThatDecideTheLayout)
+{
+    const HandedCase cases[] = {
+        {"AsStored", "layout2|name=A;dir=2|name=B;dir=5|dock_size(2,0,0)=250|",
+         "layout2|name=A;dir=2|name=B;dir=5|dock_size(2,0,0)=250|"},
+        {"LastPartOfAPane", "layout2|name=A;dir=1|name=B;dir=5|name=A;dir=2|",
+         "layout2|name=B;dir=5|name=A;dir=2|"},
+        {"UnknownPaneLeftOut", "layout2|name=A|name=Z;dir=3|name=B|", "layout2|name=A|name=B|"},
+        {"FirstMaximizedPartKept", "layout2|name=Z;state=65536|name=Y;state=65536|name=A|name=B|",
+         "layout2|name=Z;state=65536|name=A|name=B|"},
+        {"FirstSizeOfAPanesDock",
+         "layout2|dock_size(4,0,0)=10|dock_size(4,0,0)=20|dock_size(3,0,0)=30|name=A|"
+         "name=B;dir=3;row=1|dock_size(3,0,1)=40|",
+         "layout2|dock_size(4,0,0)=10|name=A|name=B;dir=3;row=1|dock_size(3,0,1)=40|"},
+        {"EscapesKept", "layout2|name=A;caption=x\\|y\\;z|name=B|",
+         "layout2|name=A;caption=x\\|y\\;z|name=B|"},
+        {"NothingAfterAnEmptyPart", "layout2|name=A|name=B|  |name=A;dir=2|",
+         "layout2|name=A|name=B|"},
+        {"APaneMissing", "layout2|name=A|name=Z|", ""},
+        {"ABadValueAmongRepeats", "layout2|name=A|name=B|name=A;row=64|name=A|", ""},
+    };
+    const std::vector<wxString> panes = {"A", "B"};
+    for (const HandedCase& c : cases)
+    {
+        EXPECT_EQ(LoadableLayout(c.stored, panes), c.handed) << c.name;
+        EXPECT_EQ(IsLayoutForPanes(c.stored, panes), *c.handed != '\0') << c.name;
+    }
+}
+
+// The stored layout with its parts repeated thousands of times is handed over as the stored
+// text once: its docks from the first repetition, its panes from the last.
+TEST(FrameLayout, RepeatedPartsAreHandedOverOnce)
+{
+    const std::vector<wxString> panes = {"Media Player", "Output Settings", "Content",
+                                         "Quick File Explorer", "Information"};
+    const wxString stored = LayoutWith("state", "6292988");
+    EXPECT_EQ(LoadableLayout(stored, panes), stored);
+
+    const wxString parts = stored.Mid(wxString("layout2|").length());
+    wxString repeated = "layout2|";
+    for (int i = 0; i < 5000; ++i)
+        repeated += parts;
+    const wxString docks = "dock_size(2,0,0)=250|dock_size(5,0,0)=300|dock_size(4,0,0)=300|";
+    ASSERT_TRUE(parts.EndsWith(docks));
+    EXPECT_EQ(LoadableLayout(repeated, panes),
+              "layout2|" + docks + parts.Left(parts.length() - docks.length()));
+}
+
 // ---- the single-instance lock
 
 TEST(InstanceLock, RuntimeFolderFirst)

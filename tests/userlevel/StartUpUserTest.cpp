@@ -1,8 +1,9 @@
-// Both programs at the edges of their start-up and shut-down: a termination request (a logout)
-// while they sit idle, and settings, archives and list files that name what no editor of ours
-// writes. The real programs of this build tree, under their own X server with openbox; every
-// wait has a time limit, and what is judged is what a user sees: the window, its place on the
-// screen, the boxes, the settings file after exit and the exit status.
+// Both programs at the edges of their start-up and shut-down: a termination request (a logout's
+// TERM, a closed terminal's HUP) while they sit idle, while they start and while a long list
+// loads, and settings, archives and list files that name what no editor of ours writes. The real
+// programs of this build tree, under their own X server with openbox; every wait has a time limit,
+// and what is judged is what a user sees: the window, its place on the screen, the boxes, the
+// settings file after exit and the exit status.
 #include "tests/userlevel/ProgramUserTest.h"
 
 #include <sys/stat.h>
@@ -102,6 +103,7 @@ struct IdleCase
     const Edition* edition;
     // Prepares the program folder before the start.
     std::function<void(const fs::path& programFolder)> prepare;
+    int signal = SIGTERM;
 };
 
 void PrintTo(const IdleCase& idle, std::ostream* os)
@@ -118,14 +120,16 @@ const IdleCase kIdleCases[] = {
          qvtest::WriteBytes(folder / "Quorvex.cfg",
                             SettingsWith({{"layout", FullLayout(kFloatedAndClosedState)}}));
      }},
+    {"FullTerminalClosed", &kFull, [](const fs::path&) {}, SIGHUP},
+    {"ExpressTerminalClosed", &kExpress, [](const fs::path&) {}, SIGHUP},
 };
 
 class IdleTerminationTest : public StartUpUserTest, public testing::WithParamInterface<IdleCase>
 {
 };
 
-// A logout sends TERM to a program that has long been waiting for input: it ends at once, and
-// as a close does, writing its settings.
+// A logout sends TERM (a closed terminal HUP) to a program that has long been waiting for
+// input: it ends at once, and as a close does, writing its settings.
 TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
 {
     NewSession();
@@ -136,7 +140,7 @@ TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
     ASSERT_TRUE(WaitFor([&] { return WaitsWithoutTimeOut(process->Pid()); }, 60s))
         << "the program never settled";
 
-    ASSERT_EQ(::kill(process->Pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(process->Pid(), idle.signal), 0);
     const ExitInfo exit = process->WaitExit(30s);
     EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*process);
     EXPECT_EQ(SanitizerReports(process->Err()), std::vector<std::string>{})
@@ -150,6 +154,133 @@ TEST_P(IdleTerminationTest, EndsAtOnceAndWritesItsSettings)
 
 INSTANTIATE_TEST_SUITE_P(Programs, IdleTerminationTest, testing::ValuesIn(kIdleCases),
                          [](const testing::TestParamInfo<IdleCase>& instance)
+                         { return std::string(instance.param.name); });
+
+// ---- a termination request while the program starts
+
+// A layout naming the full edition's panes as it stores them, each part repeated many times
+// over, as a settings file grown by hand or by another tool may hold it: reading it is the
+// longest step of the start-up that the splash shows.
+std::string RepeatedLayout(int times)
+{
+    const std::string stored = FullLayout(kDockedState);
+    const std::string parts = stored.substr(std::string("layout2|").size());
+    std::string layout = "layout2|";
+    layout.reserve(parts.size() * static_cast<size_t>(times) + 8);
+    for (int i = 0; i < times; ++i)
+        layout += parts;
+    return layout;
+}
+
+struct StartingCase
+{
+    const char* name;
+    const Edition* edition;
+    int signal;
+};
+
+void PrintTo(const StartingCase& starting, std::ostream* os)
+{
+    *os << starting.name;
+}
+
+const StartingCase kStartingCases[] = {
+    {"FullLogout", &kFull, SIGTERM},
+    {"FullTerminalClosed", &kFull, SIGHUP},
+    {"ExpressTerminalClosed", &kExpress, SIGHUP},
+};
+
+class StartingTerminationTest : public StartUpUserTest,
+                                public testing::WithParamInterface<StartingCase>
+{
+};
+
+// The request comes while the splash shows and the settings are read (the program is held
+// still there while the test sends it, so it cannot have got further): the program goes on to
+// its window and its loop, then ends as on a request at any other time, with status 0 and its
+// settings written, keeping what the file held.
+TEST_P(StartingTerminationTest, IsHonouredOnceTheLoopRunsAndTheSettingsAreWritten)
+{
+    NewSession();
+    const StartingCase& starting = GetParam();
+    const Edition& edition = *starting.edition;
+    const std::string outFolder = (m_session->Work() / "out").string();
+    fs::create_directories(outFolder);
+    qvtest::WriteBytes(Settings(edition), SettingsWith({{"layout", RepeatedLayout(6000)},
+                                                        {"outfolder", outFolder},
+                                                        {"profile", "RealVideo 176x144 64K"}}));
+
+    Process& process = m_session->Start(edition.program);
+    ASSERT_TRUE(process.Started()) << process.StartError();
+    // The splash: the program's only window before its main one.
+    ASSERT_TRUE(X().WaitForWindow("", process.Pid(), 90s)) << UserSession::Output(process);
+    ASSERT_EQ(::kill(process.Pid(), SIGSTOP), 0);
+    const bool mainWindowShown = !X().Windows(edition.title, process.Pid(), Kind::Normal).empty();
+    ASSERT_EQ(::kill(process.Pid(), starting.signal), 0);
+    ASSERT_EQ(::kill(process.Pid(), SIGCONT), 0);
+    ASSERT_FALSE(mainWindowShown) << "the start-up was over before the request was sent";
+
+    const ExitInfo exit = process.WaitExit(90s);
+    EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(process);
+    EXPECT_EQ(SanitizerReports(process.Err()), std::vector<std::string>{})
+        << UserSession::Output(process);
+    const auto settings = ReadSettings(Settings(edition));
+    EXPECT_EQ(Value(settings, "outfolder"), outFolder);
+    EXPECT_FALSE(Value(settings, "width").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StartingTerminationTest, testing::ValuesIn(kStartingCases),
+                         [](const testing::TestParamInfo<StartingCase>& instance)
+                         { return std::string(instance.param.name); });
+
+// ---- a termination request while a long list loads
+
+class LoadingTerminationTest : public StartUpUserTest,
+                               public testing::WithParamInterface<StartingCase>
+{
+};
+
+// A list of twenty thousand entries (one short clip named over and over) loads behind its
+// progress dialog when the request comes: loading stops, no "files were added" box waits for
+// anyone, and the program ends with status 0 and its settings written.
+TEST_P(LoadingTerminationTest, StopsLoadingLeavesNoBoxAndWritesTheSettings)
+{
+    NewSession();
+    const StartingCase& loading = GetParam();
+    const Edition& edition = *loading.edition;
+    const fs::path clip = m_session->Work() / "clip.mkv";
+    ASSERT_TRUE(e2e::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5:duration=0.4",
+                                "-c:v", "mpeg4", clip.string()}));
+    std::string list;
+    for (int i = 0; i < 20000; ++i)
+        list += clip.string() + "\r\n";
+    const fs::path mlt = m_session->Work() / "long list.mlt";
+    qvtest::WriteBytes(mlt, list);
+
+    auto [process, window] = Start(edition.program, edition.title);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(X().KeysUntilDialog(window, {"ctrl+o"}, "^Open list file$", process->Pid()))
+        << UserSession::Output(*process);
+    ASSERT_TRUE(X().ChooseInFileChooser("^Open list file$", mlt, process->Pid()))
+        << UserSession::Output(*process);
+    // The progress dialog.
+    ASSERT_TRUE(X().WaitForWindow(kBoxTitle, process->Pid(), 60s, {}, Kind::Dialog))
+        << UserSession::Output(*process);
+
+    ASSERT_EQ(::kill(process->Pid(), loading.signal), 0);
+    const ExitInfo exit = process->WaitExit(90s);
+    EXPECT_TRUE(exit.Ok()) << exit << "; boxes left: "
+                           << X().Windows(kBoxTitle, process->Pid(), Kind::Box).size() << "; "
+                           << UserSession::Output(*process);
+    EXPECT_EQ(SanitizerReports(process->Err()), std::vector<std::string>{})
+        << UserSession::Output(*process);
+    EXPECT_FALSE(Value(ReadSettings(Settings(edition)), "width").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LoadingTerminationTest,
+                         testing::Values(StartingCase{"FullLogout", &kFull, SIGTERM},
+                                         StartingCase{"ExpressTerminalClosed", &kExpress, SIGHUP}),
+                         [](const testing::TestParamInfo<StartingCase>& instance)
                          { return std::string(instance.param.name); });
 
 // ---- stored settings that no close of ours writes

@@ -164,11 +164,19 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A group of its own, so that ending it ends whatever it started too.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
+    // Started as a desktop session starts a program, even from a runner that ignores the
+    // termination signals (nohup).
+    sigset_t terminations;
+    sigemptyset(&terminations);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&terminations, signal);
+    posix_spawnattr_setsigdefault(&attributes, &terminations);
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env = environment;
