@@ -153,6 +153,8 @@ TEST_F(QConvertTimingTest, VariableRatePicturesLandAtTheirTimes)
 
     const std::vector<OutputFrame> frames = Frames(output);
     ASSERT_NEAR(double(frames.size()), video * kOutputRate, 1);
+    // Within a frame: a picture of the slow stretch stands for one nominal frame, and the
+    // transform fills the gap after it with the next picture.
     for (size_t i = 0; i < std::size(kStretches); ++i)
     {
         const auto first = std::find_if(frames.begin(), frames.end(), [&](const OutputFrame& f)
