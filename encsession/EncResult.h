@@ -34,6 +34,11 @@ inline constexpr HRESULT ENC_E_DISK_QUOTA_EXCEEDED = static_cast<HRESULT>(0x8007
 // A text with a character that has no narrow form.
 inline constexpr HRESULT ENC_E_NO_UNICODE_TRANSLATION = static_cast<HRESULT>(0x80070459u);
 
+// A picture whose packet does not fit the muxer's limit even at the coarsest quality and
+// fewest details (HRESULT_FROM_WIN32 of ERROR_BUFFER_OVERFLOW, whose number the plug-in
+// reports as EMSGSIZE: see kSystemResults).
+inline constexpr HRESULT ENC_E_FRAME_TOO_LARGE = static_cast<HRESULT>(0x8007006Fu);
+
 inline constexpr bool EncSucceeded(HRESULT hr)
 {
     return hr >= 0;
@@ -54,6 +59,7 @@ inline constexpr SystemResult kSystemResults[] = {
     {EPERM, E_ACCESSDENIED},      {ENOENT, ENC_E_PATH_NOT_FOUND},      {EIO, ENC_E_WRITE_FAULT},
     {EACCES, E_ACCESSDENIED},     {EFBIG, ENC_E_FILE_TOO_LARGE},       {ENOSPC, ENC_E_DISK_FULL},
     {EROFS, ENC_E_WRITE_PROTECT}, {EDQUOT, ENC_E_DISK_QUOTA_EXCEEDED},
+    {EMSGSIZE, ENC_E_FRAME_TOO_LARGE},
 };
 // Any other error number: a code of our own (customer bit set) with the number in its low
 // 16 bits.

@@ -20,8 +20,6 @@ namespace encsession
 namespace
 {
 
-// The rm muxer refuses packets above 65535 bytes less its own headers.
-constexpr int kMaxPacketBytes = 65000;
 // A fresh encoder's rate control knows nothing of the picture: it starts at fine quantisers,
 // spends its buffer on the first frames and only then finds its level. Every segment began
 // with a burst of sharp frames, 7 dB above the rest, visible every few seconds; and where the
@@ -257,8 +255,10 @@ public:
                 return E_OUTOFMEMORY;
             if (avcodec_receive_packet(encoder_.get(), packet.get()) != 0)
                 return S_OK;
-            if (packet->size <= kMaxPacketBytes)
-                made_.push_back(std::move(packet));
+            // The frame is behind the encoder: it cannot be coded again.
+            if (!Fits(*packet))
+                return ENC_E_FRAME_TOO_LARGE;
+            made_.push_back(std::move(packet));
         }
     }
 
@@ -286,7 +286,7 @@ private:
                 return E_OUTOFMEMORY;
             if (avcodec_receive_packet(encoder_.get(), packet.get()) != 0)
                 return S_OK;
-            if (packet->size <= kMaxPacketBytes)
+            if (Fits(*packet))
             {
                 size_t size = 0;
                 const uint8_t* stats =
@@ -306,13 +306,16 @@ private:
             // frame may follow.
             forceKeyFrame_ = true;
             if (lastChance)
-                continue;
+                return ENC_E_FRAME_TOO_LARGE;
             FramePtr plain = LowDetailCopy(*picture);
             if (!plain)
                 return E_OUTOFMEMORY;
             return Encode(plain.get(), true);
         }
     }
+
+    // What the muxer takes; a packet above it may not reach the file.
+    bool Fits(const AVPacket& packet) const { return packet.size <= settings_.maxPacketBytes; }
 
     FramePtr NewPicture()
     {
@@ -904,6 +907,9 @@ HRESULT SegmentEncoder::Finish()
         thread.join();
     lock.lock();
     last_.reset();
+    // The muxer times pictures by counting packets: one missing moves every later picture.
+    if (EncSucceeded(failure_) && delivered_ != framesHandedOver_)
+        failure_ = E_FAIL;
     return failure_;
 }
 

@@ -60,6 +60,9 @@ struct VideoEncoderSettings
     int bufferBits = 0;      // rate-control buffer: it bounds every frame's size
     int gopSize = 1;
     int flags = 0; // AV_CODEC_FLAG_*
+    // The largest packet the muxer takes: the rm muxer refuses packets above 65535 bytes less
+    // its own headers.
+    int maxPacketBytes = 65000;
 };
 
 // Encodes a picture stream on worker threads. The stream is cut into segments that each begin
@@ -67,6 +70,11 @@ struct VideoEncoderSettings
 // and a bit rate planned from what earlier segments spent, and its packets reach the sink in
 // stream order, one at a time, from whichever thread made them ready. Pictures handed over and
 // not yet encoded count against the plan's budget: Submit waits while it is spent.
+//
+// Every frame handed over becomes exactly one packet. A frame whose packet does not fit the
+// muxer's limit is coded again as a blocky copy; one that does not fit even so fails the
+// stream with ENC_E_FRAME_TOO_LARGE, so the muxer, which times pictures by counting them,
+// never loses one.
 //
 // Submit, Repeat, Finish and Abandon are called from one thread at a time (the job's); the
 // sink is called from the worker threads only.
@@ -100,7 +108,7 @@ public:
     HRESULT Repeat(int64_t copies);
 
     // Encodes what is waiting, gives the sink every packet and ends the threads; later calls
-    // repeat the result.
+    // repeat the result. Fails when the sink did not get one packet for every frame.
     HRESULT Finish();
 
     // Drops what waits and stops the workers; Finish then returns at once.

@@ -34,6 +34,10 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
     // A filter that got nothing of the file to pass on says so with "no data".
     if (cause.error == ENODATA)
         return "Nothing was converted: the file has no picture or sound in the range to convert.";
+    // The muxer's packet limit, which a picture outgrew even at the coarsest quality.
+    if (cause.error == EMSGSIZE && cause.senderKind == MM_FILTER_MUXER)
+        return "Writing the output file failed: a picture does not fit into one packet of the "
+               "output format, even at the lowest quality.";
     const wxString system = wxSysErrorMsgStr(static_cast<unsigned long>(cause.error));
     switch (cause.senderKind)
     {

@@ -1,26 +1,11 @@
 #include "plugins/decoder/FrameReader.h"
 
-#include <sched.h>
-
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace
 {
-// A stream whose packets keep failing this many times in a row cannot go on.
-constexpr int kMaxFailedPackets = 200;
 constexpr int kMaxReadErrors = 64;
-
-// The cores this process may run on.
-unsigned UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 } // namespace
 
 bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Stream& audio)
@@ -34,7 +19,8 @@ bool CFrameReader::Start(AVFormatContext* format, const Stream& video, const Str
     for (int stream : {kVideo, kAudio})
     {
         m_wanted[stream] = m_streams[stream].wanted && m_streams[stream].codec;
-        m_failedPackets[stream] = 0;
+        m_sendErrors[stream] = 0;
+        m_receiveErrors[stream] = 0;
     }
     if (!m_packet)
         m_packet.reset(av_packet_alloc());
@@ -67,10 +53,8 @@ void CFrameReader::Stop()
         m_stop = true;
     }
     m_changed.notify_all();
-    m_lanes.Interrupt();
     if (m_thread.joinable())
         m_thread.join();
-    m_lanes.Release();
     std::deque<Item> dropped;
     {
         std::lock_guard lock(m_mutex);
@@ -137,26 +121,6 @@ void CFrameReader::Main()
 
 CFrameReader::End CFrameReader::Read()
 {
-    m_inLanes = false;
-    if (m_wanted[kVideo])
-    {
-        const AVStream& stream = *m_format->streams[m_streams[kVideo].index];
-        const CPictureLanes::Plan plan = CPictureLanes::PlanFor(*stream.codecpar, UsableCores());
-        m_inLanes = plan.lanes > 1 &&
-                    m_lanes.Start(stream, plan,
-                                  [this](FramePtr picture)
-                                  {
-                                      Item item;
-                                      item.frame = std::move(picture);
-                                      item.stream = kVideo;
-                                      return Post(std::move(item));
-                                  });
-    }
-    struct LanesStop
-    {
-        CPictureLanes& lanes;
-        ~LanesStop() { lanes.Stop(); }
-    } lanesStop{m_lanes};
     int readErrors = 0;
     for (;;)
     {
@@ -173,17 +137,9 @@ CFrameReader::End CFrameReader::Read()
             AVIOContext* io = m_format->pb;
             if (read == AVERROR_EOF || (io && avio_feof(io)))
             {
-                if (m_inLanes && m_wanted[kVideo])
-                {
-                    const CPictureLanes::Result result = m_lanes.Finish();
-                    if (result == CPictureLanes::Result::Failed)
-                        return End::Failed;
-                    if (result == CPictureLanes::Result::Stop)
-                        return End::None;
-                }
                 for (int stream : {kVideo, kAudio})
                 {
-                    if (!m_wanted[stream] || (stream == kVideo && m_inLanes))
+                    if (!m_wanted[stream])
                         continue;
                     const Flow flow = Decode(stream, nullptr);
                     if (flow == Flow::Stop)
@@ -205,15 +161,8 @@ CFrameReader::End CFrameReader::Read()
         else if (m_packet->stream_index == m_streams[kAudio].index)
             stream = kAudio;
         Flow flow = Flow::Continue;
-        if (stream == kVideo && m_inLanes)
-        {
-            if (m_wanted[kVideo])
-                flow = FeedLanes();
-        }
-        else if (stream >= 0 && m_wanted[stream])
-        {
+        if (stream >= 0 && m_wanted[stream])
             flow = Decode(stream, m_packet.get());
-        }
         av_packet_unref(m_packet.get());
         if (flow == Flow::Stop)
             return End::None;
@@ -222,23 +171,15 @@ CFrameReader::End CFrameReader::Read()
     }
 }
 
-CFrameReader::Flow CFrameReader::FeedLanes()
+CFrameReader::Flow CFrameReader::DecoderFailed(int stream, int result, bool sending)
 {
-    PacketPtr packet(av_packet_alloc());
-    if (!packet)
+    // A broken packet or picture is skipped; a decoder out of memory, or one that keeps
+    // failing, cannot go on.
+    int& inARow = sending ? m_sendErrors[stream] : m_receiveErrors[stream];
+    const int limit = sending ? kMaxSendErrors : kMaxReceiveErrors;
+    if (result == AVERROR(ENOMEM) || ++inARow > limit)
         return Flow::Failed;
-    av_packet_move_ref(packet.get(), m_packet.get());
-    // The lanes stop only with the reader: Post, their sink, refuses a picture only then.
-    switch (m_lanes.Feed(std::move(packet)))
-    {
-    case CPictureLanes::Result::Continue:
-        return Flow::Continue;
-    case CPictureLanes::Result::Failed:
-        return Flow::Failed;
-    case CPictureLanes::Result::Stop:
-        break;
-    }
-    return Flow::Stop;
+    return Flow::Continue;
 }
 
 CFrameReader::Flow CFrameReader::Decode(int stream, const AVPacket* packet)
@@ -253,12 +194,7 @@ CFrameReader::Flow CFrameReader::Decode(int stream, const AVPacket* packet)
         result = avcodec_send_packet(codec, packet);
     }
     if (result < 0 && result != AVERROR_EOF)
-    {
-        // A broken packet is skipped; only a decoder that cannot go on ends the stream.
-        if (result == AVERROR(ENOMEM) || ++m_failedPackets[stream] > kMaxFailedPackets)
-            return Flow::Failed;
-        return Flow::Continue;
-    }
+        return DecoderFailed(stream, result, true);
     return ReceiveFrames(stream);
 }
 
@@ -274,12 +210,9 @@ CFrameReader::Flow CFrameReader::ReceiveFrames(int stream)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return Flow::Continue;
         if (result < 0)
-        {
-            if (result == AVERROR(ENOMEM) || ++m_failedPackets[stream] > kMaxFailedPackets)
-                return Flow::Failed;
-            return Flow::Continue;
-        }
-        m_failedPackets[stream] = 0;
+            return DecoderFailed(stream, result, false);
+        m_sendErrors[stream] = 0;
+        m_receiveErrors[stream] = 0;
         Item item;
         item.frame = std::move(m_frame);
         item.stream = stream;

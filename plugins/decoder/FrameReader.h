@@ -4,11 +4,8 @@
 // encoding) instead of adding to it. Each stream's frames come out in the order its decoder
 // made them; the streaming thread keeps every decision about times, ranges and the receivers,
 // and lays the pictures out as samples carry them. The reader's thread sets the conversion's
-// pace (it feeds the picture decoder's threads), so it does nothing else. Where the picture
-// stream allows, its refresh intervals are decoded side by side (CPictureLanes), and the
-// reader only hands them the packets.
+// pace (it feeds the picture decoder's threads), so it does nothing else.
 
-#include "plugins/decoder/PictureLanes.h"
 #include "plugins/media/FFUtil.h"
 
 #include <atomic>
@@ -29,6 +26,10 @@ public:
     // picture and are small; they have a limit of their own, so they never hold up a picture.
     static constexpr size_t kPicturesAhead = 8;
     static constexpr size_t kSoundAhead = 64;
+    // A stream whose decoder fails this many times in a row, packets refused and frames that
+    // did not decode counted apart, cannot go on; a frame that decodes starts both afresh.
+    static constexpr int kMaxSendErrors = 200;
+    static constexpr int kMaxReceiveErrors = 200;
 
     enum class End
     {
@@ -100,8 +101,8 @@ private:
     void Main();
     End Read();
     Flow Decode(int stream, const AVPacket* packet);
-    // Hands the packet read to the lanes.
-    Flow FeedLanes();
+    // A decoder call that failed with `result`: go on (the packet or frame is skipped) or fail.
+    Flow DecoderFailed(int stream, int result, bool sending);
     Flow ReceiveFrames(int stream);
     // Waits for room; false when asked to stop.
     bool Post(Item item);
@@ -118,14 +119,11 @@ private:
     bool m_finished = false; // the thread has ended with m_end
     End m_end = End::None;
 
-    // Started, fed and stopped by the reader's thread; its decoders closed by Stop.
-    CPictureLanes m_lanes;
-
     // Reader thread only, set before it starts.
     AVFormatContext* m_format = nullptr;
-    bool m_inLanes = false; // the pictures are decoded in lanes
     Stream m_streams[2];
-    int m_failedPackets[2] = {0, 0};
+    int m_sendErrors[2] = {0, 0};    // in a row, per stream
+    int m_receiveErrors[2] = {0, 0}; // in a row, per stream
     PacketPtr m_packet;
     FramePtr m_frame;
     std::atomic<bool> m_wanted[2] = {false, false};

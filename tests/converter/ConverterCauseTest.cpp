@@ -163,6 +163,22 @@ TEST_F(ConverterCauseTest, AJobThatGotNothingSaysNothingWasConverted)
               "Nothing was converted: the file has no picture or sound in the range to convert.");
 }
 
+// A muxer whose packet limit a picture outgrew says so, not "message too long".
+TEST_F(ConverterCauseTest, APictureTooLargeForTheMuxerSaysSo)
+{
+    m_muxer.m_fails = CauseMuxer::Fails::Streaming;
+    m_muxer.m_cause = EMSGSIZE;
+    auto file = MakeFile("clip.syn", "duration_ms=200\n");
+    Start();
+
+    EXPECT_EQ(m_converter.Convert(file.get()), 0);
+    ASSERT_TRUE(m_listener.WaitFinished(1));
+    EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
+    EXPECT_EQ(Text(file->errorText), "Writing the output file failed: a picture does not fit "
+                                     "into one packet of the output format, even at the lowest "
+                                     "quality.");
+}
+
 TEST_F(ConverterCauseTest, ACauseBelongsToItsJobOnly)
 {
     m_muxer.m_fails = CauseMuxer::Fails::Run;

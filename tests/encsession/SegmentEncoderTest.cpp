@@ -14,6 +14,7 @@ extern "C"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -440,6 +441,78 @@ TEST_F(SegmentEncoderTest, AbandonDropsWhatWaits)
     EXPECT_LT(KeptPackets().size(), 40u + 1);
     EXPECT_EQ(alive_.load(), 0);
 }
+
+struct PacketLimitCase
+{
+    const char* name;
+    // The muxer's limit, from the largest and the smallest key frame a run without one made.
+    int (*limit)(int largest, int smallestKey);
+    HRESULT result;
+};
+
+void PrintTo(const PacketLimitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SegmentEncoderPacketLimit : public SegmentEncoderTest,
+                                  public testing::WithParamInterface<PacketLimitCase>
+{
+};
+
+// Every frame is one packet within the muxer's limit: one that does not fit is coded again as a
+// blocky copy, and one that does not fit even so fails the stream; none is left out, since
+// the muxer would then show every later picture a frame early.
+TEST_P(SegmentEncoderPacketLimit, EveryFrameIsOnePacketWithinTheLimitOrTheStreamFails)
+{
+    constexpr int kFrames = 30;
+    int largest = 0;
+    int smallestKey = INT_MAX;
+    ASSERT_EQ(Open(Settings(), Plan(10, 2, 8)), S_OK);
+    ASSERT_EQ(SubmitPictures(0, kFrames, true), S_OK);
+    ASSERT_EQ(encoder_->Finish(), S_OK);
+    for (const Kept& kept : KeptPackets())
+    {
+        largest = std::max(largest, kept.size);
+        if (kept.key)
+            smallestKey = std::min(smallestKey, kept.size);
+    }
+    ASSERT_EQ(KeptPackets().size(), size_t(kFrames));
+    encoder_.reset();
+    avcodec_parameters_free(&parameters_);
+    kept_.clear();
+
+    const PacketLimitCase& c = GetParam();
+    VideoEncoderSettings settings = Settings();
+    settings.maxPacketBytes = c.limit(largest, smallestKey);
+    ASSERT_EQ(Open(settings, Plan(10, 2, 8)), S_OK);
+    HRESULT result = SubmitPictures(0, kFrames, true);
+    const HRESULT finished = encoder_->Finish();
+    if (EncSucceeded(result))
+        result = finished;
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(finished, c.result) << "the failure is the stream's";
+    const std::vector<Kept> kept = KeptPackets();
+    for (const Kept& packet : kept)
+        EXPECT_LE(packet.size, settings.maxPacketBytes);
+    if (EncSucceeded(c.result))
+    {
+        EXPECT_EQ(kept.size(), size_t(kFrames));
+    }
+    encoder_.reset();
+    EXPECT_EQ(alive_.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SegmentEncoderPacketLimit,
+    testing::Values(
+        PacketLimitCase{"EveryPacketFits", [](int largest, int) { return largest; }, S_OK},
+        // Grainy key frames outgrow it; their blocky copies fit.
+        PacketLimitCase{"KeyFramesCodedAgain", [](int, int smallestKey) { return smallestKey - 1; },
+                        S_OK},
+        PacketLimitCase{"NothingFits", [](int, int) { return 8; }, ENC_E_FRAME_TOO_LARGE}),
+    [](const testing::TestParamInfo<PacketLimitCase>& instance)
+    { return std::string(instance.param.name); });
 
 struct AverageCase
 {

@@ -35,6 +35,8 @@ TEST(EncResultTest, SystemErrorsTravelAsResultsAndBack)
         {ENOENT, static_cast<HRESULT>(0x80070003u)}, {EROFS, static_cast<HRESULT>(0x80070013u)},
         {EIO, static_cast<HRESULT>(0x8007001Du)},    {EFBIG, static_cast<HRESULT>(0x800700DFu)},
         {EDQUOT, static_cast<HRESULT>(0x8007050Fu)}, {ENOTDIR, static_cast<HRESULT>(0xA0E50014u)},
+        // A picture too large for the muxer's packet, as the plug-in then reports it.
+        {EMSGSIZE, static_cast<HRESULT>(0x8007006Fu)},
     };
     for (const ResultCase& c : cases)
     {

@@ -636,6 +636,18 @@ TEST_F(DecoderOutputTest, ReceiverThatThrowsIsReportedByTheSource)
     EXPECT_EQ(m_sink.EndCount(MM_MAJOR_VIDEO), 0);
 }
 
+// A picture stream whose every packet the decoder refuses ends the run with the source's
+// failure once the errors in a row pass their limit; the reader does not go on for ever.
+TEST_F(DecoderOutputTest, ADecoderThatKeepsFailingFailsTheStream)
+{
+    ASSERT_EQ(Start("damaged.mp4"), 0);
+    ASSERT_TRUE(m_signal.WaitUntil(
+        [this] { return m_graph.Has(MM_FILTER_SOURCE, MM_NOTIFY_STREAM_ERROR); }));
+    EXPECT_EQ(Decoder()->Stop(), 0);
+    std::lock_guard lock(m_sink.m_mutex);
+    EXPECT_TRUE(m_sink.m_videoSamples.empty());
+}
+
 // How far each stream of one run went.
 struct StreamEnds
 {
