@@ -82,11 +82,23 @@ public:
     void SetChecked(long row, bool checked);
     // The percentage done of the current row; other rows are ignored.
     void SetProgress(double value, int row);
+    // Gives "Source File" the rest of the client width; where that is less than
+    // MinSourceWidth, the size, duration and time columns give up width so that "Source File"
+    // and "Status" stay in view.
     void FitSourceColumn();
     void CreateImageList(int size);
-    // The narrowest "Source File" column FitSourceColumn gives: a file name's worth of
-    // characters. Below it the list scrolls sideways.
+    // The narrowest "Source File" column FitSourceColumn gives while other columns can yield:
+    // a file name's worth of characters.
     int MinSourceWidth() const;
+    // The width a column takes at first: its heading and usual texts whole, in the header's
+    // and the list's fonts.
+    int DefaultWidth(int column) const;
+    // The width a column has when the list is wide enough: set by the user or the settings,
+    // the fitted width for "Source File".
+    int WantedWidth(int column) const;
+    void SetWantedWidth(int column, int width);
+    // Sets a cell's text and widens its column (not "Source File") to show it whole.
+    void ShowTextWhole(long row, int column, const wxString& text);
     // The column whose right divider is nearest to the mouse pointer, -1 for none.
     int HitTestDivider();
 
@@ -131,8 +143,8 @@ private:
     void QueueRowState(int state);
     bool IsRow(long row) const { return row >= 0 && row < GetItemCount(); }
     int64_t ElapsedMicros() const;
-    // The column width that shows the widest of the texts whole in the list's font.
-    template <size_t N> int WidthToShow(const char* const (&texts)[N]) const;
+    // The column width that shows the text whole in the list's font.
+    int TextWidth(const wxString& text) const;
     // Hidden while the columns fit the list, so none appears for a fitted "Source File"
     // column; shown when they reach beyond it.
     void ShowHorizontalScrollBarWhenNeeded();
@@ -143,6 +155,8 @@ private:
     int HitTestDividerAt(int x) const;
     bool OnHeaderMouse(wxMouseEvent& event);
 
+    // Each column's width when the list is wide enough (FitSourceColumn).
+    std::vector<int> m_wanted;
     wxTimer m_timer;
     int m_animFrame = kFirstBusyFrame;
     ListRowTimes m_times;

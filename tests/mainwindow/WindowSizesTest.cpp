@@ -1,5 +1,6 @@
 // Both editions' windows at the sizes they meet: at 800 by 600 and at their own size the list
-// shows its file names and states whole (scrolling sideways when it must), and a client area
+// shows its file names and states whole without scrolling sideways (at its own size every
+// column at its full width), and a client area
 // too small to lay anything out in (wxGTK hands a frame one as it first maps) leaves the panes
 // as they were, with no toolkit critical.
 
@@ -40,7 +41,7 @@ TYPED_TEST(WindowSizesTest, TheListShowsNamesAndStatesWholeAtEverySize)
         for (const char* clip : {"a.mp4", "b.mkv", "c.avi"})
             ASSERT_EQ(this->m_list->AddFile(Wx(FrameEnvironment::Clip(clip))), 0);
         exListCtrl* list = this->m_list->m_list;
-        list->SetItem(0, exListCtrl::kDurationColumn, "00:00:09<=>00:01:15");
+        list->ShowTextWhole(0, exListCtrl::kDurationColumn, "00:00:09<=>00:01:15");
         list->SetItem(1, exListCtrl::kStatusColumn, "Cancelled");
         // The rows are drawn once the list has laid them out, after its own idle time.
         ASSERT_TRUE(YieldUntil(
@@ -61,9 +62,14 @@ TYPED_TEST(WindowSizesTest, TheListShowsNamesAndStatesWholeAtEverySize)
         std::vector<int> widths;
         for (int column = 0; column < list->GetColumnCount(); ++column)
             widths.push_back(list->GetColumnWidth(column));
-        // The columns either fit, or the list offers to scroll to them.
-        EXPECT_TRUE(ListColumns::ColumnsFit(list->GetClientSize().x, widths) ||
-                    list->IsScrollbarShown(wxHORIZONTAL));
+        // Every column is in view, up to the status, with no sideways scrolling; at the
+        // window's own size none gives up width.
+        EXPECT_TRUE(ListColumns::ColumnsFit(list->GetClientSize().x, widths))
+            << testing::PrintToString(widths) << " in " << list->GetClientSize().x;
+        EXPECT_FALSE(list->IsScrollbarShown(wxHORIZONTAL));
+        if (size.width == 0)
+            for (int column = exListCtrl::kSizeColumn; column < list->GetColumnCount(); ++column)
+                EXPECT_GE(widths[column], list->DefaultWidth(column)) << column;
         KeepScreenshot(this->m_window, std::string(TypeParam::kName) + "-" + size.name);
 
         this->m_window->Close(true);
