@@ -57,8 +57,7 @@ std::vector<int> FitColumns(int clientWidth, const std::vector<int>& wanted, int
     {
         if (column == source)
             continue;
-        const bool yields =
-            std::find(yielding.begin(), yielding.end(), column) != yielding.end();
+        const bool yields = std::find(yielding.begin(), yielding.end(), column) != yielding.end();
         (yields ? yieldingWanted : fixed) += std::max(widths[column], 0);
     }
     const long long rest = clientWidth - fixed - yieldingWanted;

@@ -138,6 +138,7 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
         InsertColumn(column, heading, layout.format, kTickWidth);
     }
     m_wanted.assign(kColumnCount, 0);
+    m_textWidths.assign(kColumnCount, 0);
     for (int column = 0; column < kColumnCount; ++column)
     {
         m_wanted[column] = DefaultWidth(column);
@@ -402,10 +403,11 @@ void exListCtrl::ShowTextWhole(long row, int column, const wxString& text)
     SetItem(row, column, text);
     if (column == kSourceColumn || column <= kTickColumn || column >= int(m_wanted.size()))
         return;
+    // Widened for as long as the program runs, but not for the settings: the text may go.
     const int width = TextWidth(text);
-    if (width > m_wanted[column])
+    if (width > std::max(m_wanted[column], m_textWidths[column]))
     {
-        m_wanted[column] = width;
+        m_textWidths[column] = width;
         FitSourceColumn();
     }
 }
@@ -416,8 +418,11 @@ void exListCtrl::FitSourceColumn()
         return;
     // Rows and header share the client width; the vertical scroll bar lies outside it.
     const int client = GetClientSize().x;
+    std::vector<int> wanted = m_wanted;
+    for (size_t column = 0; column < wanted.size(); ++column)
+        wanted[column] = std::max(wanted[column], m_textWidths[column]);
     std::vector<int> widths =
-        ListColumns::FitColumns(client, m_wanted, kSourceColumn, MinSourceWidth(),
+        ListColumns::FitColumns(client, wanted, kSourceColumn, MinSourceWidth(),
                                 kSourceFloorChars * GetCharWidth(), kYieldingColumns);
     widths[kSourceColumn] =
         ListColumns::FittedWidth(client, widths, kSourceColumn, widths[kSourceColumn]);

@@ -97,7 +97,8 @@ public:
     // the fitted width for "Source File".
     int WantedWidth(int column) const;
     void SetWantedWidth(int column, int width);
-    // Sets a cell's text and widens its column (not "Source File") to show it whole.
+    // Sets a cell's text and widens its column (not "Source File") to show it whole while the
+    // program runs; the width stored in the settings stays the wanted one.
     void ShowTextWhole(long row, int column, const wxString& text);
     // The column whose right divider is nearest to the mouse pointer, -1 for none.
     int HitTestDivider();
@@ -157,6 +158,8 @@ private:
 
     // Each column's width when the list is wide enough (FitSourceColumn).
     std::vector<int> m_wanted;
+    // The widths the texts shown with ShowTextWhole need, where more than m_wanted.
+    std::vector<int> m_textWidths;
     wxTimer m_timer;
     int m_animFrame = kFirstBusyFrame;
     ListRowTimes m_times;

@@ -158,10 +158,14 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
         ASSERT_TRUE(m_list->GetColumn(column, item));
         EXPECT_EQ(item.GetText(), headings[column]);
         if (column == 0)
+        {
             EXPECT_EQ(item.GetWidth(), 20);
+        }
         else
+        {
             EXPECT_GE(item.GetWidth(), header->GetTextExtent(headings[column]).x + 10)
                 << headings[column];
+        }
         EXPECT_EQ(item.GetAlign(), formats[column]);
     }
     wxImageList* images = m_list->GetImageList(wxIMAGE_LIST_SMALL);
@@ -189,12 +193,12 @@ TEST_F(ListCtrlTest, TheNarrowColumnsShowTheirTextsWhole)
         int column;
         std::vector<const char*> texts;
     };
-    for (const Texts& c :
-         {Texts{exListCtrl::kSizeColumn, {"Not available", "1023.99 MB"}},
-          Texts{exListCtrl::kDurationColumn, {"01:00:00"}},
-          Texts{exListCtrl::kTimeUsedColumn, {"99:99:99"}},
-          Texts{exListCtrl::kTimeLeftColumn, {"99:99:99", "N/A"}},
-          Texts{exListCtrl::kStatusColumn, {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"}}})
+    for (const Texts& c : {Texts{exListCtrl::kSizeColumn, {"Not available", "1023.99 MB"}},
+                           Texts{exListCtrl::kDurationColumn, {"01:00:00"}},
+                           Texts{exListCtrl::kTimeUsedColumn, {"99:99:99"}},
+                           Texts{exListCtrl::kTimeLeftColumn, {"99:99:99", "N/A"}},
+                           Texts{exListCtrl::kStatusColumn,
+                                 {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"}}})
     {
         const int width = m_list->GetColumnWidth(c.column);
         for (const char* text : c.texts)
@@ -226,8 +230,8 @@ TEST_F(ListCtrlTest, ANarrowListKeepsTheSourceAndStatusInViewAndScrollsOnlyBelow
     const int minimum = m_list->MinSourceWidth();
     EXPECT_GE(minimum, m_list->GetTextExtent("Holiday 2024").x);
     const int others = OtherColumnsWidth();
-    const int tickAndStatus =
-        m_list->GetColumnWidth(exListCtrl::kTickColumn) + m_list->GetColumnWidth(exListCtrl::kStatusColumn);
+    const int tickAndStatus = m_list->GetColumnWidth(exListCtrl::kTickColumn) +
+                              m_list->GetColumnWidth(exListCtrl::kStatusColumn);
     std::vector<int> middle;
     for (int column = exListCtrl::kSizeColumn; column < exListCtrl::kStatusColumn; ++column)
         middle.push_back(m_list->GetColumnWidth(column));
@@ -239,16 +243,15 @@ TEST_F(ListCtrlTest, ANarrowListKeepsTheSourceAndStatusInViewAndScrollsOnlyBelow
         bool middleWhole; // the size, duration and time columns keep their widths
         bool scrolls;
     };
-    for (const Case& c : {Case{"wide", others + minimum + 200, minimum + 200, true, false},
-                          Case{"just wide enough", others + minimum, minimum, true, false},
-                          Case{"a little narrow", others + minimum - 40, minimum, false, false},
-                          Case{"only tick, source and status", tickAndStatus + minimum, minimum,
-                               false, false},
-                          Case{"narrower still", tickAndStatus + minimum - 30, minimum - 30,
-                               false, false},
-                          Case{"below a few characters",
-                               tickAndStatus + 2 * m_list->GetCharWidth(), 0, false, true},
-                          Case{"wide again", others + minimum + 50, minimum + 50, true, false}})
+    for (const Case& c :
+         {Case{"wide", others + minimum + 200, minimum + 200, true, false},
+          Case{"just wide enough", others + minimum, minimum, true, false},
+          Case{"a little narrow", others + minimum - 40, minimum, false, false},
+          Case{"only tick, source and status", tickAndStatus + minimum, minimum, false, false},
+          Case{"narrower still", tickAndStatus + minimum - 30, minimum - 30, false, false},
+          Case{"below a few characters", tickAndStatus + 2 * m_list->GetCharWidth(), 0, false,
+               true},
+          Case{"wide again", others + minimum + 50, minimum + 50, true, false}})
     {
         SCOPED_TRACE(c.name);
         const wxSize size(c.client, kListHeight);
@@ -256,19 +259,27 @@ TEST_F(ListCtrlTest, ANarrowListKeepsTheSourceAndStatusInViewAndScrollsOnlyBelow
         ASSERT_TRUE(YieldUntil([&] { return m_list->GetClientSize() == size; }));
         const int source = m_list->GetColumnWidth(exListCtrl::kSourceColumn);
         if (c.source > 0)
+        {
             EXPECT_EQ(source, c.source);
+        }
         else
+        {
             EXPECT_GE(source, 4 * m_list->GetCharWidth());
+        }
         int middleNow = 0;
         for (int column = exListCtrl::kSizeColumn; column < exListCtrl::kStatusColumn; ++column)
         {
             EXPECT_GE(m_list->GetColumnWidth(column), 0);
             if (c.middleWhole)
+            {
                 EXPECT_EQ(m_list->GetColumnWidth(column), middle[column - exListCtrl::kSizeColumn]);
+            }
             middleNow += m_list->GetColumnWidth(column);
         }
         if (!c.scrolls)
+        {
             EXPECT_EQ(Edge(exListCtrl::kStatusColumn), c.client) << "middle " << middleNow;
+        }
         EXPECT_EQ(m_list->IsScrollbarShown(wxHORIZONTAL), c.scrolls);
         // Scrolled as far right as it goes, the list shows the status of its rows whole.
         ASSERT_TRUE(RedrawNow(m_list));
@@ -582,9 +593,8 @@ TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
     {
         int x;
         bool resize;
-    } spots[] = {{20, false},          {21, false},     {Edge(1) - 30, false},
-                 {Edge(1), true},      {Edge(2), true}, {Edge(2) + 30, false},
-                 {18, false},          {total, false}};
+    } spots[] = {{20, false},     {21, false},           {Edge(1) - 30, false}, {Edge(1), true},
+                 {Edge(2), true}, {Edge(2) + 30, false}, {18, false},           {total, false}};
     for (const Spot& spot : spots)
     {
         ASSERT_TRUE(qvtest::MoveMouseTo(header, wxPoint(spot.x, 8)));

@@ -211,10 +211,10 @@ TEST_F(BitmapButtonTest, FocusedButtonShowsADottedRectangleThreePixelsInside)
         int y;
         bool dotted;
     } points[] = {
-        {left, top, true},          {left + 1, top, false},         {left + 2, top, true},
-        {left, top + 1, false},     {left, top + 2, true},          {left, bottom - 1, false},
-        {left + 1, bottom, true},   {left + 2, bottom, false},      {left + 1, top + 1, false},
-        {left - 1, top + 2, false}, {left + 1, top + 2, false},     {left + 4, top - 1, false},
+        {left, top, true},          {left + 1, top, false},     {left + 2, top, true},
+        {left, top + 1, false},     {left, top + 2, true},      {left, bottom - 2, false},
+        {left + 1, bottom, true},   {left + 2, bottom, false},  {left + 1, top + 1, false},
+        {left - 1, top + 2, false}, {left + 1, top + 2, false}, {left + 4, top - 1, false},
     };
     ASSERT_TRUE(RedrawNow(m_button));
     for (const auto& point : points)

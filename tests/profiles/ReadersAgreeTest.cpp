@@ -199,7 +199,8 @@ TEST_P(ShippedProfilesAgreeTest, BothReadersGiveTheSameSet)
     Compare(Wx(GetParam()), {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest, testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest,
+                         testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
                          [](const testing::TestParamInfo<std::string>& instance)
                          { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace
