@@ -392,7 +392,7 @@ int exListCtrl::WantedWidth(int column) const
 
 void exListCtrl::SetWantedWidth(int column, int width)
 {
-    if (column <= kTickColumn || column >= int(m_wanted.size()) || width < 0)
+    if (column < 0 || column >= int(m_wanted.size()) || width < 0)
         return;
     m_wanted[column] = width;
     SetColumnWidth(column, width);

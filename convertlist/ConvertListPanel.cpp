@@ -683,12 +683,7 @@ void CConvertListPanel::SetColumnWidths(const wxString& value)
     // Widths an earlier version chose by itself give way to those the list's font gives now.
     if (!IsFormerDefaultWidths(stored))
         for (const ColumnWidth& width : stored)
-        {
-            if (width.column == exListCtrl::kTickColumn)
-                m_list->SetColumnWidth(width.column, width.width);
-            else
-                m_list->SetWantedWidth(width.column, width.width);
-        }
+            m_list->SetWantedWidth(width.column, width.width);
     m_list->m_autoFit = true;
     m_list->FitSourceColumn();
 }
