@@ -153,10 +153,12 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     if (wxWindow* header = FindHeaderWindow())
         m_headerHook = std::make_unique<ListHeaderHook>(header, [this](wxMouseEvent& event)
                                                         { return OnHeaderMouse(event); });
+    GetTargetWindow()->Bind(wxEVT_PAINT, &exListCtrl::OnRowsPaint, this);
 }
 
 exListCtrl::~exListCtrl()
 {
+    GetTargetWindow()->Unbind(wxEVT_PAINT, &exListCtrl::OnRowsPaint, this);
     m_headerHook.reset();
     if (m_timer.IsRunning())
         m_timer.Stop();
@@ -457,6 +459,20 @@ wxWindow* exListCtrl::FindHeaderWindow() const
         if (child != GetTargetWindow())
             return child;
     return nullptr;
+}
+
+void exListCtrl::OnRowsPaint(wxPaintEvent& event)
+{
+    event.Skip();
+    // The generic list scrolls its rows sideways by the wheel without repainting the header,
+    // which then shows its headings where the rows were; it follows whenever the rows moved.
+    int viewX = 0;
+    GetViewStart(&viewX, nullptr);
+    if (viewX == m_headerViewX)
+        return;
+    m_headerViewX = viewX;
+    if (wxWindow* header = FindHeaderWindow())
+        header->Refresh();
 }
 
 int exListCtrl::HeaderToList(int x) const

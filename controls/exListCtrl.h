@@ -132,6 +132,7 @@ private:
     void OnColBeginDrag(wxListEvent& event);
     void OnColDragging(wxListEvent& event);
     void OnColEndDrag(wxListEvent& event);
+    void OnRowsPaint(wxPaintEvent& event);
 
     // Runs the command of the window's menu entry whose accelerator the key is; false when no
     // entry has it.
@@ -170,6 +171,8 @@ private:
     // The menu has been shown for the latest right press or key press: wx's generic list
     // asks for it itself where it has no current row, and the toolkit asks again.
     bool m_menuShownForInput = false;
+    // The sideways scroll position the header was last drawn at.
+    int m_headerViewX = 0;
 
     // No erase handler: GTK 3 draws every window into a buffer it shows whole, so the rows the
     // timer rewrites every 300 ms never flicker, and wx's generic list paints its rows in a

@@ -8,6 +8,11 @@
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/support/WxTest.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -289,6 +294,54 @@ TEST_F(ListCtrlTest, ANarrowListKeepsTheSourceAndStatusInViewAndScrollsOnlyBelow
         ASSERT_TRUE(m_list->GetSubItemRect(0, exListCtrl::kStatusColumn, status));
         EXPECT_LE(status.GetRight(), m_list->GetClientSize().x);
         m_list->Scroll(0, -1);
+    }
+}
+
+// Wheel steps sideways, right and then further left than the list goes: the header shows its
+// headings over their columns, as it draws them when asked to afresh.
+TEST_F(ListCtrlTest, TheHeaderFollowsSidewaysWheelSteps)
+{
+    AddRows(12);
+    m_list->m_autoFit = true;
+    // Narrower than its columns, so the list scrolls sideways.
+    const wxSize size(m_list->GetColumnWidth(0) + m_list->GetColumnWidth(6) + 10, kListHeight);
+    m_list->SetClientSize(size);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetClientSize() == size; }));
+    ASSERT_TRUE(m_list->IsScrollbarShown(wxHORIZONTAL));
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+    ASSERT_TRUE(qvtest::MoveMouseTo(m_list->GetTargetWindow(), wxPoint(30, 40)));
+
+    const auto wheel = [](const char* button, int steps)
+    {
+        const std::string command = std::string("xdotool click --repeat ") +
+                                    std::to_string(steps) + " --delay 30 " + button;
+        return std::system(command.c_str()) == 0;
+    };
+    for (const auto& [button, steps] : {std::pair{"7", 10}, std::pair{"6", 12}})
+    {
+        SCOPED_TRACE(button);
+        int before = 0;
+        m_list->GetViewStart(&before, nullptr);
+        ASSERT_TRUE(wheel(button, steps));
+        ASSERT_TRUE(YieldUntil(
+            [&]
+            {
+                int now = 0;
+                m_list->GetViewStart(&now, nullptr);
+                return button == std::string("7") ? now > before : now == 0;
+            }));
+        ProcessPending();
+        ASSERT_TRUE(RedrawNow(m_list->GetTargetWindow()));
+        const wxImage shown = qvtest::CaptureClientArea(header);
+        ASSERT_TRUE(RedrawNow(header));
+        const wxImage drawn = qvtest::CaptureClientArea(header);
+        ASSERT_EQ(shown.GetSize(), drawn.GetSize());
+        EXPECT_TRUE(std::equal(shown.GetData(),
+                               shown.GetData() + shown.GetWidth() * shown.GetHeight() * 3,
+                               drawn.GetData()))
+            << "the header shows what it drew before the rows moved";
     }
 }
 
