@@ -558,6 +558,8 @@ void CConvertListPanel::AddFilesDialog()
     wxArrayString paths;
     if (!FileDialogs().ChooseFiles(request, paths))
         return;
+    // The chooser hands its selection over in an order of its own.
+    SortInNameOrder(paths);
     LoadingLoopOptions options;
     options.parent = this;
     options.focusFirst = false;
