@@ -571,9 +571,10 @@ TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)
 {
     qvtest::FileDialogRecorder files;
     qvtest::ProgressRecorder progress;
+    // The chooser hands its selection over in an order of its own; the rows come in name order.
+    files.answer.Add(File("z.avi"));
     files.answer.Add(File("x.mp4"));
     files.answer.Add(File("y.MLT"));
-    files.answer.Add(File("z.avi"));
     m_panel->AddFilesDialog();
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(files.requests[0].message, "Select media files for converting");
