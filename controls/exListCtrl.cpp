@@ -497,6 +497,33 @@ bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_RIGHT_DOWN)
         m_menuShownForInput = false;
+    // The header makes a resized column reach to the pointer, wherever on the divider it was
+    // pressed, so a mere click would move the divider by a pixel or two: the header is shown
+    // the pointer as if it had been pressed right on the divider, and the column changes by
+    // the distance dragged.
+    if (type == wxEVT_LEFT_DOWN)
+    {
+        m_grabOffset = 0;
+        const int x = HeaderToList(event.GetX());
+        const std::vector<int> widths = ColumnWidths();
+        const int under = ListColumns::DividerUnder(x, widths);
+        if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
+        {
+            int edge = 0;
+            for (int column = 0; column <= under; ++column)
+                edge += widths[column];
+            m_grabOffset = x - edge;
+            event.m_x -= m_grabOffset;
+        }
+        return false;
+    }
+    if ((type == wxEVT_MOTION && m_colDragging) || type == wxEVT_LEFT_UP)
+    {
+        event.m_x -= m_grabOffset;
+        if (type == wxEVT_LEFT_UP)
+            m_grabOffset = 0;
+        return false;
+    }
     if (type == wxEVT_MOTION && !m_colDragging)
     {
         // The cursor is decided here, never by the header: the first column's divider must

@@ -171,6 +171,8 @@ private:
     // The menu has been shown for the latest right press or key press: wx's generic list
     // asks for it itself where it has no current row, and the toolkit asks again.
     bool m_menuShownForInput = false;
+    // How far from the divider a column resize was begun.
+    int m_grabOffset = 0;
     // The sideways scroll position the header was last drawn at.
     int m_headerViewX = 0;
 

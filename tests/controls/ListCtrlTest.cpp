@@ -634,6 +634,35 @@ TEST_F(ListCtrlTest, TheFirstColumnCannotBeResized)
     EXPECT_FALSE(m_list->m_colDragging);
 }
 
+// A click on a divider, anywhere the header starts a resize, leaves the column as it was; a
+// drag changes it by exactly the distance dragged.
+TEST_F(ListCtrlTest, AClickOnADividerLeavesItsColumnAlone)
+{
+    AddRows(2);
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+    // Each click on another divider, so no two make a double-click.
+    const struct
+    {
+        int column;
+        int offset;
+    } clicks[] = {{2, -2}, {3, -1}, {4, 0}, {5, 1}, {2, 2}};
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE(testing::Message() << click.column << " " << click.offset);
+        const int width = m_list->GetColumnWidth(click.column);
+        ASSERT_TRUE(qvtest::Click(header, wxPoint(Edge(click.column) + click.offset, 8)));
+        ProcessPending();
+        EXPECT_EQ(m_list->GetColumnWidth(click.column), width);
+    }
+    // Away from the last click, so the press is no double-click.
+    const int width = m_list->GetColumnWidth(4);
+    ASSERT_TRUE(qvtest::Drag(header, wxPoint(Edge(4) - 2, 8), wxPoint(Edge(4) + 18, 8)));
+    ProcessPending();
+    EXPECT_EQ(m_list->GetColumnWidth(4), width + 20);
+}
+
 TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
 {
     wxWindow* header = Header();
