@@ -565,6 +565,8 @@ void CConvertListPanel::AddFilesDialog()
     options.focusFirst = false;
     RunLoadingLoop(
         paths, [this](const wxString& path) { AddFile(path); }, options);
+    // The keys go to the new rows (Ctrl+A, Space), not to wherever the dialogs left them.
+    m_list->SetFocus();
 }
 
 void CConvertListPanel::OpenListFileDialog()

@@ -590,6 +590,24 @@ TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)
     EXPECT_EQ(progress.dialogs.size(), 1u);
 }
 
+// After Add Files the keys go to the list, wherever the focus was before the dialogs.
+TEST_F(PanelTest, AddedFilesLeaveTheKeysInTheList)
+{
+    auto* other = new wxTextCtrl(m_panel, wxID_ANY, "", wxPoint(0, 0), wxSize(60, 24));
+    ASSERT_TRUE(qvtest::FocusWindow(other));
+    qvtest::FileDialogRecorder files;
+    qvtest::ProgressRecorder progress;
+    files.answer.Add(File("x.mp4"));
+    m_panel->AddFilesDialog();
+    ASSERT_EQ(m_panel->m_list->GetItemCount(), 1);
+    EXPECT_TRUE(YieldUntil(
+        [&]
+        {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus && (focus == m_panel->m_list || focus->GetParent() == m_panel->m_list);
+        }));
+}
+
 TEST_F(PanelTest, ColumnWidthsRoundTripAndIgnoreWhatDoesNotFit)
 {
     exListCtrl* list = m_panel->m_list;
