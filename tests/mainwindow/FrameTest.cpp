@@ -596,7 +596,8 @@ TEST_F(QuorvexFrameTest, SettingsSavedOnCloseAndRestored)
     m_frame->SetSize(100, 80, 900, 650);
     ASSERT_TRUE(YieldUntil([&] { return m_frame->GetSize() == wxSize(900, 650); }));
     Command(F::ID_VIEW_EXPLORER, 0);
-    List()->m_list->SetColumnWidth(exListCtrl::kSizeColumn, 111);
+    // As a drag of its divider leaves it.
+    List()->m_list->SetWantedWidth(exListCtrl::kSizeColumn, 111);
     const wxString columns = List()->GetColumnWidths();
     ASSERT_TRUE(CloseFrame());
 
