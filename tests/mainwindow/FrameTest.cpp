@@ -617,7 +617,8 @@ TEST_F(QuorvexFrameTest, SettingsSavedOnCloseAndRestored)
     EXPECT_NEAR(m_frame->GetPosition().x, display.x + (display.width - 900) / 2, 2);
     EXPECT_FALSE(m_frame->GetAuiManager().GetPane(kExplorerPane).IsShown());
     EXPECT_TRUE(m_frame->GetAuiManager().GetPane(kInfoPane).IsShown());
-    EXPECT_EQ(List()->m_list->GetColumnWidth(exListCtrl::kSizeColumn), 111);
+    // The width the column has wherever the list is wide enough for it.
+    EXPECT_EQ(List()->m_list->WantedWidth(exListCtrl::kSizeColumn), 111);
     EXPECT_EQ(m_frame->GetProfilePanel()->GetOutputFolder(), Wx(m_out.Path()));
     EXPECT_TRUE(YieldUntil(
         [&]
