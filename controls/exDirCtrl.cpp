@@ -515,8 +515,8 @@ void exDirCtrl::RefreshTree()
         // open.
         for (const wxString& path : wereEmpty)
         {
-            const bool stillEmpty = std::find(m_emptyWatches.begin(), m_emptyWatches.end(),
-                                              path) != m_emptyWatches.end();
+            const bool stillEmpty = std::find(m_emptyWatches.begin(), m_emptyWatches.end(), path) !=
+                                    m_emptyWatches.end();
             if (!stillEmpty && !IsExpandedElsewhere(path, wxTreeItemId()))
             {
                 RemoveWatch(path);

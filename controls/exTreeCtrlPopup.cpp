@@ -33,9 +33,8 @@ wxSize exTreeCtrlPopup::GetAdjustedSize(int minWidth, int, int maxHeight)
     // Wide enough for the longest name at its depth, but never wider than the screen.
     int width = std::max({minWidth, MinPopupWidth, WidestItemWidth(GetRootItem(), 0)});
     const int display = wxDisplay::GetFromWindow(m_owner);
-    width = std::min(width, wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display))
-                                .GetClientArea()
-                                .width);
+    width = std::min(
+        width, wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width);
     return wxSize(width, std::min(maxHeight, MaxPopupHeight));
 }
 

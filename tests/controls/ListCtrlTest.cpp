@@ -315,8 +315,8 @@ TEST_F(ListCtrlTest, TheHeaderFollowsSidewaysWheelSteps)
 
     const auto wheel = [](const char* button, int steps)
     {
-        const std::string command = std::string("xdotool click --repeat ") +
-                                    std::to_string(steps) + " --delay 30 " + button;
+        const std::string command = std::string("xdotool click --repeat ") + std::to_string(steps) +
+                                    " --delay 30 " + button;
         return std::system(command.c_str()) == 0;
     };
     for (const auto& [button, steps] : {std::pair{"7", 10}, std::pair{"6", 12}})

@@ -6,8 +6,8 @@
 #include "convertlist/LoadingLoop.h"
 #include "convertlist/RowTexts.h"
 #include "engine/AppUtils.h"
-#include "tests/support/FakeDecoders.h"
 #include "tests/convertlist/Recorders.h"
+#include "tests/support/FakeDecoders.h"
 #include "tests/support/TestSupport.h"
 
 #include <chrono>

@@ -477,8 +477,7 @@ TEST_F(SharedCommandsTest, HelpOpensTheEditionsBook)
                    std::abs((rect.x - area.x) - (area.GetRight() - rect.GetRight())) <= 1 &&
                    std::abs((rect.y - area.y) - (area.GetBottom() - rect.GetBottom())) <= 1;
         }))
-        << testing::PrintToString(frame->GetRect()) << " in "
-        << testing::PrintToString(area);
+        << testing::PrintToString(frame->GetRect()) << " in " << testing::PrintToString(area);
     frame->Close(true);
     ProcessPending();
 }
