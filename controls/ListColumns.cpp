@@ -45,6 +45,46 @@ int FittedWidth(int clientWidth, const std::vector<int>& widths, int column, int
     return int(width);
 }
 
+std::vector<int> FitColumns(int clientWidth, const std::vector<int>& wanted, int source,
+                            int sourceMinimum, int sourceFloor, const std::vector<int>& yielding)
+{
+    std::vector<int> widths = wanted;
+    if (source < 0 || source >= int(widths.size()))
+        return widths;
+    long long fixed = 0;
+    long long yieldingWanted = 0;
+    for (int column = 0; column < int(widths.size()); ++column)
+    {
+        if (column == source)
+            continue;
+        const bool yields = std::find(yielding.begin(), yielding.end(), column) != yielding.end();
+        (yields ? yieldingWanted : fixed) += std::max(widths[column], 0);
+    }
+    const long long rest = clientWidth - fixed - yieldingWanted;
+    if (rest >= sourceMinimum)
+    {
+        widths[source] = int(rest);
+        return widths;
+    }
+    // What the yielding columns keep, shared out in proportion to their wanted widths.
+    const long long kept =
+        std::clamp<long long>(clientWidth - fixed - sourceMinimum, 0, yieldingWanted);
+    long long given = 0;
+    long long wantedSoFar = 0;
+    for (const int column : yielding)
+    {
+        if (column < 0 || column >= int(widths.size()) || column == source)
+            continue;
+        wantedSoFar += std::max(wanted[column], 0);
+        // Rounded on the running totals, so the shares add up to `kept` exactly.
+        const long long upTo = yieldingWanted > 0 ? kept * wantedSoFar / yieldingWanted : 0;
+        widths[column] = int(upTo - given);
+        given = upTo;
+    }
+    widths[source] = int(std::max<long long>(clientWidth - fixed - kept, sourceFloor));
+    return widths;
+}
+
 bool ColumnsFit(int clientWidth, const std::vector<int>& widths)
 {
     long long total = 0;

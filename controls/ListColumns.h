@@ -31,6 +31,14 @@ constexpr int kScrollStep = 15;
 // their total whole scroll steps, so the list scrolls all the way to the last column's edge.
 int FittedWidth(int clientWidth, const std::vector<int>& widths, int column, int minimum = 0);
 
+// The widths that show every column in clientWidth where they can: each column but `source`
+// at its wanted width and `source` taking the rest. Where the rest is less than sourceMinimum,
+// the columns listed in `yielding` give up width, in proportion to what they want, so that
+// `source` keeps its minimum and the others stay in view; only when that is not enough does
+// `source` narrow further, down to sourceFloor, and the list scroll sideways.
+std::vector<int> FitColumns(int clientWidth, const std::vector<int>& wanted, int source,
+                            int sourceMinimum, int sourceFloor, const std::vector<int>& yielding);
+
 // Whether the columns fit side by side into clientWidth.
 bool ColumnsFit(int clientWidth, const std::vector<int>& widths);
 } // namespace ListColumns

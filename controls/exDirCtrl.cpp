@@ -193,6 +193,10 @@ int exDirCtrl::InitRoot()
         {
             SetItemHasChildren(item);
         }
+        else
+        {
+            WatchWhileEmpty(path);
+        }
     }
     return 0;
 }
@@ -262,6 +266,10 @@ int exDirCtrl::AddChildren(const wxString& folder, const wxTreeItemId& parent)
         if (entry.isFolder && shell::HasSubEntries(entry.path))
         {
             SetItemHasChildren(item);
+        }
+        else if (entry.isFolder)
+        {
+            WatchWhileEmpty(path);
         }
         ++added;
     }
@@ -389,6 +397,15 @@ void exDirCtrl::OnEraseBackground(wxEraseEvent& event)
     event.Skip();
 }
 
+void exDirCtrl::WatchWhileEmpty(const wxString& path)
+{
+    if (std::find(m_emptyWatches.begin(), m_emptyWatches.end(), path) == m_emptyWatches.end())
+    {
+        m_emptyWatches.push_back(path);
+    }
+    AddWatch(path);
+}
+
 void exDirCtrl::AddWatch(const wxString& path)
 {
     if (m_watcher)
@@ -465,6 +482,8 @@ void exDirCtrl::RefreshTree()
             topPath = top->m_parsingName;
         }
 
+        const std::vector<wxString> wereEmpty = std::move(m_emptyWatches);
+        m_emptyWatches.clear();
         InitRoot();
         UnselectAll();
 
@@ -492,6 +511,17 @@ void exDirCtrl::RefreshTree()
                           newTop = item;
                       }
                   });
+        // A folder that has filled up has its expand button now; its watch goes unless it is
+        // open.
+        for (const wxString& path : wereEmpty)
+        {
+            const bool stillEmpty = std::find(m_emptyWatches.begin(), m_emptyWatches.end(), path) !=
+                                    m_emptyWatches.end();
+            if (!stillEmpty && !IsExpandedElsewhere(path, wxTreeItemId()))
+            {
+                RemoveWatch(path);
+            }
+        }
     }
     // The tree lays its rows out only while it is not frozen, so the scrolling comes after.
     if (newTop.IsOk())

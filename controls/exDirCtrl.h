@@ -78,6 +78,9 @@ private:
     void OnEraseBackground(wxEraseEvent& event);
     // Another expanded item shows the same folder, so its watch must stay.
     bool IsExpandedElsewhere(const wxString& path, const wxTreeItemId& except) const;
+    // A folder shown without entries is watched too, so it gets its expand button as soon as
+    // something is put into it: its parent's watch does not see inside it.
+    void WatchWhileEmpty(const wxString& path);
     void ScrollToTop(const wxTreeItemId& item);
 
     wxTreeItemId m_rootItem;
@@ -90,6 +93,8 @@ private:
     // The watcher's notices on their way to the GUI thread, dropped when the tree goes.
     CGuiCallGroup m_guiCalls;
     bool m_refreshing = false;
+    // The folders watched because they were shown without entries.
+    std::vector<wxString> m_emptyWatches;
     wxMenu* m_popupMenu = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(exDirCtrl);

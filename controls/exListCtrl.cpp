@@ -28,23 +28,41 @@ struct ColumnLayout
 {
     const char* heading;
     int format;
-    int width;
 };
 
 constexpr ColumnLayout kColumns[exListCtrl::kColumnCount] = {
-    {"", wxLIST_FORMAT_RIGHT, 20},          {"Source File", wxLIST_FORMAT_LEFT, 116},
-    {"File Size", wxLIST_FORMAT_RIGHT, 70}, {"File Duration", wxLIST_FORMAT_RIGHT, 80},
-    {"Time Used", wxLIST_FORMAT_RIGHT, 70}, {"Time Left", wxLIST_FORMAT_RIGHT, 66},
-    {"Status", wxLIST_FORMAT_RIGHT, 60},
+    {"", wxLIST_FORMAT_RIGHT},          {"Source File", wxLIST_FORMAT_LEFT},
+    {"File Size", wxLIST_FORMAT_RIGHT}, {"File Duration", wxLIST_FORMAT_RIGHT},
+    {"Time Used", wxLIST_FORMAT_RIGHT}, {"Time Left", wxLIST_FORMAT_RIGHT},
+    {"Status", wxLIST_FORMAT_RIGHT},
 };
 
-// The texts the narrow columns must show whole: a decoder-settings range in "File Duration",
-// every state in "Status".
-const char* const kDurationSamples[] = {"00:00:00<=>00:00:00"};
-const char* const kStatusSamples[] = {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"};
-// The generic list's cell margins, and the characters a file name keeps in a narrow list.
-constexpr int kCellMargin = 12;
-constexpr int kMinSourceChars = 24;
+// The texts each column shows whole at its first width: a size or its absence, a length,
+// the times of the converting row, every state of a row. A range chosen in the decoder
+// settings widens "File Duration" only when a row shows one.
+const std::vector<const char*> kColumnSamples[exListCtrl::kColumnCount] = {
+    {},
+    {},
+    {"Not available", "1023.99 MB"},
+    {"00:00:00"},
+    {"00:00:00", "99:99:99"},
+    {"00:00:00", "99:99:99", "N/A"},
+    {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"},
+};
+// The tick column holds a 16-pixel picture and its margins.
+constexpr int kTickWidth = 20;
+// The columns that give up width, in proportion, so a narrow list keeps a file name's worth
+// of "Source File" and the status in view.
+const std::vector<int> kYieldingColumns = {exListCtrl::kSizeColumn, exListCtrl::kDurationColumn,
+                                           exListCtrl::kTimeUsedColumn,
+                                           exListCtrl::kTimeLeftColumn};
+// The generic list's cell margins (4 pixels either side and a spare), the header's around
+// its heading (5 either side and the divider), and the characters a file name keeps in a
+// narrow list and at the least.
+constexpr int kCellMargin = 10;
+constexpr int kHeaderMargin = 12;
+constexpr int kMinSourceChars = 12;
+constexpr int kSourceFloorChars = 4;
 
 constexpr const char* kImageMembers[] = {"listuncheck.png", "listcheck.png", "ana1.png", "ana2.png",
                                          "ana3.png"};
@@ -110,16 +128,21 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     wxFont font = GetFont();
     font.SetPointSize(8);
     SetFont(font);
+    // The headings take the rows' font too, so the columns sized from it show them whole.
+    if (wxWindow* header = FindHeaderWindow())
+        header->SetFont(font);
     for (int column = 0; column < kColumnCount; ++column)
     {
         const ColumnLayout& layout = kColumns[column];
         const wxString heading = *layout.heading ? wxGetTranslation(layout.heading) : wxString();
-        int width = layout.width;
-        if (column == kDurationColumn)
-            width = std::max(width, WidthToShow(kDurationSamples));
-        else if (column == kStatusColumn)
-            width = std::max(width, WidthToShow(kStatusSamples));
-        InsertColumn(column, heading, layout.format, width);
+        InsertColumn(column, heading, layout.format, kTickWidth);
+    }
+    m_wanted.assign(kColumnCount, 0);
+    m_textWidths.assign(kColumnCount, 0);
+    for (int column = 0; column < kColumnCount; ++column)
+    {
+        m_wanted[column] = DefaultWidth(column);
+        SetColumnWidth(column, m_wanted[column]);
     }
     CreateImageList(16);
 
@@ -130,10 +153,12 @@ exListCtrl::exListCtrl(wxWindow* parent, const wxString& name, wxWindowID id, lo
     if (wxWindow* header = FindHeaderWindow())
         m_headerHook = std::make_unique<ListHeaderHook>(header, [this](wxMouseEvent& event)
                                                         { return OnHeaderMouse(event); });
+    GetTargetWindow()->Bind(wxEVT_PAINT, &exListCtrl::OnRowsPaint, this);
 }
 
 exListCtrl::~exListCtrl()
 {
+    GetTargetWindow()->Unbind(wxEVT_PAINT, &exListCtrl::OnRowsPaint, this);
     m_headerHook.reset();
     if (m_timer.IsRunning())
         m_timer.Stop();
@@ -333,12 +358,26 @@ std::vector<int> exListCtrl::ColumnWidths() const
     return widths;
 }
 
-template <size_t N> int exListCtrl::WidthToShow(const char* const (&texts)[N]) const
+int exListCtrl::DefaultWidth(int column) const
 {
-    int widest = 0;
-    for (const char* text : texts)
-        widest = std::max(widest, GetTextExtent(wxGetTranslation(text)).x);
-    return widest + kCellMargin;
+    if (column <= kTickColumn || column >= kColumnCount)
+        return kTickWidth;
+    // The heading is drawn in the header's own font, the cells in the list's.
+    int width = 0;
+    const wxWindow* header = FindHeaderWindow();
+    if (*kColumns[column].heading)
+        width = (header ? header : static_cast<const wxWindow*>(this))
+                    ->GetTextExtent(wxGetTranslation(kColumns[column].heading))
+                    .x +
+                kHeaderMargin;
+    for (const char* text : kColumnSamples[column])
+        width = std::max(width, TextWidth(wxGetTranslation(text)));
+    return width;
+}
+
+int exListCtrl::TextWidth(const wxString& text) const
+{
+    return GetTextExtent(text).x + kCellMargin;
 }
 
 int exListCtrl::MinSourceWidth() const
@@ -346,15 +385,52 @@ int exListCtrl::MinSourceWidth() const
     return kMinSourceChars * GetCharWidth();
 }
 
+int exListCtrl::WantedWidth(int column) const
+{
+    if (column < 0 || column >= int(m_wanted.size()))
+        return 0;
+    return column == kSourceColumn ? GetColumnWidth(column) : m_wanted[column];
+}
+
+void exListCtrl::SetWantedWidth(int column, int width)
+{
+    if (column < 0 || column >= int(m_wanted.size()) || width < 0)
+        return;
+    m_wanted[column] = width;
+    SetColumnWidth(column, width);
+}
+
+void exListCtrl::ShowTextWhole(long row, int column, const wxString& text)
+{
+    SetItem(row, column, text);
+    if (column == kSourceColumn || column <= kTickColumn || column >= int(m_wanted.size()))
+        return;
+    // Widened for as long as the program runs, but not for the settings: the text may go.
+    const int width = TextWidth(text);
+    if (width > std::max(m_wanted[column], m_textWidths[column]))
+    {
+        m_textWidths[column] = width;
+        FitSourceColumn();
+    }
+}
+
 void exListCtrl::FitSourceColumn()
 {
     if (!m_autoFit || GetColumnCount() <= kSourceColumn)
         return;
     // Rows and header share the client width; the vertical scroll bar lies outside it.
-    const int width = ListColumns::FittedWidth(GetClientSize().x, ColumnWidths(), kSourceColumn,
-                                               MinSourceWidth());
-    if (width != GetColumnWidth(kSourceColumn))
-        SetColumnWidth(kSourceColumn, width);
+    const int client = GetClientSize().x;
+    std::vector<int> wanted = m_wanted;
+    for (size_t column = 0; column < wanted.size(); ++column)
+        wanted[column] = std::max(wanted[column], m_textWidths[column]);
+    std::vector<int> widths =
+        ListColumns::FitColumns(client, wanted, kSourceColumn, MinSourceWidth(),
+                                kSourceFloorChars * GetCharWidth(), kYieldingColumns);
+    widths[kSourceColumn] =
+        ListColumns::FittedWidth(client, widths, kSourceColumn, widths[kSourceColumn]);
+    for (int column = kSourceColumn; column < GetColumnCount(); ++column)
+        if (widths[column] != GetColumnWidth(column))
+            SetColumnWidth(column, widths[column]);
     ShowHorizontalScrollBarWhenNeeded();
 }
 
@@ -385,6 +461,20 @@ wxWindow* exListCtrl::FindHeaderWindow() const
     return nullptr;
 }
 
+void exListCtrl::OnRowsPaint(wxPaintEvent& event)
+{
+    event.Skip();
+    // The generic list scrolls its rows sideways by the wheel without repainting the header,
+    // which then shows its headings where the rows were; it follows whenever the rows moved.
+    int viewX = 0;
+    GetViewStart(&viewX, nullptr);
+    if (viewX == m_headerViewX)
+        return;
+    m_headerViewX = viewX;
+    if (wxWindow* header = FindHeaderWindow())
+        header->Refresh();
+}
+
 int exListCtrl::HeaderToList(int x) const
 {
     int unscrolled = x;
@@ -407,6 +497,33 @@ bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_RIGHT_DOWN)
         m_menuShownForInput = false;
+    // The header makes a resized column reach to the pointer, wherever on the divider it was
+    // pressed, so a mere click would move the divider by a pixel or two: the header is shown
+    // the pointer as if it had been pressed right on the divider, and the column changes by
+    // the distance dragged.
+    if (type == wxEVT_LEFT_DOWN)
+    {
+        m_grabOffset = 0;
+        const int x = HeaderToList(event.GetX());
+        const std::vector<int> widths = ColumnWidths();
+        const int under = ListColumns::DividerUnder(x, widths);
+        if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
+        {
+            int edge = 0;
+            for (int column = 0; column <= under; ++column)
+                edge += widths[column];
+            m_grabOffset = x - edge;
+            event.m_x -= m_grabOffset;
+        }
+        return false;
+    }
+    if ((type == wxEVT_MOTION && m_colDragging) || type == wxEVT_LEFT_UP)
+    {
+        event.m_x -= m_grabOffset;
+        if (type == wxEVT_LEFT_UP)
+            m_grabOffset = 0;
+        return false;
+    }
     if (type == wxEVT_MOTION && !m_colDragging)
     {
         // The cursor is decided here, never by the header: the first column's divider must
@@ -439,6 +556,7 @@ bool exListCtrl::OnHeaderMouse(wxMouseEvent& event)
         if (under > kTickColumn && event.GetY() < ListColumns::kDividerGrabHeight)
         {
             SetColumnWidth(under, wxLIST_AUTOSIZE);
+            m_wanted[under] = GetColumnWidth(under);
             ShowHorizontalScrollBarWhenNeeded();
         }
         return true;
@@ -465,8 +583,16 @@ void exListCtrl::OnColDragging(wxListEvent& event)
 void exListCtrl::OnColEndDrag(wxListEvent& event)
 {
     m_colDragging = false;
-    // The header applies the column's new width once this event is done with.
-    CallAfter(&exListCtrl::ShowHorizontalScrollBarWhenNeeded);
+    // The header applies the column's new width once this event is done with; the user's
+    // width is the one the column keeps.
+    const int column = event.GetColumn();
+    CallAfter(
+        [this, column]
+        {
+            if (column > kSourceColumn && column < int(m_wanted.size()))
+                m_wanted[column] = GetColumnWidth(column);
+            ShowHorizontalScrollBarWhenNeeded();
+        });
     event.Skip();
 }
 

@@ -82,11 +82,24 @@ public:
     void SetChecked(long row, bool checked);
     // The percentage done of the current row; other rows are ignored.
     void SetProgress(double value, int row);
+    // Gives "Source File" the rest of the client width; where that is less than
+    // MinSourceWidth, the size, duration and time columns give up width so that "Source File"
+    // and "Status" stay in view.
     void FitSourceColumn();
     void CreateImageList(int size);
-    // The narrowest "Source File" column FitSourceColumn gives: a file name's worth of
-    // characters. Below it the list scrolls sideways.
+    // The narrowest "Source File" column FitSourceColumn gives while other columns can yield:
+    // a file name's worth of characters.
     int MinSourceWidth() const;
+    // The width a column takes at first: its heading and usual texts whole, in the header's
+    // and the list's fonts.
+    int DefaultWidth(int column) const;
+    // The width a column has when the list is wide enough: set by the user or the settings,
+    // the fitted width for "Source File".
+    int WantedWidth(int column) const;
+    void SetWantedWidth(int column, int width);
+    // Sets a cell's text and widens its column (not "Source File") to show it whole while the
+    // program runs; the width stored in the settings stays the wanted one.
+    void ShowTextWhole(long row, int column, const wxString& text);
     // The column whose right divider is nearest to the mouse pointer, -1 for none.
     int HitTestDivider();
 
@@ -119,6 +132,7 @@ private:
     void OnColBeginDrag(wxListEvent& event);
     void OnColDragging(wxListEvent& event);
     void OnColEndDrag(wxListEvent& event);
+    void OnRowsPaint(wxPaintEvent& event);
 
     // Runs the command of the window's menu entry whose accelerator the key is; false when no
     // entry has it.
@@ -131,8 +145,8 @@ private:
     void QueueRowState(int state);
     bool IsRow(long row) const { return row >= 0 && row < GetItemCount(); }
     int64_t ElapsedMicros() const;
-    // The column width that shows the widest of the texts whole in the list's font.
-    template <size_t N> int WidthToShow(const char* const (&texts)[N]) const;
+    // The column width that shows the text whole in the list's font.
+    int TextWidth(const wxString& text) const;
     // Hidden while the columns fit the list, so none appears for a fitted "Source File"
     // column; shown when they reach beyond it.
     void ShowHorizontalScrollBarWhenNeeded();
@@ -143,6 +157,10 @@ private:
     int HitTestDividerAt(int x) const;
     bool OnHeaderMouse(wxMouseEvent& event);
 
+    // Each column's width when the list is wide enough (FitSourceColumn).
+    std::vector<int> m_wanted;
+    // The widths the texts shown with ShowTextWhole need, where more than m_wanted.
+    std::vector<int> m_textWidths;
     wxTimer m_timer;
     int m_animFrame = kFirstBusyFrame;
     ListRowTimes m_times;
@@ -153,6 +171,10 @@ private:
     // The menu has been shown for the latest right press or key press: wx's generic list
     // asks for it itself where it has no current row, and the toolkit asks again.
     bool m_menuShownForInput = false;
+    // How far from the divider a column resize was begun.
+    int m_grabOffset = 0;
+    // The sideways scroll position the header was last drawn at.
+    int m_headerViewX = 0;
 
     // No erase handler: GTK 3 draws every window into a buffer it shows whole, so the rows the
     // timer rewrites every 300 ms never flicker, and wx's generic list paints its rows in a

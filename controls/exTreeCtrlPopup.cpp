@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include <wx/display.h>
+#include <wx/settings.h>
+
 wxDEFINE_EVENT(EVT_PROFILE_SELECTED, wxCommandEvent);
 
 namespace
@@ -27,7 +30,31 @@ bool exTreeCtrlPopup::Create(wxWindow* parent)
 
 wxSize exTreeCtrlPopup::GetAdjustedSize(int minWidth, int, int maxHeight)
 {
-    return wxSize(std::max(minWidth, MinPopupWidth), std::min(maxHeight, MaxPopupHeight));
+    // Wide enough for the longest name at its depth, but never wider than the screen.
+    int width = std::max({minWidth, MinPopupWidth, WidestItemWidth(GetRootItem(), 0)});
+    const int display = wxDisplay::GetFromWindow(m_owner);
+    width = std::min(
+        width, wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width);
+    return wxSize(width, std::min(maxHeight, MaxPopupHeight));
+}
+
+int exTreeCtrlPopup::WidestItemWidth(const wxTreeItemId& parent, int depth) const
+{
+    if (!parent.IsOk())
+        return 0;
+    // Each level is indented once more, below a hidden root; the expand button, the margins
+    // and a vertical scroll bar come on top of the name.
+    const int extra = int(GetIndent()) * 2 + 8 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+    int widest = 0;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk();
+         child = GetNextChild(parent, cookie))
+    {
+        widest = std::max(widest,
+                          depth * int(GetIndent()) + GetTextExtent(GetItemText(child)).x + extra);
+        widest = std::max(widest, WidestItemWidth(child, depth + 1));
+    }
+    return widest;
 }
 
 wxTreeItemId exTreeCtrlPopup::FindItemByText(const wxTreeItemId& parent, const wxString& text) const

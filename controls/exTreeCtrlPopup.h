@@ -29,6 +29,8 @@ public:
     wxString GetStringValue() const override;
     // At least 248 pixels wide and at most 350 high.
     wxSize GetAdjustedSize(int minWidth, int prefHeight, int maxHeight) override;
+    // The width that shows the longest name below the item whole, at its depth.
+    int WidestItemWidth(const wxTreeItemId& parent, int depth) const;
 
     // The first item below parent (parent itself excluded), depth first, whose label equals
     // text exactly.

@@ -153,7 +153,7 @@ int CConvertListPanel::AddFile(const wxString& path)
 void CConvertListPanel::ShowRowResult(int row, const wxString& duration, const wxString& status,
                                       bool failed)
 {
-    m_list->SetItem(row, exListCtrl::kDurationColumn, duration);
+    m_list->ShowTextWhole(row, exListCtrl::kDurationColumn, duration);
     m_list->SetItem(row, exListCtrl::kStatusColumn, status);
     if (!failed)
         m_list->UseListTextColour(row);
@@ -558,11 +558,15 @@ void CConvertListPanel::AddFilesDialog()
     wxArrayString paths;
     if (!FileDialogs().ChooseFiles(request, paths))
         return;
+    // The chooser hands its selection over in an order of its own.
+    SortInNameOrder(paths);
     LoadingLoopOptions options;
     options.parent = this;
     options.focusFirst = false;
     RunLoadingLoop(
         paths, [this](const wxString& path) { AddFile(path); }, options);
+    // The keys go to the new rows (Ctrl+A, Space), not to wherever the dialogs left them.
+    m_list->SetFocus();
 }
 
 void CConvertListPanel::OpenListFileDialog()
@@ -670,15 +674,20 @@ void CConvertListPanel::SaveListFile()
 wxString CConvertListPanel::GetColumnWidths() const
 {
     std::vector<int> widths;
+    // The widths the columns have when the list is wide enough, not those a narrow window
+    // squeezed them to.
     for (int column = 0; column < m_list->GetColumnCount(); ++column)
-        widths.push_back(m_list->GetColumnWidth(column));
+        widths.push_back(m_list->WantedWidth(column));
     return FormatColumnWidths(widths);
 }
 
 void CConvertListPanel::SetColumnWidths(const wxString& value)
 {
-    for (const ColumnWidth& width : ParseColumnWidths(value, m_list->GetColumnCount()))
-        m_list->SetColumnWidth(width.column, width.width);
+    const std::vector<ColumnWidth> stored = ParseColumnWidths(value, m_list->GetColumnCount());
+    // Widths an earlier version chose by itself give way to those the list's font gives now.
+    if (!IsFormerDefaultWidths(stored))
+        for (const ColumnWidth& width : stored)
+            m_list->SetWantedWidth(width.column, width.width);
     m_list->m_autoFit = true;
     m_list->FitSourceColumn();
 }
@@ -709,7 +718,7 @@ void CConvertListPanel::OnDecoderSettings()
     if (record->decoder == oldDecoder)
     {
         if (record->infoValid)
-            m_list->SetItem(
+            m_list->ShowTextWhole(
                 row, exListCtrl::kDurationColumn,
                 DurationColumnText(record->rangeStart, record->rangeEnd, record->duration));
         return;

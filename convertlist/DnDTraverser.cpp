@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <wx/log.h>
+
+#include "platform/ShellNamespace.h"
 
 namespace
 {
@@ -49,6 +53,43 @@ bool DnDTraverser::EnterRoot(const wxString& path)
     return OnDir(path) == wxDIR_CONTINUE;
 }
 
+namespace
+{
+// Component by component: a file before a folder at the same level, names as the explorer
+// compares them.
+bool InNameOrder(const wxString& first, const wxString& second)
+{
+    const std::string a = first.utf8_string();
+    const std::string b = second.utf8_string();
+    size_t startA = 0;
+    size_t startB = 0;
+    for (;;)
+    {
+        const size_t endA = a.find('/', startA);
+        const size_t endB = b.find('/', startB);
+        const std::string_view partA =
+            std::string_view(a).substr(startA, endA == std::string::npos ? endA : endA - startA);
+        const std::string_view partB =
+            std::string_view(b).substr(startB, endB == std::string::npos ? endB : endB - startB);
+        const bool fileA = endA == std::string::npos;
+        const bool fileB = endB == std::string::npos;
+        if (fileA != fileB)
+            return fileA;
+        if (partA != partB)
+            return shell::CompareItems(false, partA, false, partB) < 0;
+        if (fileA)
+            return false;
+        startA = endA + 1;
+        startB = endB + 1;
+    }
+}
+} // namespace
+
+void SortInNameOrder(wxArrayString& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), InNameOrder);
+}
+
 wxArrayString CollectDroppedFiles(const wxArrayString& names)
 {
     wxArrayString files;
@@ -62,8 +103,11 @@ wxArrayString CollectDroppedFiles(const wxArrayString& names)
             // A folder that cannot be read is skipped without a message, as below it.
             wxLogNull quiet;
             wxDir folder(name);
+            const size_t first = files.size();
             if (folder.IsOpened())
                 folder.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+            // The walk finds names in the order the disk keeps them.
+            std::stable_sort(files.begin() + first, files.end(), InNameOrder);
         }
         else if (IsRegularFile(name))
         {

@@ -34,6 +34,11 @@ private:
 bool IsRegularFile(const wxString& path);
 bool IsFolder(const wxString& path);
 
-// The paths a drop of these names loads, in the order given: a folder's files as the walk
-// finds them, a file as it is; names that are neither are left out.
+// The paths a drop of these names loads, in the order given: a folder's files in name order
+// (SortInNameOrder), a file as it is; names that are neither are left out.
 wxArrayString CollectDroppedFiles(const wxArrayString& names);
+
+// Puts paths in the order the explorer shows names in: folder by folder, a folder's own files
+// before those of its sub-folders, names compared as the explorer compares them (without
+// regard to case first).
+void SortInNameOrder(wxArrayString& paths);

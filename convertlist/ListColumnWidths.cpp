@@ -2,6 +2,7 @@
 
 #include "engine/AppUtils.h"
 
+#include <iterator>
 #include <wx/tokenzr.h>
 
 wxString FormatColumnWidths(const std::vector<int>& widths)
@@ -29,4 +30,19 @@ std::vector<ColumnWidth> ParseColumnWidths(const wxString& value, int columnCoun
             widths.push_back({column, width});
     }
     return widths;
+}
+
+bool IsFormerDefaultWidths(const std::vector<ColumnWidth>& widths)
+{
+    constexpr int kFormer[] = {20, -1, 70, 139, 70, 66, 66};
+    if (widths.size() != std::size(kFormer))
+        return false;
+    for (const ColumnWidth& width : widths)
+    {
+        if (width.column < 0 || width.column >= int(std::size(kFormer)))
+            return false;
+        if (kFormer[width.column] >= 0 && width.width != kFormer[width.column])
+            return false;
+    }
+    return true;
 }

@@ -22,3 +22,8 @@ wxString FormatColumnWidths(const std::vector<int>& widths);
 // none). Pieces beyond the last column and negative numbers are left out. An empty value
 // gives nothing.
 std::vector<ColumnWidth> ParseColumnWidths(const wxString& value, int columnCount);
+
+// Whether stored widths are those an earlier version of the list set by itself (every column
+// but "Source File", which was always fitted, at 20|-|70|139|70|66|66): the list's own first
+// widths replace them. Any other value was set by the user and is kept.
+bool IsFormerDefaultWidths(const std::vector<ColumnWidth>& widths);

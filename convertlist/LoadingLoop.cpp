@@ -35,10 +35,12 @@ private:
     IProgressDialog** m_slot;
 };
 
-bool UserConfirmsCancel()
+// The question belongs to the progress dialog, so it opens above it even where the dialog
+// has no parent of its own (the explorer's) and the main window would be the question's.
+bool UserConfirmsCancel(IProgressDialog& dialog)
 {
     return ShowUserMessage(_("Do you want to cancel?"), _("Loading media files..."),
-                           wxYES_NO | wxICON_QUESTION) == wxYES;
+                           wxYES_NO | wxICON_QUESTION, dialog.Window()) == wxYES;
 }
 } // namespace
 
@@ -93,7 +95,7 @@ size_t RunLoadingLoop(const wxArrayString& paths, const std::function<void(const
             dialog->Focus();
             if (!goOn)
             {
-                if (UserConfirmsCancel())
+                if (UserConfirmsCancel(*dialog))
                     break;
                 dialog->Resume();
             }

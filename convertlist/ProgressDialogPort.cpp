@@ -19,6 +19,7 @@ public:
     }
     void Resume() override { m_dialog->Resume(); }
     void Focus() override { m_dialog->SetFocus(); }
+    wxWindow* Window() override { return m_dialog.get(); }
 
 private:
     std::unique_ptr<wxProgressDialog> m_dialog;

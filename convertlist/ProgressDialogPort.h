@@ -17,6 +17,8 @@ public:
     // Takes back a Cancel press, so the dialog goes on.
     virtual void Resume() = 0;
     virtual void Focus() = 0;
+    // The dialog's window, which the questions it raises belong to; null when it has none.
+    virtual wxWindow* Window() { return nullptr; }
 };
 
 class IProgressDialogPort

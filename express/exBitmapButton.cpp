@@ -6,7 +6,6 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/renderer.h>
 #include <wx/settings.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(exBitmapButton, wxControl);
@@ -277,8 +276,34 @@ void exBitmapButton::DrawFace(wxDC& dc, int left, int top, int right, int bottom
 
 void exBitmapButton::DrawButtonFocus(wxDC& dc, int left, int top, int right, int bottom, bool)
 {
-    wxRect rect(wxPoint(left, top), wxPoint(right - 1, bottom - 1));
-    wxRendererNative::GetGeneric().DrawFocusRect(this, dc, rect.Deflate(FocusInset));
+    // The renderers draw no focus rectangle into a memory bitmap on GTK, so the dotted
+    // outline is set here pixel by pixel: every other pixel of the four edges, as on a
+    // checkerboard starting at the top left corner.
+    const wxRect rect =
+        wxRect(wxPoint(left, top), wxPoint(right - 1, bottom - 1)).Deflate(FocusInset);
+    if (rect.width <= 0 || rect.height <= 0)
+    {
+        return;
+    }
+    wxDCPenChanger noPen(dc, *wxTRANSPARENT_PEN);
+    wxDCBrushChanger dots(dc, wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
+    const auto dot = [&](int x, int y)
+    {
+        if ((x - rect.GetLeft() + y - rect.GetTop()) % 2 == 0)
+        {
+            dc.DrawRectangle(x, y, 1, 1);
+        }
+    };
+    for (int x = rect.GetLeft(); x <= rect.GetRight(); ++x)
+    {
+        dot(x, rect.GetTop());
+        dot(x, rect.GetBottom());
+    }
+    for (int y = rect.GetTop() + 1; y < rect.GetBottom(); ++y)
+    {
+        dot(rect.GetLeft(), y);
+        dot(rect.GetRight(), y);
+    }
 }
 
 void exBitmapButton::DrawButtonDisable(wxMemoryDC& dc, int left, int top, int right, int bottom,

@@ -1,6 +1,11 @@
 #include "mainwindow/HelpBook.h"
 
+#include "mainwindow/WindowGeometry.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 #include <wx/sysopt.h>
 
@@ -26,5 +31,32 @@ bool CHelpBook::Display(const wxString& folder, const wxString& page)
         m_controller = std::move(controller);
         m_openedBook = book;
     }
-    return m_controller->Display(page);
+    if (!m_controller->Display(page))
+        return false;
+    PlaceViewer();
+    return true;
+}
+
+void CHelpBook::PlaceViewer()
+{
+    wxFrame* viewer = m_controller ? m_controller->GetFrame() : nullptr;
+    if (!viewer || viewer->IsMaximized() || m_placed)
+        return;
+    m_placed = true;
+    // On the work area of the program's window, whole and centred there: the viewer's own
+    // default size and the window manager's placement may reach past a small screen's edge.
+    const wxWindow* program = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    int display = program ? wxDisplay::GetFromWindow(program) : wxNOT_FOUND;
+    if (display == wxNOT_FOUND)
+        display = 0;
+    const wxRect rect = wxDisplay(display).GetClientArea();
+    const wxSize size = viewer->GetSize();
+    const GeometryRestore place =
+        FirstGeometry(size.x, size.y, WorkArea{rect.x, rect.y, rect.width, rect.height});
+    if (!place.resize)
+        return;
+    viewer->SetSize(place.x, place.y, place.width, place.height);
+    // Moved again once the window manager has placed the newly shown frame.
+    const wxPoint at(place.x, place.y);
+    viewer->CallAfter([viewer, at] { viewer->Move(at); });
 }

@@ -32,7 +32,11 @@ public:
     static void UseBuiltInMimeTypes();
 
 private:
+    // Fits the viewer's frame into the work area and centres it, the first time it opens.
+    void PlaceViewer();
+
     wxString m_bookFile;
+    bool m_placed = false;
     wxString m_openedBook;
     std::unique_ptr<wxHtmlHelpController> m_controller;
 };

@@ -4,6 +4,7 @@
 #include "engine/Config.h"
 
 #include <algorithm>
+#include <memory>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
@@ -56,6 +57,19 @@ GeometryRestore FitToWorkArea(const GeometryRestore& restore, const WorkArea& ar
     return fitted;
 }
 
+GeometryRestore FirstGeometry(int width, int height, const WorkArea& area)
+{
+    GeometryRestore first;
+    first.resize = width > 0 && height > 0 && area.width > 0 && area.height > 0;
+    if (!first.resize)
+        return first;
+    first.width = std::min(width, area.width);
+    first.height = std::min(height, area.height);
+    first.x = area.x + (area.width - first.width) / 2;
+    first.y = area.y + (area.height - first.height) / 2;
+    return first;
+}
+
 void StoreWindowGeometry(const wxTopLevelWindow& window, CConfig& config)
 {
     FrameGeometry geometry;
@@ -80,18 +94,42 @@ void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config)
         window.Maximize();
         return;
     }
-    if (restore.resize)
-    {
-        // The display the stored place lies on, else the main one.
-        int display = wxDisplay::GetFromPoint(wxPoint(restore.x, restore.y));
-        if (display == wxNOT_FOUND)
-            display = 0;
-        const wxRect area = wxDisplay(display).GetClientArea();
-        const GeometryRestore fitted =
-            FitToWorkArea(restore, WorkArea{area.x, area.y, area.width, area.height});
+    // The display the stored place lies on, else the one the window is on, else the main one.
+    int display = restore.resize ? wxDisplay::GetFromPoint(wxPoint(restore.x, restore.y))
+                                 : wxDisplay::GetFromWindow(&window);
+    if (display == wxNOT_FOUND)
+        display = 0;
+    const wxRect rect = wxDisplay(display).GetClientArea();
+    const WorkArea area{rect.x, rect.y, rect.width, rect.height};
+    const wxSize own = window.GetSize();
+    const GeometryRestore fitted =
+        restore.resize ? FitToWorkArea(restore, area) : FirstGeometry(own.x, own.y, area);
+    if (fitted.resize)
         window.SetSize(fitted.x, fitted.y, fitted.width, fitted.height);
-    }
     // Centred on the display the window is on now: the size and display survive a restart,
     // the position within the display does not.
     window.Centre(wxBOTH);
+    const wxSize size = fitted.resize ? wxSize(fitted.width, fitted.height) : own;
+    const GeometryRestore centred = FirstGeometry(size.x, size.y, area);
+    if (!centred.resize)
+        return;
+    // A window manager places a new window where it likes when it maps it, and wxGTK reports
+    // a size of its own making at that moment: the window is moved to the centre of the size
+    // it was given once it is first shown.
+    auto pending = std::make_shared<bool>(true);
+    const wxPoint place(centred.x, centred.y);
+    window.Bind(wxEVT_SHOW,
+                [&window, pending, place](wxShowEvent& event)
+                {
+                    event.Skip();
+                    if (!event.IsShown() || !*pending)
+                        return;
+                    *pending = false;
+                    window.CallAfter(
+                        [&window, place]
+                        {
+                            if (!window.IsMaximized() && !window.IsIconized())
+                                window.Move(place);
+                        });
+                });
 }

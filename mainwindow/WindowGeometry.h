@@ -3,7 +3,7 @@
 // settings store, written when the window closes and read when it is built again. Both
 // editions keep them alike. The rules are plain functions; the last two apply them to a
 // window, the stored size fitted to the display the stored position lies on (else the main
-// display).
+// display), a window without one fitted to the display it is on; either is centred there.
 
 #include <utility>
 #include <vector>
@@ -55,6 +55,10 @@ struct WorkArea
 // shrinks to it and a position outside it moves into it, so the whole window, title bar and
 // all, opens on the screen however large or far off the stored values are.
 GeometryRestore FitToWorkArea(const GeometryRestore& restore, const WorkArea& area);
+
+// Where a window without stored geometry first opens: its own size fitted to the work area,
+// centred in it, so a window built larger than a small screen opens whole on it.
+GeometryRestore FirstGeometry(int width, int height, const WorkArea& area);
 
 void StoreWindowGeometry(const wxTopLevelWindow& window, CConfig& config);
 void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config);

@@ -24,6 +24,7 @@
 #include <wx/sizer.h>
 #include <wx/thread.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 #include <wx/xml/xml.h>
 
 namespace
@@ -270,9 +271,34 @@ void CProfilePanel::OnShowAdvanced(wxCommandEvent&)
 void CProfilePanel::OnPropertyChanged(wxPropertyGridEvent& event)
 {
     if (m_sheet && m_grid)
+    {
         m_sheet->OnPropertyChanged(event);
+        RenewValueTip(event.GetProperty());
+    }
     else
+    {
         event.Skip();
+    }
+}
+
+void CProfilePanel::RenewValueTip(const wxPGProperty* property)
+{
+    // The grid sets a value's tip only as the pointer comes onto a row, so a value changed
+    // under the pointer would keep showing the old text.
+    wxPropertyGrid* grid = m_grid ? m_grid->GetGrid() : nullptr;
+    if (!grid || !property || !grid->HasFlag(wxPG_TOOLTIPS))
+        return;
+    const wxPoint pointer =
+        grid->CalcUnscrolledPosition(grid->ScreenToClient(wxGetMousePosition()));
+    const wxPropertyGridHitTestResult hit = grid->HitTest(pointer);
+    if (hit.GetProperty() != property || hit.GetColumn() != 1)
+        return;
+    // As the grid does it: a tip only for a value its cell cuts short.
+    const wxString text = property->GetDisplayedString();
+    if (grid->GetTextExtent(text).x > grid->GetClientSize().x - grid->GetSplitterPosition())
+        grid->SetToolTip(text);
+    else
+        grid->UnsetToolTip();
 }
 
 void CProfilePanel::OnOpenOutputFolder(wxCommandEvent&)

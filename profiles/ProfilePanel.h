@@ -16,6 +16,7 @@ class CParameterManager;
 class CProfileEntry;
 class CProfileSheet;
 class exChoiceCtrl;
+class wxPGProperty;
 class wxPropertyGridEvent;
 class wxPropertyGridManager;
 class wxToolBar;
@@ -80,6 +81,8 @@ private:
     void OnShowAdvanced(wxCommandEvent& event);
     void OnProfileSelected(wxCommandEvent& event);
     void OnPropertyChanged(wxPropertyGridEvent& event);
+    // Gives the value under the pointer its new text as a tip, when it is that property's.
+    void RenewValueTip(const wxPGProperty* property);
     // The profile leaf the chooser shows, null when that is no profile.
     CProfileEntry* CurrentProfile() const;
     // Chooses the profile of that name in the tree (its loading is queued); false when no

@@ -47,15 +47,16 @@ void AddChoice(std::vector<ProfileParameter>& parameters, const ProfileRow& row)
             Add(parameters, row, row.id, label);
         return;
     }
-    // The item the grid shows for the default: its caption where the set reads the shown text,
-    // its number elsewhere; an empty list has neither.
+    // A number is the default itself, whether or not an item carries it.
+    if (!IsTextReadProfileKey(row.id))
+    {
+        Add(parameters, row, row.id, long{StrToLong(row.defaultText)});
+        return;
+    }
+    // Where the set reads the shown text, the caption of the item the grid shows for the
+    // default; an empty list has none.
     const ProfileItem* item = ChosenProfileItem(row.items, StrToLong(row.defaultText));
-    if (!item)
-        Add(parameters, row, row.id, wxString());
-    else if (IsTextReadProfileKey(row.id))
-        Add(parameters, row, row.id, item->caption);
-    else
-        Add(parameters, row, row.id, item->number);
+    Add(parameters, row, row.id, item ? item->caption : wxString());
 }
 
 // The value as the set takes it, made as the grid makes it from a row of that kind.

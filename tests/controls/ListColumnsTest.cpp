@@ -84,4 +84,39 @@ TEST(ListColumnsTest, TheFittedWidthKeepsItsMinimum)
         EXPECT_EQ(ListColumns::ColumnsFit(c.client, fitted), c.fit);
     }
 }
+
+// Columns 0 and 5 keep their widths, 2 to 4 yield in proportion (60:80:60 of 200), column 1
+// takes the rest but keeps 100 while the yielding columns can give, and never less than 30.
+TEST(ListColumnsTest, YieldingColumnsGiveWaySoTheSourceKeepsItsMinimum)
+{
+    const std::vector<int> wanted = {20, 0, 60, 80, 60, 40};
+    const std::vector<int> yielding = {2, 3, 4};
+    struct Case
+    {
+        const char* name;
+        int client;
+        std::vector<int> widths;
+    };
+    for (const Case& c : {
+             Case{"room to spare", 500, {20, 240, 60, 80, 60, 40}},
+             Case{"just enough", 360, {20, 100, 60, 80, 60, 40}},
+             // 100 of the 200 kept: 30, 40, 30.
+             Case{"half the room", 260, {20, 100, 30, 40, 30, 40}},
+             // 1 of 200 kept: the shares round on running totals and add up to it.
+             Case{"one pixel", 161, {20, 100, 0, 0, 1, 40}},
+             Case{"source at its minimum alone", 160, {20, 100, 0, 0, 0, 40}},
+             Case{"source below its minimum", 120, {20, 60, 0, 0, 0, 40}},
+             Case{"source at its floor", 40, {20, 30, 0, 0, 0, 40}},
+             Case{"nothing", 0, {20, 30, 0, 0, 0, 40}},
+         })
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListColumns::FitColumns(c.client, wanted, 1, 100, 30, yielding), c.widths);
+    }
+    // Without yielding columns the source alone narrows.
+    EXPECT_EQ(ListColumns::FitColumns(300, wanted, 1, 100, 30, {}),
+              (std::vector<int>{20, 40, 60, 80, 60, 40}));
+    // A source column the list does not have leaves the wanted widths.
+    EXPECT_EQ(ListColumns::FitColumns(300, wanted, 9, 100, 30, yielding), wanted);
+}
 } // namespace

@@ -8,6 +8,11 @@
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/support/WxTest.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -102,6 +107,15 @@ protected:
         return width;
     }
 
+    // The x of a column's right divider, from the list's left edge.
+    int Edge(int column) const
+    {
+        int edge = 0;
+        for (int i = 0; i <= column; ++i)
+            edge += m_list->GetColumnWidth(i);
+        return edge;
+    }
+
     // A point of the row x pixels from the list's left edge.
     wxPoint RowPoint(long row, int x) const
     {
@@ -133,11 +147,14 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
 {
     const char* headings[] = {"",          "Source File", "File Size", "File Duration",
                               "Time Used", "Time Left",   "Status"};
-    // "File Duration" and "Status" are at least as wide as their texts need (below).
-    const int widths[] = {20, 116, 70, -1, 70, 66, -1};
     const int formats[] = {wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,  wxLIST_FORMAT_RIGHT,
                            wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_RIGHT,
                            wxLIST_FORMAT_RIGHT};
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    // The headings are in the rows' font, and every column shows its heading whole: the header
+    // leaves 5 pixels either side of it.
+    EXPECT_EQ(header->GetFont().GetPointSize(), m_list->GetFont().GetPointSize());
     ASSERT_EQ(m_list->GetColumnCount(), 7);
     for (int column = 0; column < 7; ++column)
     {
@@ -145,9 +162,14 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT | wxLIST_MASK_WIDTH);
         ASSERT_TRUE(m_list->GetColumn(column, item));
         EXPECT_EQ(item.GetText(), headings[column]);
-        if (widths[column] >= 0)
+        if (column == 0)
         {
-            EXPECT_EQ(item.GetWidth(), widths[column]);
+            EXPECT_EQ(item.GetWidth(), 20);
+        }
+        else
+        {
+            EXPECT_GE(item.GetWidth(), header->GetTextExtent(headings[column]).x + 10)
+                << headings[column];
         }
         EXPECT_EQ(item.GetAlign(), formats[column]);
     }
@@ -165,56 +187,104 @@ TEST_F(ListCtrlTest, BuildsItsColumnsAndPictures)
               std::string(reinterpret_cast<const char*>(checked.GetData()), 16 * 16 * 3));
 }
 
-// The narrow columns show their longest texts whole: a range chosen in the decoder settings,
-// every state of a row. The generic list leaves 4 pixels either side of a cell's text.
+// The narrow columns show their usual texts whole from the start: a size or its absence, a
+// length, the converting row's times, every state of a row. The generic list leaves 4 pixels
+// either side of a cell's text. A range chosen in the decoder settings widens "File Duration"
+// when a row shows one, and "Source File" gives way.
 TEST_F(ListCtrlTest, TheNarrowColumnsShowTheirTextsWhole)
 {
     struct Texts
     {
         int column;
-        int partWidth;
         std::vector<const char*> texts;
     };
-    for (const Texts& c :
-         {Texts{exListCtrl::kDurationColumn, 80, {"00:00:09<=>00:01:15", "01:00:00"}},
-          Texts{exListCtrl::kStatusColumn,
-                60,
-                {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"}}})
+    for (const Texts& c : {Texts{exListCtrl::kSizeColumn, {"Not available", "1023.99 MB"}},
+                           Texts{exListCtrl::kDurationColumn, {"01:00:00"}},
+                           Texts{exListCtrl::kTimeUsedColumn, {"99:99:99"}},
+                           Texts{exListCtrl::kTimeLeftColumn, {"99:99:99", "N/A"}},
+                           Texts{exListCtrl::kStatusColumn,
+                                 {"Cancelled", "Failed", "Ready", "Over", "100.00%", "N/A"}}})
     {
         const int width = m_list->GetColumnWidth(c.column);
-        EXPECT_GE(width, c.partWidth);
         for (const char* text : c.texts)
             EXPECT_GE(width, m_list->GetTextExtent(text).x + 8) << text;
     }
+    // Eight characters need no room for a range.
+    EXPECT_LT(m_list->GetColumnWidth(exListCtrl::kDurationColumn),
+              m_list->GetTextExtent("00:00:09<=>00:01:15").x + 8);
+
+    AddRows(1);
+    m_list->m_autoFit = true;
+    m_list->FitSourceColumn();
+    const int client = m_list->GetClientSize().x;
+    m_list->ShowTextWhole(0, exListCtrl::kDurationColumn, "00:00:09<=>00:01:15");
+    EXPECT_EQ(m_list->GetItemText(0, exListCtrl::kDurationColumn), "00:00:09<=>00:01:15");
+    EXPECT_GE(m_list->GetColumnWidth(exListCtrl::kDurationColumn),
+              m_list->GetTextExtent("00:00:09<=>00:01:15").x + 8);
+    EXPECT_EQ(Edge(exListCtrl::kStatusColumn), client);
 }
 
-// The "Source File" column takes the rest of the width, but never less than a file name's
-// worth: in a narrow list the other columns reach beyond it and the list scrolls sideways.
-// The horizontal scroll bar is hidden while the columns fit and offered when they do not.
-TEST_F(ListCtrlTest, TheSourceColumnKeepsAUsefulWidthAndTheListScrollsBeyondIt)
+// A narrow list keeps "Source File" a file name's worth wide and "Status" in view: the size,
+// duration and time columns give up width in proportion to theirs. Only a list too narrow for
+// that narrows "Source File" further, and then offers to scroll sideways; scrolled as far as
+// it goes, the status shows whole. The horizontal scroll bar is hidden while the columns fit.
+TEST_F(ListCtrlTest, ANarrowListKeepsTheSourceAndStatusInViewAndScrollsOnlyBelowThat)
 {
     AddRows(3);
     m_list->m_autoFit = true;
     const int minimum = m_list->MinSourceWidth();
-    EXPECT_GE(minimum, m_list->GetTextExtent("Holiday at the seaside").x);
+    EXPECT_GE(minimum, m_list->GetTextExtent("Holiday 2024").x);
+    const int others = OtherColumnsWidth();
+    const int tickAndStatus = m_list->GetColumnWidth(exListCtrl::kTickColumn) +
+                              m_list->GetColumnWidth(exListCtrl::kStatusColumn);
+    std::vector<int> middle;
+    for (int column = exListCtrl::kSizeColumn; column < exListCtrl::kStatusColumn; ++column)
+        middle.push_back(m_list->GetColumnWidth(column));
     struct Case
     {
-        int extra; // the client width beyond the other columns
-        int source;
+        const char* name;
+        int client;
+        int source;       // 0: at least the minimum and under a scroll step more
+        bool middleWhole; // the size, duration and time columns keep their widths
         bool scrolls;
     };
-    for (const Case& c : {Case{minimum + 200, minimum + 200, false}, Case{minimum, minimum, false},
-                          Case{minimum - 1, minimum, true}, Case{-100, minimum, true},
-                          Case{minimum + 50, minimum + 50, false}})
+    for (const Case& c :
+         {Case{"wide", others + minimum + 200, minimum + 200, true, false},
+          Case{"just wide enough", others + minimum, minimum, true, false},
+          Case{"a little narrow", others + minimum - 40, minimum, false, false},
+          Case{"only tick, source and status", tickAndStatus + minimum, minimum, false, false},
+          Case{"narrower still", tickAndStatus + minimum - 30, minimum - 30, false, false},
+          Case{"below a few characters", tickAndStatus + 2 * m_list->GetCharWidth(), 0, false,
+               true},
+          Case{"wide again", others + minimum + 50, minimum + 50, true, false}})
     {
-        SCOPED_TRACE(c.extra);
-        const wxSize size(OtherColumnsWidth() + c.extra, kListHeight);
+        SCOPED_TRACE(c.name);
+        const wxSize size(c.client, kListHeight);
         m_list->SetClientSize(size);
         ASSERT_TRUE(YieldUntil([&] { return m_list->GetClientSize() == size; }));
-        // (Beyond the client area the column may be up to a scroll step wider.)
-        EXPECT_GE(m_list->GetColumnWidth(exListCtrl::kSourceColumn), c.source);
-        EXPECT_LT(m_list->GetColumnWidth(exListCtrl::kSourceColumn),
-                  c.source + (c.scrolls ? ListColumns::kScrollStep : 1));
+        const int source = m_list->GetColumnWidth(exListCtrl::kSourceColumn);
+        if (c.source > 0)
+        {
+            EXPECT_EQ(source, c.source);
+        }
+        else
+        {
+            EXPECT_GE(source, 4 * m_list->GetCharWidth());
+        }
+        int middleNow = 0;
+        for (int column = exListCtrl::kSizeColumn; column < exListCtrl::kStatusColumn; ++column)
+        {
+            EXPECT_GE(m_list->GetColumnWidth(column), 0);
+            if (c.middleWhole)
+            {
+                EXPECT_EQ(m_list->GetColumnWidth(column), middle[column - exListCtrl::kSizeColumn]);
+            }
+            middleNow += m_list->GetColumnWidth(column);
+        }
+        if (!c.scrolls)
+        {
+            EXPECT_EQ(Edge(exListCtrl::kStatusColumn), c.client) << "middle " << middleNow;
+        }
         EXPECT_EQ(m_list->IsScrollbarShown(wxHORIZONTAL), c.scrolls);
         // Scrolled as far right as it goes, the list shows the status of its rows whole.
         ASSERT_TRUE(RedrawNow(m_list));
@@ -224,6 +294,54 @@ TEST_F(ListCtrlTest, TheSourceColumnKeepsAUsefulWidthAndTheListScrollsBeyondIt)
         ASSERT_TRUE(m_list->GetSubItemRect(0, exListCtrl::kStatusColumn, status));
         EXPECT_LE(status.GetRight(), m_list->GetClientSize().x);
         m_list->Scroll(0, -1);
+    }
+}
+
+// Wheel steps sideways, right and then further left than the list goes: the header shows its
+// headings over their columns, as it draws them when asked to afresh.
+TEST_F(ListCtrlTest, TheHeaderFollowsSidewaysWheelSteps)
+{
+    AddRows(12);
+    m_list->m_autoFit = true;
+    // Narrower than its columns, so the list scrolls sideways.
+    const wxSize size(m_list->GetColumnWidth(0) + m_list->GetColumnWidth(6) + 10, kListHeight);
+    m_list->SetClientSize(size);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetClientSize() == size; }));
+    ASSERT_TRUE(m_list->IsScrollbarShown(wxHORIZONTAL));
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+    ASSERT_TRUE(qvtest::MoveMouseTo(m_list->GetTargetWindow(), wxPoint(30, 40)));
+
+    const auto wheel = [](const char* button, int steps)
+    {
+        const std::string command = std::string("xdotool click --repeat ") + std::to_string(steps) +
+                                    " --delay 30 " + button;
+        return std::system(command.c_str()) == 0;
+    };
+    for (const auto& [button, steps] : {std::pair{"7", 10}, std::pair{"6", 12}})
+    {
+        SCOPED_TRACE(button);
+        int before = 0;
+        m_list->GetViewStart(&before, nullptr);
+        ASSERT_TRUE(wheel(button, steps));
+        ASSERT_TRUE(YieldUntil(
+            [&]
+            {
+                int now = 0;
+                m_list->GetViewStart(&now, nullptr);
+                return button == std::string("7") ? now > before : now == 0;
+            }));
+        ProcessPending();
+        ASSERT_TRUE(RedrawNow(m_list->GetTargetWindow()));
+        const wxImage shown = qvtest::CaptureClientArea(header);
+        ASSERT_TRUE(RedrawNow(header));
+        const wxImage drawn = qvtest::CaptureClientArea(header);
+        ASSERT_EQ(shown.GetSize(), drawn.GetSize());
+        EXPECT_TRUE(std::equal(shown.GetData(),
+                               shown.GetData() + shown.GetWidth() * shown.GetHeight() * 3,
+                               drawn.GetData()))
+            << "the header shows what it drew before the rows moved";
     }
 }
 
@@ -510,9 +628,39 @@ TEST_F(ListCtrlTest, TheFirstColumnCannotBeResized)
     EXPECT_FALSE(m_list->m_colDragging);
 
     // Another divider can be dragged.
-    ASSERT_TRUE(qvtest::Drag(header, wxPoint(206, 8), wxPoint(236, 8)));
-    EXPECT_EQ(m_list->GetColumnWidth(2), 100);
+    const int size = m_list->GetColumnWidth(2);
+    ASSERT_TRUE(qvtest::Drag(header, wxPoint(Edge(2), 8), wxPoint(Edge(2) + 30, 8)));
+    EXPECT_EQ(m_list->GetColumnWidth(2), size + 30);
     EXPECT_FALSE(m_list->m_colDragging);
+}
+
+// A click on a divider, anywhere the header starts a resize, leaves the column as it was; a
+// drag changes it by exactly the distance dragged.
+TEST_F(ListCtrlTest, AClickOnADividerLeavesItsColumnAlone)
+{
+    AddRows(2);
+    wxWindow* header = Header();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(RedrawNow(m_list));
+    // Each click on another divider, so no two make a double-click.
+    const struct
+    {
+        int column;
+        int offset;
+    } clicks[] = {{2, -2}, {3, -1}, {4, 0}, {5, 1}, {2, 2}};
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE(testing::Message() << click.column << " " << click.offset);
+        const int width = m_list->GetColumnWidth(click.column);
+        ASSERT_TRUE(qvtest::Click(header, wxPoint(Edge(click.column) + click.offset, 8)));
+        ProcessPending();
+        EXPECT_EQ(m_list->GetColumnWidth(click.column), width);
+    }
+    // Away from the last click, so the press is no double-click.
+    const int width = m_list->GetColumnWidth(4);
+    ASSERT_TRUE(qvtest::Drag(header, wxPoint(Edge(4) - 2, 8), wxPoint(Edge(4) + 18, 8)));
+    ProcessPending();
+    EXPECT_EQ(m_list->GetColumnWidth(4), width + 20);
 }
 
 TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
@@ -527,8 +675,8 @@ TEST_F(ListCtrlTest, OnlyResizableDividersShowTheResizeCursor)
     {
         int x;
         bool resize;
-    } spots[] = {{20, false}, {21, false},  {100, false}, {136, true},
-                 {206, true}, {240, false}, {18, false},  {total, false}};
+    } spots[] = {{20, false},     {21, false},           {Edge(1) - 30, false}, {Edge(1), true},
+                 {Edge(2), true}, {Edge(2) + 30, false}, {18, false},           {total, false}};
     for (const Spot& spot : spots)
     {
         ASSERT_TRUE(qvtest::MoveMouseTo(header, wxPoint(spot.x, 8)));
@@ -546,13 +694,14 @@ TEST_F(ListCtrlTest, DoubleClicksOnTheHeader)
     ASSERT_TRUE(RedrawNow(m_list));
     const int fitted = m_list->GetClientSize().x - OtherColumnsWidth();
     m_list->SetColumnWidth(1, 50);
+    const int size = m_list->GetColumnWidth(2);
 
     // On an empty list nothing happens, on any divider.
     ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20, 8)));
-    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20 + 70, 8)));
+    ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(50 + 20 + size, 8)));
     qvtest::ProcessPending();
     EXPECT_EQ(m_list->GetColumnWidth(1), 50);
-    EXPECT_EQ(m_list->GetColumnWidth(2), 70);
+    EXPECT_EQ(m_list->GetColumnWidth(2), size);
 
     AddRows(2);
     m_list->SetItem(0, exListCtrl::kSizeColumn, "a size text far wider than its column");
@@ -563,7 +712,7 @@ TEST_F(ListCtrlTest, DoubleClicksOnTheHeader)
     // Another divider sizes its column to the contents.
     wxClientDC dc(m_list);
     const int textWidth = dc.GetTextExtent("a size text far wider than its column").x;
-    const int edge = 20 + fitted + 70;
+    const int edge = 20 + fitted + size;
     ASSERT_TRUE(qvtest::DoubleClick(header, wxPoint(edge, 8)));
     EXPECT_GE(m_list->GetColumnWidth(2), textWidth);
 }
@@ -577,12 +726,13 @@ TEST_F(ListCtrlTest, TheSourceColumnFollowsTheClientWidthAndNeverGoesNegative)
         [&]
         { return m_list->GetColumnWidth(1) == m_list->GetClientSize().x - OtherColumnsWidth(); }));
 
-    m_list->SetSize(300, kListHeight);
-    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 300; }));
+    // Narrower than the tick, the status and a few characters of a name.
+    m_list->SetSize(100, kListHeight);
+    ASSERT_TRUE(YieldUntil([&] { return m_list->GetSize().x == 100; }));
     qvtest::ProcessPending();
-    // At least the minimum, and what makes the total whole scroll steps.
+    // At least the few characters, and what makes the total whole scroll steps.
     const int narrow = m_list->GetColumnWidth(1);
-    EXPECT_GE(narrow, m_list->MinSourceWidth());
+    EXPECT_GE(narrow, 4 * m_list->GetCharWidth());
     EXPECT_EQ((OtherColumnsWidth() + narrow) % ListColumns::kScrollStep, 0);
     // While the list panel deletes rows, nothing is fitted.
     m_list->m_colDragging = true;
@@ -675,7 +825,7 @@ TEST_F(ListCtrlTest, EachListHasItsOwnHeaderHook)
     // The list built first keeps its rules after the second one goes.
     second->Destroy();
     ASSERT_TRUE(RedrawNow(m_list));
-    ASSERT_TRUE(qvtest::MoveMouseTo(firstHeader, wxPoint(206, 8)));
+    ASSERT_TRUE(qvtest::MoveMouseTo(firstHeader, wxPoint(Edge(2), 8)));
     EXPECT_FALSE(firstHeader->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));
     ASSERT_TRUE(qvtest::MoveMouseTo(firstHeader, wxPoint(20, 8)));
     EXPECT_TRUE(firstHeader->GetCursor().IsSameAs(*wxSTANDARD_CURSOR));

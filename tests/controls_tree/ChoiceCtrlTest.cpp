@@ -224,6 +224,19 @@ TEST_F(ChoiceCtrlTest, PopupSizeBounds)
     EXPECT_LE(shown.y, 350);
 }
 
+// A long profile name shows whole in the drop-down: it is made wide enough for the name at its
+// depth, beside the expand button.
+TEST_F(ChoiceCtrlTest, ALongNameShowsWholeInTheDropDown)
+{
+    const wxString name = "RealVideo 10 with a name far longer than the chooser is wide, 2 Mbps";
+    const wxTreeItemId item = AddProfile(m_video, name);
+    ASSERT_TRUE(OpenPopupByClick());
+    wxRect text;
+    ASSERT_TRUE(m_tree->GetBoundingRect(item, text, true));
+    EXPECT_GE(m_tree->GetSize().x, text.GetRight() + 1);
+    EXPECT_GE(m_tree->GetAdjustedSize(100, 500, 600).x, m_tree->GetTextExtent(name).x);
+}
+
 TEST_F(ChoiceCtrlTest, SelectByTextQueuesTheEventLater)
 {
     EXPECT_EQ(m_tree->SelectByText("Nothing"), -1) << "no item has been current yet";

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -265,9 +266,36 @@ TEST_F(DirCtrlTest, OneFolderShownTwiceStaysWatchedWhileEitherIsOpen)
     m_tree->RefreshTree();
     ExpandPath(Path());
     const wxTreeItemId self = ExpandPath(Path("self"));
-    EXPECT_EQ(m_tree->GetWatchList().size(), 2u);
+    // Watched once, whichever of its two items is open.
+    const auto list = m_tree->GetWatchList();
+    EXPECT_EQ(std::count(list.begin(), list.end(), Path().utf8_string()), 1);
     m_tree->Collapse(self);
     EXPECT_TRUE(IsWatched(Path()));
+}
+
+// A folder shown without entries is watched: when files are put into it, it gets its expand
+// button and opens to show them; then only an open folder keeps its watch.
+TEST_F(DirCtrlTest, AnEmptyFolderThatFillsUpGetsItsExpandButton)
+{
+    ExpandPath(Path());
+    ASSERT_TRUE(Find(Path("Alpha")).IsOk());
+    ASSERT_FALSE(m_tree->ItemHasChildren(Find(Path("Alpha"))));
+    EXPECT_TRUE(IsWatched(Path("Alpha")));
+
+    qvtest::WriteBytes(m_home / "Alpha" / "one.mp4", "1");
+    qvtest::WriteBytes(m_home / "Alpha" / "two.mp4", "2");
+    ASSERT_TRUE(YieldUntil(
+        [&]
+        {
+            const wxTreeItemId alpha = Find(Path("Alpha"));
+            return alpha.IsOk() && m_tree->ItemHasChildren(alpha);
+        },
+        10000));
+    EXPECT_TRUE(m_tree->IsExpanded(HomeItem()));
+    EXPECT_FALSE(IsWatched(Path("Alpha")));
+    ExpandPath(Path("Alpha"));
+    EXPECT_EQ(Labels(Find(Path("Alpha"))), (std::vector<wxString>{"one.mp4", "two.mp4"}));
+    EXPECT_TRUE(IsWatched(Path("Alpha")));
 }
 
 TEST_F(DirCtrlTest, ExpandingAnEmptiedFolderSelectsItAndDoesNotListItAgain)

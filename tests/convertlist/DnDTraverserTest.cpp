@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -102,6 +103,45 @@ TEST_F(DnDTraverserTest, FilesAndFoldersKeepTheDroppedOrder)
     EXPECT_EQ(files[0], Wx(m_dir / "drop/sub/b c.mkv"));
     EXPECT_EQ(files[1], Wx(m_dir / "other/z.mp4"));
     EXPECT_EQ(files[2], Wx(m_dir / "drop/a.mp4"));
+}
+
+// A folder's files come in name order, whatever order the disk keeps them in: its own files
+// first, then each sub-folder's, names compared without regard to case as the explorer shows
+// them. The order is derived from the names made here, not from a walk.
+TEST_F(DnDTraverserTest, AFoldersFilesComeInNameOrder)
+{
+    const fs::path folder = m_dir / "clips";
+    fs::create_directories(folder / "B extra");
+    fs::create_directories(folder / "a more");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 30; ++i)
+        names.push_back((i < 10 ? "c0" : "c") + std::to_string(i) + ".mp4");
+    names.push_back("C31.mp4");
+    // Made in a scrambled order: 7 steps through 31 names visits each once.
+    for (size_t i = 0, at = 0; i < names.size(); ++i, at = (at + 7) % names.size())
+        WriteBytes(folder / names[at], "x");
+    WriteBytes(folder / "B extra/z.mp4", "z");
+    WriteBytes(folder / "B extra/Y.mp4", "y");
+    WriteBytes(folder / "a more/q.mp4", "q");
+
+    std::vector<std::string> expected = names;
+    expected.push_back("a more/q.mp4");
+    expected.push_back("B extra/Y.mp4");
+    expected.push_back("B extra/z.mp4");
+    const wxArrayString files = Drop({folder});
+    std::vector<std::string> got;
+    for (const wxString& file : files)
+        got.push_back(fs::path(file.utf8_string()).lexically_relative(folder).string());
+    EXPECT_EQ(got, expected);
+
+    // The same order for paths handed over one by one (the file chooser's selection).
+    wxArrayString chosen;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        chosen.Add(Wx(folder / *name));
+    SortInNameOrder(chosen);
+    ASSERT_EQ(chosen.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(chosen[i], Wx(folder / names[i]));
 }
 
 TEST_F(DnDTraverserTest, AnUnreadableFolderIsSkippedAndTheRestCollected)

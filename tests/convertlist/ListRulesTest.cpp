@@ -6,8 +6,8 @@
 #include "convertlist/LoadingLoop.h"
 #include "convertlist/RowTexts.h"
 #include "engine/AppUtils.h"
-#include "tests/support/FakeDecoders.h"
 #include "tests/convertlist/Recorders.h"
+#include "tests/support/FakeDecoders.h"
 #include "tests/support/TestSupport.h"
 
 #include <chrono>
@@ -365,6 +365,9 @@ TEST(LoadingLoop, CancelIsConfirmedOrTakenBack)
     {
         qvtest::ProgressRecorder progress;
         progress.cancelAt = {2};
+        // Only compared, never shown: the dialog's window as its port gives it.
+        wxWindow* const dialogWindow = reinterpret_cast<wxWindow*>(&progress);
+        progress.window = dialogWindow;
         qvtest::MessageRecorder messages;
         messages.answers = {c.answer};
         std::vector<std::string> loaded;
@@ -390,7 +393,8 @@ TEST(LoadingLoop, CancelIsConfirmedOrTakenBack)
         EXPECT_EQ(question.text, "Do you want to cancel?");
         EXPECT_EQ(question.caption, "Loading media files...");
         EXPECT_EQ(question.style, wxYES_NO | wxICON_QUESTION);
-        EXPECT_EQ(question.parent, nullptr);
+        // The question belongs to the progress dialog, so it opens above it.
+        EXPECT_EQ(question.parent, dialogWindow);
         const auto& calls = progress.dialogs[0]->calls;
         const bool resumed = std::find(calls.begin(), calls.end(), "resume") != calls.end();
         EXPECT_EQ(resumed, c.answer == wxNO);

@@ -5,6 +5,7 @@
 #include "controls/ListColumns.h"
 #include "convertlist/DnDSrcFile.h"
 #include "convertlist/InFileProp.h"
+#include "convertlist/ListColumnWidths.h"
 #include "convertlist/MediaListFile.h"
 #include "engine/MediaProbe.h"
 #include "tests/controls/ControlsTestSupport.h"
@@ -570,9 +571,10 @@ TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)
 {
     qvtest::FileDialogRecorder files;
     qvtest::ProgressRecorder progress;
+    // The chooser hands its selection over in an order of its own; the rows come in name order.
+    files.answer.Add(File("z.avi"));
     files.answer.Add(File("x.mp4"));
     files.answer.Add(File("y.MLT"));
-    files.answer.Add(File("z.avi"));
     m_panel->AddFilesDialog();
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_EQ(files.requests[0].message, "Select media files for converting");
@@ -588,38 +590,75 @@ TEST_F(PanelTest, TheFileDialogLoadsEveryChosenFile)
     EXPECT_EQ(progress.dialogs.size(), 1u);
 }
 
+// After Add Files the keys go to the list, wherever the focus was before the dialogs.
+TEST_F(PanelTest, AddedFilesLeaveTheKeysInTheList)
+{
+    auto* other = new wxTextCtrl(m_panel, wxID_ANY, "", wxPoint(0, 0), wxSize(60, 24));
+    ASSERT_TRUE(qvtest::FocusWindow(other));
+    qvtest::FileDialogRecorder files;
+    qvtest::ProgressRecorder progress;
+    files.answer.Add(File("x.mp4"));
+    m_panel->AddFilesDialog();
+    ASSERT_EQ(m_panel->m_list->GetItemCount(), 1);
+    EXPECT_TRUE(YieldUntil(
+        [&]
+        {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus && (focus == m_panel->m_list || focus->GetParent() == m_panel->m_list);
+        }));
+}
+
 TEST_F(PanelTest, ColumnWidthsRoundTripAndIgnoreWhatDoesNotFit)
 {
     exListCtrl* list = m_panel->m_list;
-    // "File Duration" and "Status" start wide enough for their texts.
-    const int duration = list->GetColumnWidth(3);
-    const int status = list->GetColumnWidth(6);
-    EXPECT_GE(duration, 80);
-    EXPECT_GE(status, 60);
-    EXPECT_EQ(m_panel->GetColumnWidths(),
-              wxString::Format("20|116|70|%d|70|66|%d", duration, status));
+    // The columns start at the widths the list's font gives them.
+    wxString defaults;
+    for (int column = 0; column < list->GetColumnCount(); ++column)
+        defaults += wxString::Format(column ? "|%d" : "%d", list->DefaultWidth(column));
+    EXPECT_EQ(m_panel->GetColumnWidths(), defaults);
     m_panel->SetColumnWidths("30||90|-4|71|72|73|74|75");
     EXPECT_EQ(list->GetColumnWidth(0), 30);
-    EXPECT_EQ(list->GetColumnWidth(2), 90);
-    EXPECT_EQ(list->GetColumnWidth(3), duration);
-    EXPECT_EQ(list->GetColumnWidth(4), 71);
-    EXPECT_EQ(list->GetColumnWidth(6), 73);
+    EXPECT_EQ(list->WantedWidth(2), 90);
+    EXPECT_EQ(list->WantedWidth(3), list->DefaultWidth(3));
+    EXPECT_EQ(list->WantedWidth(4), 71);
+    EXPECT_EQ(list->WantedWidth(6), 73);
     EXPECT_TRUE(list->m_autoFit);
     // The "Source File" column takes what the others leave, and a file name's worth at least
-    // (then rounded to whole scroll steps of the list).
+    // while the size, duration and time columns can give way.
     int others = 0;
     for (int column = 0; column < list->GetColumnCount(); ++column)
         others += column == 1 ? 0 : list->GetColumnWidth(column);
-    const int rest = list->GetClientSize().x - others;
-    if (rest >= list->MinSourceWidth())
+    EXPECT_EQ(list->GetColumnWidth(1), list->GetClientSize().x - others);
+    EXPECT_GE(list->GetColumnWidth(1), list->MinSourceWidth());
+    // What is stored is what the columns want, not what a narrow window left them.
+    const wxString stored = m_panel->GetColumnWidths();
+    EXPECT_TRUE(stored.StartsWith("30|")) << stored;
+    EXPECT_TRUE(stored.EndsWith(wxString::Format("|90|%d|71|72|73", list->DefaultWidth(3))))
+        << stored;
+}
+
+// Widths an earlier version stored by itself give way to the font's; a user's are kept, also
+// when they differ from those in a single column.
+TEST_F(PanelTest, FormerDefaultColumnWidthsGiveWayToTheFontsOnes)
+{
+    exListCtrl* list = m_panel->m_list;
+    m_panel->SetColumnWidths("20|169|70|139|70|66|66");
+    for (int column = 2; column < list->GetColumnCount(); ++column)
+        EXPECT_EQ(list->WantedWidth(column), list->DefaultWidth(column)) << column;
+    m_panel->SetColumnWidths("20|169|70|139|70|66|67");
+    EXPECT_EQ(list->WantedWidth(3), 139);
+    EXPECT_EQ(list->WantedWidth(6), 67);
+
+    struct Case
     {
-        EXPECT_EQ(list->GetColumnWidth(1), rest);
-    }
-    else
-    {
-        EXPECT_GE(list->GetColumnWidth(1), list->MinSourceWidth());
-        EXPECT_EQ((others + list->GetColumnWidth(1)) % ListColumns::kScrollStep, 0);
-    }
+        const char* value;
+        bool former;
+    };
+    for (const Case& c : {Case{"20|169|70|139|70|66|66", true},
+                          Case{"20|300|70|139|70|66|66", true}, Case{"20||70|139|70|66|66", true},
+                          Case{"20|169|70|139|70|66", false}, Case{"20|169|71|139|70|66|66", false},
+                          Case{"20|116|70|80|70|66|60", false}, Case{"", false}})
+        EXPECT_EQ(IsFormerDefaultWidths(ParseColumnWidths(c.value, 7)), c.former) << c.value;
 }
 
 class DecoderDialogTest : public PanelTest

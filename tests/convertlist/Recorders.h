@@ -55,6 +55,8 @@ public:
     // Updates (counted from 0 over all dialogs) at which the user has pressed Cancel.
     std::set<int> cancelAt;
     std::vector<std::unique_ptr<ProgressRecord>> dialogs;
+    // What the dialogs give as their window.
+    wxWindow* window = nullptr;
     // Called at every update, before it answers (a test may look at the list then).
     std::function<void(int value)> onUpdate;
 
@@ -76,6 +78,7 @@ private:
         }
         void Resume() override { m_record.calls.push_back("resume"); }
         void Focus() override { m_record.calls.push_back("focus"); }
+        wxWindow* Window() override { return m_owner.window; }
 
     private:
         ProgressRecorder& m_owner;

@@ -193,6 +193,54 @@ TEST_F(BitmapButtonTest, FocusPictureWhileFocused)
     EXPECT_EQ(At(PictureOrigin().x, PictureOrigin().y), FocusColour);
 }
 
+// A keyboard user sees which button has the focus: a dotted outline 3 pixels inside the edge,
+// every other pixel in the text colour (a checkerboard from the top left corner), and none
+// without the focus.
+TEST_F(BitmapButtonTest, FocusedButtonShowsADottedRectangleThreePixelsInside)
+{
+    const wxColour dot = Sys(wxSYS_COLOUR_BTNTEXT);
+    const wxColour face = Sys(wxSYS_COLOUR_BTNFACE);
+    const int left = 3;
+    const int top = 3;
+    const int right = Width - 1 - 3;
+    const int bottom = Height - 1 - 3;
+    // Corners and the pixels beside them along each edge, away from the picture and label.
+    const struct
+    {
+        int x;
+        int y;
+        bool dotted;
+    } points[] = {
+        {left, top, true},          {left + 1, top, false},     {left + 2, top, true},
+        {left, top + 1, false},     {left, top + 2, true},      {left, bottom - 2, false},
+        {left + 1, bottom, true},   {left + 2, bottom, false},  {left + 1, top + 1, false},
+        {left - 1, top + 2, false}, {left + 1, top + 2, false}, {left + 4, top - 1, false},
+    };
+    ASSERT_TRUE(RedrawNow(m_button));
+    for (const auto& point : points)
+        EXPECT_EQ(At(point.x, point.y), face) << "unfocused at " << point.x << "," << point.y;
+
+    ASSERT_TRUE(qvtest::FocusWindow(m_button));
+    ASSERT_TRUE(RedrawNow(m_button));
+    int dots = 0;
+    for (const auto& point : points)
+    {
+        EXPECT_EQ(At(point.x, point.y), point.dotted ? dot : face)
+            << point.x << "," << point.y << (point.dotted ? " should be a dot" : " should be face");
+        dots += point.dotted;
+    }
+    // Every other pixel of the whole top and left edges.
+    int topDots = 0;
+    for (int x = left; x <= right; ++x)
+        topDots += At(x, top) == dot;
+    EXPECT_EQ(topDots, (right - left) / 2 + 1);
+    int leftDots = 0;
+    for (int y = top; y <= bottom; ++y)
+        leftDots += At(left, y) == dot;
+    EXPECT_EQ(leftDots, (bottom - top) / 2 + 1);
+    EXPECT_GT(dots, 0);
+}
+
 TEST_F(BitmapButtonTest, DisabledLookIsStippledWithTheBackgroundColour)
 {
     const wxColour background(0, 0, 64);

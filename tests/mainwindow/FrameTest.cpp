@@ -533,7 +533,8 @@ TEST_F(QuorvexFrameTest, SettingsSavedOnCloseAndRestored)
     m_frame->SetSize(100, 80, 900, 650);
     ASSERT_TRUE(YieldUntil([&] { return m_frame->GetSize() == wxSize(900, 650); }));
     Command(F::ID_VIEW_EXPLORER, 0);
-    List()->m_list->SetColumnWidth(exListCtrl::kSizeColumn, 111);
+    // As a drag of its divider leaves it.
+    List()->m_list->SetWantedWidth(exListCtrl::kSizeColumn, 111);
     const wxString columns = List()->GetColumnWidths();
     ASSERT_TRUE(CloseFrame());
 
@@ -553,7 +554,8 @@ TEST_F(QuorvexFrameTest, SettingsSavedOnCloseAndRestored)
     EXPECT_NEAR(m_frame->GetPosition().x, display.x + (display.width - 900) / 2, 2);
     EXPECT_FALSE(m_frame->GetAuiManager().GetPane(kExplorerPane).IsShown());
     EXPECT_TRUE(m_frame->GetAuiManager().GetPane(kInfoPane).IsShown());
-    EXPECT_EQ(List()->m_list->GetColumnWidth(exListCtrl::kSizeColumn), 111);
+    // The width the column has wherever the list is wide enough for it.
+    EXPECT_EQ(List()->m_list->WantedWidth(exListCtrl::kSizeColumn), 111);
     EXPECT_EQ(m_frame->GetProfilePanel()->GetOutputFolder(), Wx(m_out.Path()));
     EXPECT_TRUE(YieldUntil(
         [&]

@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -464,7 +466,19 @@ TEST_F(SharedCommandsTest, HelpOpensTheEditionsBook)
     wxHtmlHelpWindow* window = help->GetHelpWindow();
     ASSERT_TRUE(YieldUntil([&] { return window && window->IsShownOnScreen(); }));
     EXPECT_EQ(window->GetHtmlWindow()->GetOpenedPageTitle(), "Quorvex Express Help");
-    wxGetTopLevelParent(window)->Close(true);
+    // Whole on the work area and centred there.
+    wxWindow* frame = wxGetTopLevelParent(window);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    ASSERT_TRUE(YieldUntil(
+        [&]
+        {
+            const wxRect rect = frame->GetRect();
+            return area.Contains(rect) &&
+                   std::abs((rect.x - area.x) - (area.GetRight() - rect.GetRight())) <= 1 &&
+                   std::abs((rect.y - area.y) - (area.GetBottom() - rect.GetBottom())) <= 1;
+        }))
+        << testing::PrintToString(frame->GetRect()) << " in " << testing::PrintToString(area);
+    frame->Close(true);
     ProcessPending();
 }
 

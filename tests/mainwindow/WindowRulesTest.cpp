@@ -80,6 +80,38 @@ TEST(WindowGeometry, RestoresWhatWasStored)
 
 // A stored size or place beyond the display's work area (edited by hand, or left by another
 // screen) opens a window that lies wholly on it; one that fits stays as it was.
+// Without stored geometry the window's own size is fitted to the work area and centred in it.
+TEST(WindowGeometry, FirstGeometryFitsTheWorkAreaAndIsCentred)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        WorkArea area;
+        GeometryRestore opened;
+    };
+    const Case cases[] = {
+        {"large screen", 1000, 740, {0, 0, 1600, 1000}, {false, true, 300, 130, 1000, 740}},
+        {"small screen", 1000, 740, {0, 0, 800, 600}, {false, true, 0, 0, 800, 600}},
+        {"panel on top", 1000, 740, {0, 30, 800, 570}, {false, true, 0, 30, 800, 570}},
+        {"second display", 1000, 740, {1600, 0, 1024, 768}, {false, true, 1612, 14, 1000, 740}},
+        {"only too tall", 700, 740, {0, 0, 1280, 600}, {false, true, 290, 0, 700, 600}},
+        {"no size", 0, 740, {0, 0, 800, 600}, {false, false, 0, 0, 0, 0}},
+        {"no area", 1000, 740, {0, 0, 0, 0}, {false, false, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const GeometryRestore first = FirstGeometry(c.width, c.height, c.area);
+        EXPECT_EQ(first.maximize, c.opened.maximize) << c.name;
+        EXPECT_EQ(first.resize, c.opened.resize) << c.name;
+        EXPECT_EQ(first.x, c.opened.x) << c.name;
+        EXPECT_EQ(first.y, c.opened.y) << c.name;
+        EXPECT_EQ(first.width, c.opened.width) << c.name;
+        EXPECT_EQ(first.height, c.opened.height) << c.name;
+    }
+}
+
 TEST(WindowGeometry, StoredGeometryIsFittedToTheWorkArea)
 {
     struct Case

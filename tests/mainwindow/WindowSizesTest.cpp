@@ -1,5 +1,6 @@
 // Both editions' windows at the sizes they meet: at 800 by 600 and at their own size the list
-// shows its file names and states whole (scrolling sideways when it must), and a client area
+// shows its file names and states whole without scrolling sideways (at its own size every
+// column at its full width), and a client area
 // too small to lay anything out in (wxGTK hands a frame one as it first maps) leaves the panes
 // as they were, with no toolkit critical.
 
@@ -40,7 +41,6 @@ TYPED_TEST(WindowSizesTest, TheListShowsNamesAndStatesWholeAtEverySize)
         for (const char* clip : {"a.mp4", "b.mkv", "c.avi"})
             ASSERT_EQ(this->m_list->AddFile(Wx(FrameEnvironment::Clip(clip))), 0);
         exListCtrl* list = this->m_list->m_list;
-        list->SetItem(0, exListCtrl::kDurationColumn, "00:00:09<=>00:01:15");
         list->SetItem(1, exListCtrl::kStatusColumn, "Cancelled");
         // The rows are drawn once the list has laid them out, after its own idle time.
         ASSERT_TRUE(YieldUntil(
@@ -52,18 +52,36 @@ TYPED_TEST(WindowSizesTest, TheListShowsNamesAndStatesWholeAtEverySize)
         ASSERT_TRUE(RedrawNow(list->GetTargetWindow()));
         ASSERT_TRUE(RedrawNow(this->m_window));
 
-        const int source = list->GetColumnWidth(exListCtrl::kSourceColumn);
-        EXPECT_GE(source, list->MinSourceWidth());
-        EXPECT_GE(list->GetColumnWidth(exListCtrl::kStatusColumn),
-                  list->GetTextExtent("Cancelled").x + 8);
-        EXPECT_GE(list->GetColumnWidth(exListCtrl::kDurationColumn),
-                  list->GetTextExtent("00:00:09<=>00:01:15").x + 8);
-        std::vector<int> widths;
-        for (int column = 0; column < list->GetColumnCount(); ++column)
-            widths.push_back(list->GetColumnWidth(column));
-        // The columns either fit, or the list offers to scroll to them.
-        EXPECT_TRUE(ListColumns::ColumnsFit(list->GetClientSize().x, widths) ||
-                    list->IsScrollbarShown(wxHORIZONTAL));
+        const auto widths = [list]
+        {
+            std::vector<int> all;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                all.push_back(list->GetColumnWidth(column));
+            return all;
+        };
+        // Every column is in view, up to the status, with no sideways scrolling, "Source
+        // File" a file name's worth wide; at the window's own size no column gives up width.
+        const auto expectInView = [&]
+        {
+            EXPECT_GE(list->GetColumnWidth(exListCtrl::kSourceColumn), list->MinSourceWidth());
+            EXPECT_GE(list->GetColumnWidth(exListCtrl::kStatusColumn),
+                      list->GetTextExtent("Cancelled").x + 8);
+            EXPECT_TRUE(ListColumns::ColumnsFit(list->GetClientSize().x, widths()))
+                << testing::PrintToString(widths()) << " in " << list->GetClientSize().x;
+            EXPECT_FALSE(list->IsScrollbarShown(wxHORIZONTAL));
+        };
+        expectInView();
+        if (size.width == 0)
+        {
+            for (int column = exListCtrl::kSizeColumn; column < list->GetColumnCount(); ++column)
+                EXPECT_GE(widths()[column], list->DefaultWidth(column))
+                    << column << " of " << testing::PrintToString(widths()) << " in "
+                    << list->GetClientSize().x;
+        }
+        // A range chosen in the decoder settings widens "File Duration" as far as the list has
+        // room, and the list still keeps the name and the status in view.
+        list->ShowTextWhole(0, exListCtrl::kDurationColumn, "00:00:09<=>00:01:15");
+        expectInView();
         KeepScreenshot(this->m_window, std::string(TypeParam::kName) + "-" + size.name);
 
         this->m_window->Close(true);

@@ -100,17 +100,26 @@ TEST_F(ProfileParametersTest, CodecChoiceNamesItsCaptionByExactNumberText)
     EXPECT_EQ(Keys(), "");
 }
 
-TEST_F(ProfileParametersTest, ChoicesGiveTheItemTheGridShows)
+TEST_F(ProfileParametersTest, ChoicesGiveTheirDefaultOrTheCaptionOfTheItemTheGridShows)
 {
     Filled(ProfileXml(
         CategoryXml("C", ChoiceXml("choice", "A_SampleRate", "8000=0|44100=4|48000=5", "5") +
                              ChoiceXml("choice", "A_Channels", "Mono=1|Stereo=2", "7") +
-                             ChoiceXml("choice", "Empty", "", "3"))));
+                             ChoiceXml("choice", "Empty", "", "3") +
+                             ChoiceXml("choice", "Quality", "Low=4|High=8", "8"))));
     // The rate is the caption the profile lists, not the item's number.
     EXPECT_EQ(m_set.m_A_SampleRate, 48000);
-    // A number no item has stands for the first item, as the grid shows it.
+    // A number is the default as written, also where no item carries it.
+    EXPECT_EQ(m_set.m_A_Channels, 7);
+    EXPECT_EQ(Custom(L"Empty"), L"3");
+    EXPECT_EQ(Custom(L"Quality"), L"8");
+
+    // A rate no item carries is the caption of the first item, which the grid shows for it.
+    Filled(ProfileXml(
+        CategoryXml("C", ChoiceXml("choice", "A_SampleRate", "44100=4|48000=5", "9") +
+                             ChoiceXml("choice", "A_Channels", "Stereo=2|Surround=6", "1"))));
+    EXPECT_EQ(m_set.m_A_SampleRate, 44100);
     EXPECT_EQ(m_set.m_A_Channels, 1);
-    EXPECT_EQ(Custom(L"Empty"), L"");
 }
 
 TEST_F(ProfileParametersTest, CheckBoxesColoursAndTexts)

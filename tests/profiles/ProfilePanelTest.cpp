@@ -248,6 +248,30 @@ TEST_F(ProfilePanelTest, SelectingTheOutputFolderRow)
               m_panel->GetGrid()->GetPropertyByName("G_OutFolder"));
 }
 
+// The folder's tool tip, shown where the row is too narrow for it, follows a new folder while
+// the pointer stays on the row.
+TEST_F(ProfilePanelTest, TheOutputFolderTipShowsTheNewFolder)
+{
+    MakePanel();
+    ASSERT_TRUE(LoadTree());
+    wxPropertyGrid* grid = m_panel->GetGrid()->GetGrid();
+    const wxString before = "/a/folder/far/too/long/to/show/whole/in/its/row/first";
+    const wxString after = "/another/folder/far/too/long/to/show/whole/in/its/row/second";
+    ASSERT_TRUE(grid->ChangePropertyValue("G_OutFolder", before));
+    ASSERT_TRUE(RedrawNow(grid));
+    wxPGProperty* row = grid->GetPropertyByName("G_OutFolder");
+    ASSERT_NE(row, nullptr);
+    const wxRect rect = grid->GetPropertyRect(row, row);
+    const wxPoint value(grid->GetSplitterPosition() + 10, rect.y + rect.height / 2);
+    ASSERT_TRUE(qvtest::MoveMouseTo(grid, value - wxPoint(0, rect.height)));
+    ASSERT_TRUE(qvtest::MoveMouseTo(grid, value));
+    ASSERT_TRUE(YieldUntil([&] { return grid->GetToolTipText() == before; }));
+
+    ASSERT_TRUE(grid->ChangePropertyValue("G_OutFolder", after));
+    ProcessPending();
+    EXPECT_EQ(grid->GetToolTipText(), after);
+}
+
 struct FolderCase
 {
     const char* name;

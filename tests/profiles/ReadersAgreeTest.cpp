@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceXml("choice", "A_Channels", "Mono=1|Stereo=2", "9") +
                       ChoiceXml("choice", "NoItems", "", "4") +
                       ChoiceXml("combobox", "V_FrameRate", "25=0|30=0", "29.97"),
-                  {}},
+                  // A number no item carries: the grid shows the first item, the Express
+                  // reader keeps the default.
+                  {{"custom:Missing", {"1", "7"}},
+                   {"A_Channels", {"1", "9"}},
+                   {"custom:NoItems", {kAny, "4"}}}},
         // A codec choice's default is matched as text by the Express reader, as a number here.
         AgreeCase{"CodecChoiceByText",
                   ChoiceXml("choice", "A_Codec", "MP3=2|AAC=3", "02") +
@@ -195,7 +199,8 @@ TEST_P(ShippedProfilesAgreeTest, BothReadersGiveTheSameSet)
     Compare(Wx(GetParam()), {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest, testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedProfilesAgreeTest,
+                         testing::ValuesIn(qvtest::ProfileFilesUnder(QV_SHIPPED_PLUGINS)),
                          [](const testing::TestParamInfo<std::string>& instance)
                          { return std::filesystem::path(instance.param).stem().string(); });
 } // namespace

@@ -58,8 +58,9 @@ protected:
             std::cerr << "screen at the failure: " << shot << "\n";
     }
 
-    // A session on a copy of the program tree, in a program folder of the given name.
-    void NewSession(const std::string& folderName)
+    // A session on a copy of the program tree, in a program folder of the given name, on a
+    // screen of the given size.
+    void NewSession(const std::string& folderName, const std::string& screen = "1280x1024x24")
     {
         // The build lays the programs out before these tests run: none missing is ever a skip.
         for (const char* program : {"Quorvex", "QuorvexX"})
@@ -67,6 +68,7 @@ protected:
         UserSession::Options options;
         options.appDir = QV_APP_DIR;
         options.folderName = folderName;
+        options.screen = screen;
         m_session = std::make_unique<UserSession>(options);
         ASSERT_EQ(m_session->Error(), "");
     }

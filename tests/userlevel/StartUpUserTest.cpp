@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 namespace
@@ -80,7 +81,10 @@ bool WaitsWithoutTimeOut(pid_t pid)
 class StartUpUserTest : public ProgramUserTest
 {
 protected:
-    void NewSession() { ProgramUserTest::NewSession("Quorvex start-up"); }
+    void NewSession(const std::string& screen = "1280x1024x24")
+    {
+        ProgramUserTest::NewSession("Quorvex start-up", screen);
+    }
 
     fs::path Settings(const Edition& edition) const
     {
@@ -341,6 +345,69 @@ TEST_P(StoredSettingsTest, WindowOpensOnTheScreenAndClosesCleanly)
 
 INSTANTIATE_TEST_SUITE_P(Programs, StoredSettingsTest, testing::ValuesIn(kStoredSettingsCases),
                          [](const testing::TestParamInfo<StoredSettingsCase>& instance)
+                         { return std::string(instance.param.name); });
+
+// ---- the first start on a small screen and a large one
+
+struct FirstStartCase
+{
+    const char* name;
+    const Edition* edition;
+    int width;
+    int height;
+};
+
+void PrintTo(const FirstStartCase& first, std::ostream* os)
+{
+    *os << first.name;
+}
+
+const FirstStartCase kFirstStartCases[] = {
+    {"Full800x600", &kFull, 800, 600},
+    {"Express800x600", &kExpress, 800, 600},
+    {"Full1600x1000", &kFull, 1600, 1000},
+    {"Express1600x1000", &kExpress, 1600, 1000},
+};
+
+class FirstStartTest : public StartUpUserTest, public testing::WithParamInterface<FirstStartCase>
+{
+};
+
+// Without a settings file the window opens whole on the screen, title bar and all, centred
+// (the title bar above the client area is all that tells the margins above and below apart),
+// at its own size where that fits.
+TEST_P(FirstStartTest, WindowFitsTheScreenAndIsCentred)
+{
+    const FirstStartCase& first = GetParam();
+    NewSession(std::to_string(first.width) + "x" + std::to_string(first.height) + "x24");
+    auto [process, window] = Start(first.edition->program, first.edition->title);
+    ASSERT_NE(window, 0u);
+    // The window manager has placed the window once the program has settled.
+    ASSERT_TRUE(WaitFor([&] { return WaitsWithoutTimeOut(process->Pid()); }, 60s))
+        << "the program never settled";
+    const std::optional<Rect> place = X().Geometry(window);
+    ASSERT_TRUE(place);
+    const int left = place->x;
+    const int right = first.width - (place->x + place->width);
+    const int top = place->y;
+    const int bottom = first.height - (place->y + place->height);
+    // openbox's title bar is 20 to 30 pixels high and its borders a pixel or two.
+    EXPECT_GE(left, 0);
+    EXPECT_GE(right, 0);
+    EXPECT_GE(top, 15);
+    EXPECT_GE(bottom, 0);
+    EXPECT_LE(std::abs(left - right), 6) << "left " << left << ", right " << right;
+    EXPECT_LE(std::abs(top - bottom), 40) << "top " << top << ", bottom " << bottom;
+    if (first.width >= 1000 + 10 && first.height >= 740 + 40)
+    {
+        EXPECT_NEAR(place->width, 1000, 10);
+        EXPECT_NEAR(place->height, 740, 40);
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit(*process, window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FirstStartTest, testing::ValuesIn(kFirstStartCases),
+                         [](const testing::TestParamInfo<FirstStartCase>& instance)
                          { return std::string(instance.param.name); });
 
 // ---- list files that are no regular files

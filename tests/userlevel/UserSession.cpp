@@ -728,7 +728,7 @@ UserSession::UserSession(const Options& options)
         if (entry.path().extension() == ".cfg")
             fs::remove(entry.path(), error);
 
-    m_display = std::make_unique<XDisplay>(m_home);
+    m_display = std::make_unique<XDisplay>(m_home, options.screen);
     if (!m_display->Ready())
         m_error = m_display->Error();
 }

@@ -233,8 +233,9 @@ class UserSession
 public:
     struct Options
     {
-        fs::path appDir;                    // the laid-out tree to copy (<build>/app)
-        std::string folderName = "program"; // name of the program folder in the session
+        fs::path appDir;                     // the laid-out tree to copy (<build>/app)
+        std::string folderName = "program";  // name of the program folder in the session
+        std::string screen = "1280x1024x24"; // the X server's screen
     };
     explicit UserSession(const Options& options);
     ~UserSession();
