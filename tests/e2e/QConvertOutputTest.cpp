@@ -164,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RangeCase>& instance)
     { return std::string(instance.param.name); });
 
-// A hidden working name of the job's file: "." + name + "." + six letters or digits +
+// A hidden working name of the job's output: "." + name + "." + six letters or digits +
 // ".qvpart".
-bool IsWorkingFileOf(const fs::path& path, const std::string& output)
+bool IsWorkingNameOf(const fs::path& path, const std::string& output)
 {
     const std::string name = path.filename().string();
     const std::string prefix = "." + output + ".";
@@ -230,8 +230,33 @@ private:
     pid_t m_pid = -1;
 };
 
-// Waits, by the folder's change notices, until a file in it has grown past the size; false when
-// the time limit passes or the watched process ends first.
+// Every entry of the folder, files and folders alike, sorted.
+std::vector<fs::path> EntriesIn(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The files in the folder and in the folders directly inside it.
+std::vector<fs::path> FilesAtMostOneDown(const fs::path& folder)
+{
+    std::vector<fs::path> files = e2e::FilesIn(folder);
+    for (const fs::path& entry : EntriesIn(folder))
+    {
+        if (!fs::is_directory(entry))
+            continue;
+        const std::vector<fs::path> inner = e2e::FilesIn(entry);
+        files.insert(files.end(), inner.begin(), inner.end());
+    }
+    return files;
+}
+
+// Waits, by change notices, until a file in the folder (or in a folder inside it) has grown
+// past the size; false when the time limit passes or the watched process ends first.
 bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& process)
 {
     const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -239,9 +264,17 @@ bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& p
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool grown = false;
+    std::vector<fs::path> watched;
     while (!grown && std::chrono::steady_clock::now() < deadline && !process.Ended())
     {
-        for (const fs::path& file : e2e::FilesIn(folder))
+        for (const fs::path& entry : EntriesIn(folder))
+        {
+            if (fs::is_directory(entry) &&
+                std::find(watched.begin(), watched.end(), entry) == watched.end() &&
+                ::inotify_add_watch(notify, entry.c_str(), IN_CREATE | IN_MODIFY) >= 0)
+                watched.push_back(entry);
+        }
+        for (const fs::path& file : FilesAtMostOneDown(folder))
         {
             std::error_code error;
             if (fs::file_size(file, error) > size)
@@ -260,8 +293,8 @@ bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& p
     return grown;
 }
 
-// A run killed while it writes leaves its file under a hidden working name only, never under
-// the output's name with a header that claims a whole length; the next run removes it.
+// A run killed while it writes leaves its file in a hidden working folder only, never under the
+// output's name with a header that claims a whole length; the next run removes it.
 TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsIt)
 {
     fs::create_directories(m_out);
@@ -270,18 +303,20 @@ TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunCle
         BackgroundQConvert run(
             {"--plugins", s_tree->Path().string(), "--out", m_out.string(), input.string()});
         ASSERT_TRUE(run.Started());
-        // Whatever name the file is written under, it is the one file in the folder.
+        // Wherever the file is written, it is the one growing file there.
         ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, run)) << "the run never wrote its file";
         run.Kill();
     }
-    const std::vector<fs::path> left = e2e::FilesIn(m_out);
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+    const std::vector<fs::path> left = EntriesIn(m_out);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(IsWorkingFileOf(left[0], "long20.rm")) << left[0];
+    EXPECT_TRUE(fs::is_directory(left[0]));
+    EXPECT_TRUE(IsWorkingNameOf(left[0], "long20.rm")) << left[0];
     EXPECT_FALSE(fs::exists(m_out / "long20.rm"));
 
     const e2e::QConvertRun next = Run({Media("clip2.mkv").string()});
     ASSERT_EQ(next.Results(), std::vector<std::string>{"done"}) << next.child.err;
-    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
+    EXPECT_EQ(EntriesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
     EXPECT_EQ(e2e::DecodeErrors(m_out / "clip2.rm"), "");
 }
 } // namespace
