@@ -91,7 +91,7 @@ TEST_P(FailedRerunTest, LeavesTheEarlierOutputAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Placement, FailedRerunTest,
-    testing::Values(FailedRerunCase{"StreamingFailure", "duration_ms=400\nfail=stream\n", L""},
+    testing::Values(FailedRerunCase{"StreamingFailure", "duration_ms=800\nfail=stream\n", L""},
                     FailedRerunCase{"MuxerRefusesASample", "duration_ms=400\n", L"receive"},
                     FailedRerunCase{"RunFails", "duration_ms=400\n", L"run:-1000"},
                     FailedRerunCase{"SourceDoesNotOpen", "fail=open\n", L""}),
