@@ -226,7 +226,11 @@ void CConvertQueue::OnFinishedEvent(int result, MediaFileInfo* record, const Med
     if (ends)
     {
         m_busy = false;
-        m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
+        const std::vector<wxString> removed = RemoveIncompleteOutput(result);
+        // A stopped file's text tells where its part was kept; once removed, it was not.
+        if (result == MM_CONVERT_CANCELLED && !removed.empty() && record && !record->failed)
+            record->SetErrorText(L"");
+        m_listener.OnConvertStopped(result, record, removed);
     }
     else
     {

@@ -206,8 +206,9 @@ private:
 class ConvertQueueTest : public testing::Test
 {
 protected:
-    explicit ConvertQueueTest(bool removeIncompleteOutput = true)
-        : m_queue(m_rows, m_converter, m_recorder, CConvertQueue::Options{removeIncompleteOutput})
+    explicit ConvertQueueTest(bool removeIncompleteOutput = true, bool keepCancelledOutput = false)
+        : m_queue(m_rows, m_converter, m_recorder,
+                  CConvertQueue::Options{removeIncompleteOutput, keepCancelledOutput})
     {
         fs::create_directories(m_in);
         m_params.m_encoderPlugin = Synth().muxer;
@@ -491,6 +492,8 @@ TEST_F(ConvertQueueTest, UserStopCancelsTheCurrentRow)
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
     EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
     EXPECT_EQ(m_recorder.Removed().size(), 1u);
+    // Nor does the row tell of a part that is gone.
+    EXPECT_EQ(qvtest::Text(m_rows.GetRecord(0)->errorText), "");
 }
 
 // The user stops just as a file is done: the done notice is still queued when the stop's
@@ -852,6 +855,39 @@ TEST_F(KeepingQueueTest, WithoutRemovalAFailedFileStillLeavesNoOutput)
     ASSERT_TRUE(PumpUntilStopped());
     EXPECT_FALSE(fs::exists(m_out / "clip.qvs"));
     EXPECT_TRUE(fs::is_empty(m_out));
+    EXPECT_TRUE(m_recorder.Removed().empty());
+}
+
+// As the windows' list runs: a stopped file's part is kept, beside the older output of its name,
+// and its row's record says where.
+class KeepingCancelledQueueTest : public ConvertQueueTest
+{
+protected:
+    KeepingCancelledQueueTest() : ConvertQueueTest(true, true) {}
+};
+
+TEST_F(KeepingCancelledQueueTest, AStoppedRowSaysWhereItsPartWasKept)
+{
+    fs::create_directories(m_out);
+    qvtest::WriteBytes(m_out / "a.qvs", "older output\n");
+    AddRow("a.syn", "duration_ms=200\nblock=1\n");
+    std::thread stopThread;
+    m_recorder.onRowStarted = [&](int)
+    { stopThread = std::thread([&] { m_queue.StopConvert(); }); };
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    stopThread.join();
+
+    const fs::path part = m_out / "a[1].qvs";
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "a.qvs"), "older output\n");
+    EXPECT_TRUE(ReadOutput(part).wellFormed);
+    const MediaFileInfo* record = m_rows.GetRecord(0);
+    EXPECT_EQ(record->failed, 0);
+    EXPECT_EQ(qvtest::Text(record->errorText),
+              "The conversion was stopped; the part converted was kept as '" + part.string() +
+                  "'.");
+    EXPECT_EQ(m_rows.Ticks(), std::vector<bool>{true});
     EXPECT_TRUE(m_recorder.Removed().empty());
 }
 
