@@ -206,7 +206,7 @@ void CMMConverter::SetListener(IMMConverterListener* listener)
     m_listener = listener;
 }
 
-void CMMConverter::ResetRun()
+void CMMConverter::ResetRun(EarlierOutputs earlier)
 {
     CMutexLockUnlessOwned lock(m_mutex);
     m_params = nullptr;
@@ -221,7 +221,8 @@ void CMMConverter::ResetRun()
         std::lock_guard work(m_workMutex);
         m_work.Discard();
         m_workFailed = false;
-        m_runOutputs.clear();
+        if (earlier == EarlierOutputs::Forget)
+            m_runOutputs.clear();
     }
     SetWorkingPaths(wxString(), wxString());
     m_discardOnStop = false;

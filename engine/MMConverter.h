@@ -51,8 +51,15 @@ public:
 
     void SetListener(IMMConverterListener* listener);
     // Forgets the parameter set, the filters (the held muxer included) and the current file,
-    // and restarts the file counter; called before every run.
-    void ResetRun();
+    // and restarts the file counter; called before every run. A run that goes on with the
+    // same task after a failure (qconvert's next run) keeps the outputs the earlier runs
+    // wrote from being replaced.
+    enum class EarlierOutputs
+    {
+        Forget,
+        Keep,
+    };
+    void ResetRun(EarlierOutputs earlier = EarlierOutputs::Forget);
     // The files the run is to convert (every ticked row), kept until ResetRun: no output or
     // thumbnail may be one of them, by whatever name (compared by device and inode, taken now).
     void SetRunInputs(const std::vector<wxString>& paths);

@@ -382,6 +382,20 @@ TEST_F(QConvertOutputTest, TheOutputsOfOneCallNeverReplaceEachOther)
     }
 }
 
+// With --keep-going a failed file starts a new run of the same call: a later source of the
+// same name still does not replace what the earlier run wrote.
+TEST_F(QConvertOutputTest, AFailedFileBetweenSourcesOfOneNameReplacesNothing)
+{
+    const e2e::QConvertRun run = Run({"--keep-going", Media("a.mp3").string(),
+                                      Media("no_samples.wav").string(), Media("a.ogg").string()});
+    ASSERT_EQ(run.Results(), (std::vector<std::string>{"done", "failed", "done"}))
+        << run.child.err;
+    const std::vector<fs::path> outputs = {m_out / "a.rm", m_out / "a[1].rm"};
+    EXPECT_EQ(EntriesIn(m_out), outputs);
+    EXPECT_NEAR(e2e::Probe(outputs[0]).Duration(), 1.0, 0.15);
+    EXPECT_NEAR(e2e::Probe(outputs[1]).Duration(), 2.0, 0.15);
+}
+
 // Files of the user's that only look like working files stay, whatever they hold.
 TEST_F(QConvertOutputTest, AConversionLeavesFilesThatOnlyLookLikeWorkingFilesAlone)
 {
