@@ -324,10 +324,11 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
         // A new attempt: a text left from an earlier one must not pass for this one's.
         file->SetErrorText(L"");
         SetJobPaths(wxString(), wxString());
-        const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
+        OutputNaming naming;
+        const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath), &naming);
         if (outputPath.empty())
             return -1;
-        result = BuildGraph(outputPath);
+        result = BuildGraph(outputPath, naming);
         // A file whose chain was never built opened no output: a merged run has nothing to
         // append its next file to, which begins the output afresh.
         if (result != 0)
@@ -365,7 +366,7 @@ int CMMConverter::FindFilters(Filters& found) const
     return usable ? 0 : -1;
 }
 
-int CMMConverter::BuildGraph(const wxString& outputPath)
+int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& naming)
 {
     Filters found;
     const int foundAll = FindFilters(found);
@@ -415,13 +416,12 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     }
     if (withThumbnail && IsRunInput(thumbnail))
         return -1;
-    const wxString workFolder = CreateWork(outputPath);
+    const wxString workFolder = CreateWork(outputPath, naming);
     if (workFolder.empty())
         return -1;
     const wxString workingOutput = workFolder + "/" + FileNameOf(outputPath);
     const wxString workingThumbnail =
         withThumbnail ? workFolder + "/" + FileNameOf(thumbnail) : wxString();
-    m_withThumbnail = withThumbnail;
     // Noted before the muxer is called: a muxer that fails may still have created the file.
     SetJobPaths(outputPath, wxString());
     SetWorkingPaths(workingOutput, wxString());
@@ -706,7 +706,7 @@ wxString CMMConverter::MakeOutputPath(const wxString& sourcePath)
     return path;
 }
 
-wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
+wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath, OutputNaming* naming)
 {
     IMMAVParameter* params = m_params;
     if (!params)
@@ -781,8 +781,8 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     wxString path = choice.path;
     if (overwrite && rule.ChecksExistingFiles())
         path = CheckOverwrite(path, sourcePath);
-    m_rule = rule;
-    m_overwrite = overwrite;
+    if (naming)
+        *naming = OutputNaming{rule, overwrite};
 
     // Whatever rule named it, the output must never be the input file itself, nor any other
     // file the run is still to read.
@@ -809,13 +809,15 @@ wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sour
     return path;
 }
 
-wxString CMMConverter::CreateWork(const wxString& outputPath)
+wxString CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& naming)
 {
     int error = 0;
     wxString folder;
     {
         std::lock_guard work(m_workMutex);
         m_workFailed = false;
+        m_rule = naming.rule;
+        m_overwrite = naming.overwrite;
         error = m_work.Create(m_rule.Folder(), FileNameOf(outputPath));
         folder = m_work.Folder();
     }
@@ -937,7 +939,7 @@ bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
     if (Identity(target, identity))
         m_runOutputs.push_back(identity);
     wxString thumbnail;
-    if (m_withThumbnail && !thumbnailFrom.empty() && FileExists(thumbnailFrom))
+    if (!thumbnailFrom.empty() && FileExists(thumbnailFrom))
     {
         thumbnail = MakeThumbnailPath(target);
         const bool moved =

@@ -117,17 +117,24 @@ private:
     int ConvertLocked(MediaFileInfo* file);
     int StopLocked();
     int FindFilters(Filters& found) const;
-    int BuildGraph(const wxString& outputPath);
+    // How an output was named, for putting it in place once it is finished.
+    struct OutputNaming
+    {
+        COutputNameRule rule;
+        bool overwrite = false;
+    };
+
+    int BuildGraph(const wxString& outputPath, const OutputNaming& naming);
     int AppendNext();
     // Opens the source for a run; on failure the box and the file's text say why.
     bool OpenSource(IMMSourceFilter* source, MediaFileInfo* file);
     // Stores the three filters in the graph and connects them; on failure the box and text.
     bool ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer);
-    wxString MakeOutputPathLocked(const wxString& sourcePath);
+    wxString MakeOutputPathLocked(const wxString& sourcePath, OutputNaming* naming = nullptr);
     wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
     // Makes the working folder the muxer writes into: its path, or empty after the box and
     // text of the failure.
-    wxString CreateWork(const wxString& outputPath);
+    wxString CreateWork(const wxString& outputPath, const OutputNaming& naming);
     // Ends the working output of a job that failed: discarded, or for a merged output still
     // held, kept to be put in place without replacing anything.
     void EndWorkAfterFailure();
@@ -174,14 +181,12 @@ private:
     int m_counter = 0;
     // The device and inode of every input of the run.
     std::vector<std::pair<dev_t, ino_t>> m_runInputs;
-    // The naming rule and overwrite of the current output, for putting it in place.
+    // The current output's working folder and how it is put in place; the converter's threads
+    // and the graph's report of a job's end use them under m_workMutex (after m_mutex where
+    // both are taken).
+    std::mutex m_workMutex;
     COutputNameRule m_rule;
     bool m_overwrite = false;
-    bool m_withThumbnail = false;
-
-    // The current output's working folder; the converter's threads and the graph's report of
-    // a job's end change it under m_workMutex (after m_mutex where both are taken).
-    std::mutex m_workMutex;
     CWorkingOutput m_work;
     // A file of the merged output failed: it is put in place without replacing anything.
     bool m_workFailed = false;
