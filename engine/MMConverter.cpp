@@ -627,14 +627,14 @@ int CMMConverter::StopLocked()
             if (merged || stoppingJob)
             {
                 std::lock_guard work(m_workMutex);
-                if (!m_work.IsActive())
-                {
-                }
-                else if (m_discardOnStop || (!finished && !stoppingJob))
+                // A merged output that could not be finished is no output; a stopped job's
+                // part is, unless the program is being ended.
+                const bool keep = !m_discardOnStop && (finished || stoppingJob);
+                if (!keep)
                 {
                     m_work.Discard();
                 }
-                else
+                else if (m_work.IsActive())
                 {
                     const bool complete = !stoppingJob && !m_workFailed;
                     wxString failure;
@@ -838,11 +838,12 @@ void CMMConverter::EndWorkAfterFailure()
     std::lock_guard work(m_workMutex);
     // The held muxer still writes the merged output; Stop finishes it.
     if (held)
+    {
         m_workFailed = m_work.IsActive();
-    else
-        m_work.Discard();
-    if (!held)
-        SetWorkingPaths(wxString(), wxString());
+        return;
+    }
+    m_work.Discard();
+    SetWorkingPaths(wxString(), wxString());
 }
 
 bool CMMConverter::IsRunOutput(const wxString& path) const
@@ -922,6 +923,8 @@ bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
         }
         target = choice.path;
     }
+    if (!done && error == 0)
+        error = EEXIST;
     if (!done)
     {
         failure = error == EEXIST
@@ -929,8 +932,7 @@ bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
                                          "check your output settings.",
                                          m_rule.Folder())
                       : wxString::Format("Writing the output file '%s' failed: %s.", target,
-                                         wxSysErrorMsgStr(static_cast<unsigned long>(
-                                             error ? error : EIO)));
+                                         wxSysErrorMsgStr(static_cast<unsigned long>(error)));
         m_work.Discard();
         SetWorkingPaths(wxString(), wxString());
         return false;

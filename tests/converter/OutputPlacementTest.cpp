@@ -164,8 +164,8 @@ TEST_P(OneRunTest, OutputsOfOneRunNeverReplaceEachOther)
     Start();
     for (size_t i = 0; i < sources.size(); ++i)
     {
-        auto file = MakeFile(sources[i].first,
-                             "duration_ms=" + std::to_string(sources[i].second) + "\n");
+        auto file =
+            MakeFile(sources[i].first, "duration_ms=" + std::to_string(sources[i].second) + "\n");
         const size_t before = m_listener.Finished().size();
         if (m_converter.Convert(file.get()) == 0)
         {
@@ -209,10 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OneRunCase{"Overwrite", 1, L"", L".qvs", {"a.qvs", "a[1].qvs", "a[2].qvs"}, ""},
         OneRunCase{"NoOverwrite", 0, L"", L".qvs", {"a.qvs", "a[1].qvs", "a[2].qvs"}, ""},
+        OneRunCase{"NumberedOverwrite",
+                   1,
+                   L"${INFILE}-%d.qvs",
+                   L"",
+                   {"a-1.qvs", "a-2.qvs", "a-3.qvs"},
+                   ""},
         OneRunCase{
-            "NumberedOverwrite", 1, L"${INFILE}-%d.qvs", L"", {"a-1.qvs", "a-2.qvs", "a-3.qvs"}, ""},
-        OneRunCase{"OneNamePatternOverwrite", 1, L"${INFILE}.qvs", L"", {"a.qvs", "", ""},
-                   kCatchAllText},
+            "OneNamePatternOverwrite", 1, L"${INFILE}.qvs", L"", {"a.qvs", "", ""}, kCatchAllText},
         OneRunCase{"OneNameExtension", 1, L"", L"${INFILE}.qvs", {"a.qvs", "", ""}, kInFileTaken}),
     [](const testing::TestParamInfo<OneRunCase>& instance)
     { return std::string(instance.param.name); });

@@ -388,8 +388,7 @@ TEST_F(QConvertOutputTest, AFailedFileBetweenSourcesOfOneNameReplacesNothing)
 {
     const e2e::QConvertRun run = Run({"--keep-going", Media("a.mp3").string(),
                                       Media("no_samples.wav").string(), Media("a.ogg").string()});
-    ASSERT_EQ(run.Results(), (std::vector<std::string>{"done", "failed", "done"}))
-        << run.child.err;
+    ASSERT_EQ(run.Results(), (std::vector<std::string>{"done", "failed", "done"})) << run.child.err;
     const std::vector<fs::path> outputs = {m_out / "a.rm", m_out / "a[1].rm"};
     EXPECT_EQ(EntriesIn(m_out), outputs);
     EXPECT_NEAR(e2e::Probe(outputs[0]).Duration(), 1.0, 0.15);

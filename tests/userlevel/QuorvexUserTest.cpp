@@ -490,7 +490,8 @@ TEST_P(QuorvexEndingTest, OlderOutputsStayAndOnlyAChosenPartIsKept)
 
     // The files done are whole; the first that is not was in progress.
     size_t stopped = 0;
-    while (stopped < kOutputs.size() && qvtest::ReadBytes(out / kOutputs[stopped]) != older[stopped])
+    while (stopped < kOutputs.size() &&
+           qvtest::ReadBytes(out / kOutputs[stopped]) != older[stopped])
     {
         const e2e::ProbeResult probe = e2e::Probe(out / kOutputs[stopped]);
         EXPECT_TRUE(probe.ok && std::fabs(probe.Duration() - seconds) <= 0.25)
