@@ -110,7 +110,17 @@ int CConvertQueue::StopConvert()
     m_stopping = true;
     m_listener.OnConvertStopping();
     if (CMMConverter* converter = m_converter)
+    {
         converter->Stop();
+        // The row stays "Cancelled"; its file tells where the part converted went.
+        const wxString kept = converter->GetKeptPart();
+        MediaFileInfo* job = m_jobRecord;
+        if (job && !kept.empty())
+            job->SetErrorText(wxString::Format("The conversion was stopped; the part converted "
+                                               "was kept as '%s'.",
+                                               kept)
+                                  .wc_str());
+    }
     OnConvertFinished(MM_CONVERT_CANCELLED);
     return 0;
 }

@@ -225,6 +225,10 @@ void CMMConverter::ResetRun(EarlierOutputs earlier)
             m_runOutputs.clear();
     }
     SetWorkingPaths(wxString(), wxString());
+    {
+        std::lock_guard paths(m_pathsMutex);
+        m_keptPart.clear();
+    }
     m_discardOnStop = false;
 }
 
@@ -324,6 +328,10 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
         // A new attempt: a text left from an earlier one must not pass for this one's.
         file->SetErrorText(L"");
         SetJobPaths(wxString(), wxString());
+        {
+            std::lock_guard paths(m_pathsMutex);
+            m_keptPart.clear();
+        }
         OutputNaming naming;
         const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath), &naming);
         if (outputPath.empty())
@@ -644,15 +652,10 @@ int CMMConverter::StopLocked()
                         MarkFailed(failure);
                         result = -1;
                     }
-                    else if (stoppingJob && !placed.empty())
+                    else if (stoppingJob)
                     {
-                        // The row stays "Cancelled"; its file tells where the part went.
-                        if (MediaFileInfo* file = m_file)
-                            file->SetErrorText(
-                                wxString::Format("The conversion was stopped; the part converted "
-                                                 "was kept as '%s'.",
-                                                 placed)
-                                    .wc_str());
+                        std::lock_guard paths(m_pathsMutex);
+                        m_keptPart = placed;
                     }
                 }
             }
@@ -1043,6 +1046,12 @@ wxString CMMConverter::GetThumbnailPath() const
 {
     std::lock_guard lock(m_pathsMutex);
     return m_thumbnailPath;
+}
+
+wxString CMMConverter::GetKeptPart() const
+{
+    std::lock_guard lock(m_pathsMutex);
+    return m_keptPart;
 }
 
 void CMMConverter::SetJobPaths(const wxString& output, const wxString& thumbnail)

@@ -8,7 +8,7 @@
 // A job's output is written in a working folder beside its final name (CWorkingOutput) and
 // put in place only once the job has ended: a finished file takes its name (replacing an older
 // file there only under overwrite, and never an output of the same run); a stopped job's part
-// takes the next free name and its file says so; a failed job leaves nothing, and an older
+// takes the next free name (GetKeptPart); a failed job leaves nothing, and an older
 // file of that name stays as it was. Putting a file in place never replaces what appeared at
 // its name meanwhile unless overwriting was asked for: it takes the next free name instead.
 //
@@ -88,6 +88,9 @@ public:
     // named or ResetRun.
     wxString GetOutputPath() const;
     wxString GetThumbnailPath() const;
+    // Where a Stop that ended a running job put the part converted; empty when it kept none.
+    // Kept until the next file or ResetRun.
+    wxString GetKeptPart() const;
 
     // The output file for a source file, or empty when the file is to be skipped (a box has
     // then been shown, and the current file marked failed where the failure has a text).
@@ -205,6 +208,7 @@ private:
     // Where the muxer writes them until they are put in place; empty when nothing is open.
     wxString m_workingOutputPath;
     wxString m_workingThumbnailPath;
+    wxString m_keptPart;
 
     // The threads inside a listener call (or a graph report leading to one).
     std::mutex m_callsMutex;

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailedRerunCase>& instance)
     { return std::string(instance.param.name); });
 
-// A stopped job keeps what it converted under the next free name, and its file says where; a
-// stop of a program being ended keeps nothing. The earlier output stays either way.
+// A stopped job keeps what it converted under the next free name, and the converter says where;
+// a stop of a program being ended keeps nothing. The earlier output stays either way.
 TEST_F(OutputPlacementTest, AStoppedRerunKeepsItsPartBesideTheEarlierOutput)
 {
     const std::string earlier = EarlierOutput();
@@ -113,10 +113,8 @@ TEST_F(OutputPlacementTest, AStoppedRerunKeepsItsPartBesideTheEarlierOutput)
     EXPECT_TRUE(ReadOutput(part).wellFormed);
     EXPECT_EQ(Entries(m_out), (std::vector<std::string>{"clip.qvs", "clip[1].qvs"}));
     EXPECT_EQ(PathOf(m_converter.GetOutputPath()), part);
+    EXPECT_EQ(PathOf(m_converter.GetKeptPart()), part);
     EXPECT_EQ(again->failed, 0);
-    EXPECT_EQ(Text(again->errorText),
-              "The conversion was stopped; the part converted was kept as '" + part.string() +
-                  "'.");
 }
 
 TEST_F(OutputPlacementTest, AStopWhileTheProgramEndsKeepsNothing)
@@ -130,6 +128,7 @@ TEST_F(OutputPlacementTest, AStopWhileTheProgramEndsKeepsNothing)
         ASSERT_EQ(m_converter.Convert(again.get()), 0);
         m_converter.DiscardOnStop();
         EXPECT_EQ(m_converter.Stop(), 0);
+        EXPECT_TRUE(m_converter.GetKeptPart().empty()) << merge;
 
         EXPECT_EQ(qvtest::ReadBytes(m_out / "clip.qvs"), earlier) << merge;
         EXPECT_EQ(Entries(m_out), std::vector<std::string>{"clip.qvs"}) << merge;
