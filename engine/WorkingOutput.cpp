@@ -237,8 +237,16 @@ int RenameNoReplace(const std::string& from, const std::string& to)
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // The file system cannot refuse to replace in a rename; a new hard link can.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::link(from.c_str(), to.c_str()) == 0)
+    {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
         return errno;
-    ::unlink(from.c_str());
-    return 0;
+    // Nor can it link (a FAT stick): a look just before the rename is the best left.
+    struct stat info = {};
+    if (::lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

@@ -43,5 +43,6 @@ private:
 
 // Renames without replacing what has the new name: 0, EEXIST when the name is taken, else the
 // system's error number. Where the file system cannot refuse to replace in a rename, a hard
-// link and the removal of the old name do it.
+// link and the removal of the old name do it; where it has no hard links either, a look for the
+// name just before the rename.
 int RenameNoReplace(const std::string& from, const std::string& to);
