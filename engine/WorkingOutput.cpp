@@ -190,10 +190,13 @@ int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputN
         }
         Descriptor marker(::open((path + "/" + kMarkerName).c_str(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        // Locked before the text is written, so a clean-up never finds the text unlocked.
-        if (marker.Get() < 0 || ::flock(marker.Get(), LOCK_EX) != 0 ||
-            ::write(marker.Get(), kMarkerText, sizeof kMarkerText - 1) !=
-                ssize_t(sizeof kMarkerText - 1))
+        // Locked before the text is written, so a clean-up never finds the text unlocked. On a
+        // file system without locks no clean-up can lock it either, so it goes unlocked there.
+        while (marker.Get() >= 0 && ::flock(marker.Get(), LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        if (marker.Get() < 0 || ::write(marker.Get(), kMarkerText, sizeof kMarkerText - 1) !=
+                                    ssize_t(sizeof kMarkerText - 1))
         {
             error = errno ? errno : EIO;
             if (marker.Get() >= 0)
