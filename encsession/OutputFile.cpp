@@ -17,6 +17,7 @@ extern "C"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -95,6 +96,15 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether the open file begins as every file a job writes does, with the RealMedia header's
+// tag: a file of that name without it is not one of ours.
+bool BeginsAsOurs(int fd)
+{
+    char tag[4] = {};
+    return ::pread(fd, tag, sizeof tag, 0) == ssize_t(sizeof tag) &&
+           std::memcmp(tag, ".RMF", sizeof tag) == 0;
+}
+
 // Whether the path still names the file open on fd.
 bool StillNamed(int fd, const std::string& path)
 {
@@ -145,7 +155,7 @@ void RemoveStaleWorkingFiles(const std::string& folder)
         // that a killed process let go.
         if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        if (StillNamed(fd.Get(), path))
+        if (StillNamed(fd.Get(), path) && BeginsAsOurs(fd.Get()))
             ::unlink(path.c_str());
     }
 }

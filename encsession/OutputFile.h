@@ -64,7 +64,8 @@ private:
     std::string working_;
 };
 
-// Removes the working files of ours in the folder that no process holds any more.
+// Removes the working files of ours in the folder that no process holds any more: only files
+// with a working name that begin with what a job writes first.
 void RemoveStaleWorkingFiles(const std::string& folder);
 
 } // namespace encsession

@@ -110,7 +110,17 @@ int CConvertQueue::StopConvert()
     m_stopping = true;
     m_listener.OnConvertStopping();
     if (CMMConverter* converter = m_converter)
+    {
         converter->Stop();
+        // The row stays "Cancelled"; its file tells where the part converted went.
+        const wxString kept = converter->GetKeptPart();
+        MediaFileInfo* job = m_jobRecord;
+        if (job && !kept.empty())
+            job->SetErrorText(wxString::Format("The conversion was stopped; the part converted "
+                                               "was kept as '%s'.",
+                                               kept)
+                                  .wc_str());
+    }
     OnConvertFinished(MM_CONVERT_CANCELLED);
     return 0;
 }
@@ -226,7 +236,11 @@ void CConvertQueue::OnFinishedEvent(int result, MediaFileInfo* record, const Med
     if (ends)
     {
         m_busy = false;
-        m_listener.OnConvertStopped(result, record, RemoveIncompleteOutput(result));
+        const std::vector<wxString> removed = RemoveIncompleteOutput(result);
+        // A stopped file's text tells where its part was kept; once removed, it was not.
+        if (result == MM_CONVERT_CANCELLED && !removed.empty() && record && !record->failed)
+            record->SetErrorText(L"");
+        m_listener.OnConvertStopped(result, record, removed);
     }
     else
     {

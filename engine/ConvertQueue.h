@@ -15,8 +15,9 @@
 // row's record on the GUI thread, where the windows read records.
 //
 // Optionally the queue removes what a failed or cancelled file left (COutputWatch): only the
-// output the converter created for that file (in merge mode, the merged output), never a file
-// that was there before.
+// output the converter put in place for that file (a stopped file's part; in merge mode, the
+// merged output), never a file that was there before. A failed file's own output the converter
+// never puts in place.
 
 #include "engine/GuiCallGroup.h"
 #include "engine/OutputWatch.h"

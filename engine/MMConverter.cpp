@@ -124,6 +124,29 @@ bool FileExists(const wxString& path)
     return !S_ISDIR(info.st_mode);
 }
 
+// Whether anything at all has the name, a dangling link or a folder included.
+bool NameExists(const wxString& path)
+{
+    const std::string native = NativePath(path);
+    struct stat info = {};
+    return !native.empty() && ::lstat(native.c_str(), &info) == 0;
+}
+
+bool Identity(const wxString& path, std::pair<dev_t, ino_t>& identity)
+{
+    const std::string native = NativePath(path);
+    struct stat info = {};
+    if (native.empty() || ::stat(native.c_str(), &info) != 0)
+        return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+wxString FileNameOf(const wxString& path)
+{
+    return path.AfterLast('/');
+}
+
 // True when both names lead to one file, through links and hard links alike; names that
 // differ only in letter case are different files here.
 bool SameFile(const wxString& a, const wxString& b)
@@ -188,7 +211,7 @@ void CMMConverter::SetListener(IMMConverterListener* listener)
     m_listener = listener;
 }
 
-void CMMConverter::ResetRun()
+void CMMConverter::ResetRun(EarlierOutputs earlier)
 {
     CMutexLockUnlessOwned lock(m_mutex);
     m_params = nullptr;
@@ -199,6 +222,24 @@ void CMMConverter::ResetRun()
     m_counter = 0;
     m_runInputs.clear();
     SetJobPaths(wxString(), wxString());
+    {
+        std::lock_guard work(m_workMutex);
+        m_work.Discard();
+        m_workFailed = false;
+        if (earlier == EarlierOutputs::Forget)
+            m_runOutputs.clear();
+    }
+    SetWorkingPaths(wxString(), wxString());
+    {
+        std::lock_guard paths(m_pathsMutex);
+        m_keptPart.clear();
+    }
+    m_discardOnStop = false;
+}
+
+void CMMConverter::DiscardOnStop()
+{
+    m_discardOnStop = true;
 }
 
 void CMMConverter::SetRunInputs(const std::vector<wxString>& paths)
@@ -259,6 +300,7 @@ int CMMConverter::Convert(MediaFileInfo* file)
             catch (...)
             {
             }
+            EndWorkAfterFailure();
         }
         m_convertThread = 0;
         messages.swap(m_pending);
@@ -290,12 +332,16 @@ int CMMConverter::ConvertLocked(MediaFileInfo* file)
             return -1;
         // A new attempt: a text left from an earlier one must not pass for this one's.
         file->SetErrorText(L"");
-        m_replacedOutput.clear();
         SetJobPaths(wxString(), wxString());
-        const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath));
+        {
+            std::lock_guard paths(m_pathsMutex);
+            m_keptPart.clear();
+        }
+        OutputNaming naming;
+        const wxString outputPath = MakeOutputPathLocked(wxString(file->srcPath), &naming);
         if (outputPath.empty())
             return -1;
-        result = BuildGraph(outputPath);
+        result = BuildGraph(outputPath, naming);
         // A file whose chain was never built opened no output: a merged run has nothing to
         // append its next file to, which begins the output afresh.
         if (result != 0)
@@ -333,7 +379,7 @@ int CMMConverter::FindFilters(Filters& found) const
     return usable ? 0 : -1;
 }
 
-int CMMConverter::BuildGraph(const wxString& outputPath)
+int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& naming)
 {
     Filters found;
     const int foundAll = FindFilters(found);
@@ -383,11 +429,16 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     }
     if (withThumbnail && IsRunInput(thumbnail))
         return -1;
-    if (!RemoveReplacedOutput(outputPath))
+    const wxString workFolder = CreateWork(outputPath, naming);
+    if (workFolder.empty())
         return -1;
+    const wxString workingOutput = workFolder + "/" + FileNameOf(outputPath);
+    const wxString workingThumbnail =
+        withThumbnail ? workFolder + "/" + FileNameOf(thumbnail) : wxString();
     // Noted before the muxer is called: a muxer that fails may still have created the file.
     SetJobPaths(outputPath, wxString());
-    if (muxer->SetOutputFile(outputPath.wc_str()) < 0)
+    SetWorkingPaths(workingOutput, wxString());
+    if (muxer->SetOutputFile(workingOutput.wc_str()) < 0)
     {
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
                                     "file and the encoding parameters are valid."),
@@ -398,7 +449,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     if (withThumbnail)
     {
         SetJobPaths(outputPath, thumbnail);
-        if (muxer->SetThumbnailFile(thumbnail.wc_str()) < 0)
+        SetWorkingPaths(workingOutput, workingThumbnail);
+        if (muxer->SetThumbnailFile(workingThumbnail.wc_str()) < 0)
         {
             ErrorBox(
                 wxString::Format(_("Can not encode to '%s', unsupported format."), outputPath));
@@ -551,7 +603,9 @@ int CMMConverter::StopLocked()
     try
     {
         int result = 0;
-        if (m_graph.GetState() != MM_STATE_STOPPED)
+        // A job still running is stopped by the user (or the program's end), not finished.
+        const bool stoppingJob = m_graph.GetState() != MM_STATE_STOPPED;
+        if (stoppingJob)
         {
             result = m_graph.Stop();
             if (result == 0)
@@ -578,12 +632,51 @@ int CMMConverter::StopLocked()
             {
                 MarkFailed(missing);
                 result = -1;
+                finished = false;
             }
+            IMMAVParameter* params = m_params;
+            const bool merged = params && params->GetMerge() != 0;
+            // A job that ended by itself puts its own output in place when it reports.
+            if (merged || stoppingJob)
+            {
+                std::lock_guard work(m_workMutex);
+                // A merged output that could not be finished is no output; a stopped job's
+                // part is, unless the program is being ended.
+                const bool keep = !m_discardOnStop && (finished || stoppingJob);
+                if (!keep)
+                {
+                    m_work.Discard();
+                }
+                else if (m_work.IsActive())
+                {
+                    const bool complete = !stoppingJob && !m_workFailed;
+                    wxString failure;
+                    wxString placed;
+                    if (!PlaceWork(complete, placed, failure))
+                    {
+                        MarkFailed(failure);
+                        result = -1;
+                    }
+                    else if (stoppingJob)
+                    {
+                        std::lock_guard paths(m_pathsMutex);
+                        m_keptPart = placed;
+                    }
+                }
+            }
+        }
+        else if (m_discardOnStop)
+        {
+            std::lock_guard work(m_workMutex);
+            m_work.Discard();
         }
         return result;
     }
     catch (...)
     {
+        // Whatever the muxer left cannot be called finished.
+        std::lock_guard work(m_workMutex);
+        m_work.Discard();
         return -1;
     }
 }
@@ -621,7 +714,7 @@ wxString CMMConverter::MakeOutputPath(const wxString& sourcePath)
     return path;
 }
 
-wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
+wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath, OutputNaming* naming)
 {
     IMMAVParameter* params = m_params;
     if (!params)
@@ -661,7 +754,25 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
         return wxString();
     }
 
-    const OutputNameChoice choice = rule.Choose(overwrite, m_counter, MaxNameTries, &FileExists);
+    // Every name is tried as if free names were sought: under overwrite only a name that cannot
+    // be replaced is passed over.
+    OutputNameChoice choice;
+    {
+        std::lock_guard work(m_workMutex);
+        choice = rule.Choose(false, m_counter, MaxNameTries,
+                             [&](const wxString& path) { return IsNameTaken(path, overwrite); });
+        if (choice.found && !rule.ChecksExistingFiles() && IsRunOutput(choice.path))
+        {
+            // That rule gives one name only, and this run has written a file there already.
+            ErrorBox(wxString::Format(_("The output file '%s' was written by this run already, "
+                                        "please check your output settings."),
+                                      choice.path));
+            MarkFailed(wxString::Format("The output file '%s' was written by this run already, "
+                                        "please check your output settings.",
+                                        choice.path));
+            return wxString();
+        }
+    }
     if (choice.error == OutputNameError::OutsideFolder)
     {
         OutsideFolderFailure(choice.name);
@@ -678,6 +789,8 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath)
     wxString path = choice.path;
     if (overwrite && rule.ChecksExistingFiles())
         path = CheckOverwrite(path, sourcePath);
+    if (naming)
+        *naming = OutputNaming{rule, overwrite};
 
     // Whatever rule named it, the output must never be the input file itself, nor any other
     // file the run is still to read.
@@ -700,28 +813,158 @@ wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sour
         SameNameFailure();
         return wxString();
     }
-    // The old file is removed only once the new conversion can start (see BuildGraph), so a
-    // source that turns out unreadable does not cost the user the output they already have.
-    m_replacedOutput = path;
+    // The old file stays until a finished output takes its place (PlaceWork).
     return path;
 }
 
-bool CMMConverter::RemoveReplacedOutput(const wxString& outputPath)
+wxString CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& naming)
 {
-    const wxString path = m_replacedOutput;
-    m_replacedOutput.clear();
-    if (path.empty() || path != outputPath)
-        return true;
-    const std::string native = NativePath(path);
-    if (native.empty() || (::unlink(native.c_str()) != 0 && errno != ENOENT))
+    int error = 0;
+    wxString folder;
     {
-        const int error = native.empty() ? 0 : errno;
-        ErrorBox(wxString::Format(_("Remove file '%s' failed."), path));
-        MarkFailed(error ? wxString::Format("Remove file '%s' failed: %s.", path,
-                                            wxSysErrorMsgStr(static_cast<unsigned long>(error)))
-                         : wxString::Format("Remove file '%s' failed.", path));
+        std::lock_guard work(m_workMutex);
+        m_workFailed = false;
+        m_rule = naming.rule;
+        m_overwrite = naming.overwrite;
+        error = m_work.Create(m_rule.Folder(), FileNameOf(outputPath));
+        folder = m_work.Folder();
+    }
+    if (error == 0)
+        return folder;
+    ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
+                                "file and the encoding parameters are valid."),
+                              outputPath));
+    MarkFailed(wxString::Format("Writing the output file failed: %s.",
+                                wxSysErrorMsgStr(static_cast<unsigned long>(error))));
+    return wxString();
+}
+
+void CMMConverter::EndWorkAfterFailure()
+{
+    IMMAVParameter* params = m_params;
+    const bool held = m_muxer.load() && params && params->GetMerge() != 0;
+    std::lock_guard work(m_workMutex);
+    // The held muxer still writes the merged output; Stop finishes it.
+    if (held)
+    {
+        m_workFailed = m_work.IsActive();
+        return;
+    }
+    m_work.Discard();
+    SetWorkingPaths(wxString(), wxString());
+}
+
+bool CMMConverter::IsRunOutput(const wxString& path) const
+{
+    std::pair<dev_t, ino_t> identity;
+    return Identity(path, identity) &&
+           std::find(m_runOutputs.begin(), m_runOutputs.end(), identity) != m_runOutputs.end();
+}
+
+bool CMMConverter::IsReplaceable(const wxString& path, bool inputsToo) const
+{
+    const std::string native = NativePath(path);
+    struct stat info = {};
+    if (native.empty() || ::stat(native.c_str(), &info) != 0)
+        return true;
+    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
+    return !S_ISDIR(info.st_mode) &&
+           std::find(m_runOutputs.begin(), m_runOutputs.end(), identity) == m_runOutputs.end() &&
+           (!inputsToo ||
+            std::find(m_runInputs.begin(), m_runInputs.end(), identity) == m_runInputs.end());
+}
+
+bool CMMConverter::IsNameTaken(const wxString& path, bool replacing) const
+{
+    if (!NameExists(path))
+        return false;
+    // A run input keeps its name here: naming it fails the file with its own text.
+    return !replacing || !IsReplaceable(path, false);
+}
+
+bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
+{
+    placed.clear();
+    wxString from;
+    wxString thumbnailFrom;
+    {
+        std::lock_guard lock(m_pathsMutex);
+        from = m_workingOutputPath;
+        thumbnailFrom = m_workingThumbnailPath;
+    }
+    wxString target = GetOutputPath();
+    if (!m_work.IsActive() || from.empty() || !FileExists(from))
+    {
+        // The job wrote nothing that could be kept.
+        m_work.Discard();
+        SetWorkingPaths(wxString(), wxString());
+        SetJobPaths(wxString(), wxString());
+        return true;
+    }
+    // Only a finished file replaces one, and only where it was asked for (the rule that gives
+    // one name only takes it whatever is there).
+    const bool replacing = finished && (m_overwrite || !m_rule.ChecksExistingFiles());
+    int error = 0;
+    bool done = false;
+    if (replacing && IsReplaceable(target, true))
+    {
+        error = ::rename(NativePath(from).c_str(), NativePath(target).c_str()) == 0 ? 0 : errno;
+        done = error == 0;
+    }
+    for (int tries = 0; !done && error == 0 && tries < MaxNameTries; ++tries)
+    {
+        error = RenameNoReplace(NativePath(from), NativePath(target));
+        done = error == 0;
+        if (error != EEXIST)
+            break;
+        error = 0;
+        // Something took the name while the file was written: the next free one.
+        const OutputNameChoice choice =
+            m_rule.ChecksExistingFiles()
+                ? m_rule.Choose(false, m_counter, MaxNameTries,
+                                [&](const wxString& path) { return IsNameTaken(path, false); })
+                : OutputNameChoice();
+        if (!choice.found)
+        {
+            error = EEXIST;
+            break;
+        }
+        target = choice.path;
+    }
+    if (!done && error == 0)
+        error = EEXIST;
+    if (!done)
+    {
+        failure = error == EEXIST
+                      ? wxString::Format("Can not find a free output file name in '%s', please "
+                                         "check your output settings.",
+                                         m_rule.Folder())
+                      : wxString::Format("Writing the output file '%s' failed: %s.", target,
+                                         wxSysErrorMsgStr(static_cast<unsigned long>(error)));
+        m_work.Discard();
+        SetWorkingPaths(wxString(), wxString());
         return false;
     }
+    std::pair<dev_t, ino_t> identity;
+    if (Identity(target, identity))
+        m_runOutputs.push_back(identity);
+    wxString thumbnail;
+    if (!thumbnailFrom.empty() && FileExists(thumbnailFrom))
+    {
+        thumbnail = MakeThumbnailPath(target);
+        const bool moved =
+            replacing && IsReplaceable(thumbnail, true)
+                ? ::rename(NativePath(thumbnailFrom).c_str(), NativePath(thumbnail).c_str()) == 0
+                : RenameNoReplace(NativePath(thumbnailFrom), NativePath(thumbnail)) == 0;
+        if (moved && Identity(thumbnail, identity))
+            m_runOutputs.push_back(identity);
+        else if (!moved)
+            thumbnail.clear();
+    }
+    m_work.Discard();
+    SetWorkingPaths(wxString(), wxString());
+    SetJobPaths(target, thumbnail);
+    placed = target;
     return true;
 }
 
@@ -810,11 +1053,24 @@ wxString CMMConverter::GetThumbnailPath() const
     return m_thumbnailPath;
 }
 
+wxString CMMConverter::GetKeptPart() const
+{
+    std::lock_guard lock(m_pathsMutex);
+    return m_keptPart;
+}
+
 void CMMConverter::SetJobPaths(const wxString& output, const wxString& thumbnail)
 {
     std::lock_guard lock(m_pathsMutex);
     m_outputPath = output;
     m_thumbnailPath = thumbnail;
+}
+
+void CMMConverter::SetWorkingPaths(const wxString& output, const wxString& thumbnail)
+{
+    std::lock_guard lock(m_pathsMutex);
+    m_workingOutputPath = output;
+    m_workingThumbnailPath = thumbnail;
 }
 
 void CMMConverter::WaitForListenerCalls()
@@ -855,6 +1111,7 @@ void CMMConverter::OnError(int code)
     else if (text)
         MarkFailed(text);
     m_graph.ReleaseFilters();
+    EndWorkAfterFailure();
     // A failed Run inside Convert is reported once, by Convert itself.
     if (m_convertThread.load() == kernel::CurrentThreadId())
         return;
@@ -869,9 +1126,18 @@ void CMMConverter::OnComplete()
     // file (and is checked when it is finished), so here only its folder is looked at.
     IMMAVParameter* params = m_params;
     const bool held = params && params->GetMerge() != 0;
-    const wxString missing = MissingOutputText(!held);
+    wxString missing = MissingOutputText(!held);
     if (!missing.empty())
         MarkFailed(missing);
+    if (!held)
+    {
+        std::lock_guard work(m_workMutex);
+        wxString placed;
+        if (!missing.empty())
+            m_work.Discard();
+        else if (!PlaceWork(true, placed, missing))
+            MarkFailed(missing);
+    }
     if (IMMConverterListener* listener = m_listener)
         listener->OnConvertFinished(missing.empty() ? MM_CONVERT_DONE : MM_CONVERT_FAILED);
 }
@@ -879,6 +1145,11 @@ void CMMConverter::OnComplete()
 wxString CMMConverter::MissingOutputText(bool finished, bool translated) const
 {
     const wxString output = GetOutputPath();
+    wxString written;
+    {
+        std::lock_guard lock(m_pathsMutex);
+        written = m_workingOutputPath.empty() ? m_outputPath : m_workingOutputPath;
+    }
     const size_t slash = output.find_last_of('/');
     if (output.empty() || slash == wxString::npos)
         return wxString();
@@ -893,7 +1164,7 @@ wxString CMMConverter::MissingOutputText(bool finished, bool translated) const
         format = wxTRANSLATE("The output folder '%s' was removed during the conversion.");
         path = folder;
     }
-    else if (finished && !FileExists(output))
+    else if (finished && !FileExists(written))
     {
         format = wxTRANSLATE("The output file '%s' was removed during the conversion.");
         path = output;

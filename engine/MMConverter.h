@@ -5,12 +5,21 @@
 // failure's text in the file's MediaFileInfo, reports progress and, in merge mode, keeps one
 // muxer open across the files of a run.
 //
+// A job's output is written in a working folder beside its final name (CWorkingOutput) and
+// put in place only once the job has ended: a finished file takes its name (replacing an older
+// file there only under overwrite, and never an output of the same run); a stopped job's part
+// takes the next free name (GetKeptPart); a failed job leaves nothing, and an older
+// file of that name stays as it was. Putting a file in place never replaces what appeared at
+// its name meanwhile unless overwriting was asked for: it takes the next free name instead.
+//
 // Message boxes raised while a file is started are shown only after the converter's mutex is
 // released, so a box never keeps a Stop on another thread waiting.
 
 #include "engine/FilterGraphManager.h"
 #include "engine/MutexClass.h"
+#include "engine/OutputNames.h"
 #include "engine/UserMessages.h"
+#include "engine/WorkingOutput.h"
 #include "engine/interfaces/MMContract.h"
 
 #include <sys/types.h>
@@ -42,11 +51,21 @@ public:
 
     void SetListener(IMMConverterListener* listener);
     // Forgets the parameter set, the filters (the held muxer included) and the current file,
-    // and restarts the file counter; called before every run.
-    void ResetRun();
+    // and restarts the file counter; called before every run. A run that goes on with the
+    // same task after a failure (qconvert's next run) keeps the outputs the earlier runs
+    // wrote from being replaced.
+    enum class EarlierOutputs
+    {
+        Forget,
+        Keep,
+    };
+    void ResetRun(EarlierOutputs earlier = EarlierOutputs::Forget);
     // The files the run is to convert (every ticked row), kept until ResetRun: no output or
     // thumbnail may be one of them, by whatever name (compared by device and inode, taken now).
     void SetRunInputs(const std::vector<wxString>& paths);
+    // Until the next run, a Stop discards the output in progress as a failed file's is, instead
+    // of keeping the part converted: the program was asked to end and nobody chose to keep it.
+    void DiscardOnStop();
     // Keeps the set and gives it to the graph; G_StartNumber sets the file counter. Returns 0.
     int SetParameter(IMMAVParameter* params);
     // Starts one file; 0 when its chain runs, -1 when it failed to start (the listener has
@@ -63,11 +82,15 @@ public:
     // known, MM_PROGRESS_IDLE while no chain runs.
     double GetProgress();
 
-    // The paths the current job handed its muxer: the output file (in merge mode, the run's
-    // merged output) and the thumbnail; empty where none was handed over yet. Kept after the
-    // job ends, until the next file's output is named or ResetRun.
+    // The paths of the current job's output file (in merge mode, the run's merged output) and
+    // thumbnail: the names they take (once put in place, where they went); empty where none
+    // was handed to the muxer yet. Kept after the job ends, until the next file's output is
+    // named or ResetRun.
     wxString GetOutputPath() const;
     wxString GetThumbnailPath() const;
+    // Where a Stop that ended a running job put the part converted; empty when it kept none.
+    // Kept until the next file or ResetRun.
+    wxString GetKeptPart() const;
 
     // The output file for a source file, or empty when the file is to be skipped (a box has
     // then been shown, and the current file marked failed where the failure has a text).
@@ -97,15 +120,38 @@ private:
     int ConvertLocked(MediaFileInfo* file);
     int StopLocked();
     int FindFilters(Filters& found) const;
-    int BuildGraph(const wxString& outputPath);
+    // How an output was named, for putting it in place once it is finished.
+    struct OutputNaming
+    {
+        COutputNameRule rule;
+        bool overwrite = false;
+    };
+
+    int BuildGraph(const wxString& outputPath, const OutputNaming& naming);
     int AppendNext();
     // Opens the source for a run; on failure the box and the file's text say why.
     bool OpenSource(IMMSourceFilter* source, MediaFileInfo* file);
     // Stores the three filters in the graph and connects them; on failure the box and text.
     bool ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer);
-    wxString MakeOutputPathLocked(const wxString& sourcePath);
+    wxString MakeOutputPathLocked(const wxString& sourcePath, OutputNaming* naming = nullptr);
     wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
-    bool RemoveReplacedOutput(const wxString& outputPath);
+    // Makes the working folder the muxer writes into: its path, or empty after the box and
+    // text of the failure.
+    wxString CreateWork(const wxString& outputPath, const OutputNaming& naming);
+    // Ends the working output of a job that failed: discarded, or for a merged output still
+    // held, kept to be put in place without replacing anything.
+    void EndWorkAfterFailure();
+    // Puts the working output in place (see the class comment); false with the reason when it
+    // could not be. finished: the job ended by itself and nothing of the output failed.
+    // placed: where the output went, empty when the job wrote none. Under m_workMutex.
+    bool PlaceWork(bool finished, wxString& placed, wxString& failure);
+    // What the next name search skips: a name anything has, or (under overwrite, for a
+    // finished file) one that cannot be replaced.
+    bool IsNameTaken(const wxString& path, bool replacing) const;
+    // Whether a finished output may replace what has that name: never a folder nor a file the
+    // run wrote (nor, with inputsToo, one it reads).
+    bool IsReplaceable(const wxString& path, bool inputsToo) const;
+    bool IsRunOutput(const wxString& path) const;
     // Sets the current file's failed flag and error text.
     void MarkFailed(const wxString& text);
     void SameNameFailure();
@@ -116,6 +162,7 @@ private:
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
     void SetJobPaths(const wxString& output, const wxString& thumbnail);
+    void SetWorkingPaths(const wxString& output, const wxString& thumbnail);
     // Why the job's output is not where it was handed to the muxer: its folder is gone or
     // (once the output is finished) the file itself; empty when it is there. Translated for a
     // box.
@@ -137,8 +184,18 @@ private:
     int m_counter = 0;
     // The device and inode of every input of the run.
     std::vector<std::pair<dev_t, ino_t>> m_runInputs;
-    // An existing output that overwriting will replace, removed once the source is open.
-    wxString m_replacedOutput;
+    // The current output's working folder and how it is put in place; the converter's threads
+    // and the graph's report of a job's end use them under m_workMutex (after m_mutex where
+    // both are taken).
+    std::mutex m_workMutex;
+    COutputNameRule m_rule;
+    bool m_overwrite = false;
+    CWorkingOutput m_work;
+    // A file of the merged output failed: it is put in place without replacing anything.
+    bool m_workFailed = false;
+    // The device and inode of every file the run has put in place.
+    std::vector<std::pair<dev_t, ino_t>> m_runOutputs;
+    std::atomic<bool> m_discardOnStop{false};
     // Boxes raised under the mutex, shown once it is released.
     std::vector<UserMessage> m_pending;
     // Whether the current Convert has marked its file failed yet.
@@ -148,6 +205,10 @@ private:
     mutable std::mutex m_pathsMutex;
     wxString m_outputPath;
     wxString m_thumbnailPath;
+    // Where the muxer writes them until they are put in place; empty when nothing is open.
+    wxString m_workingOutputPath;
+    wxString m_workingThumbnailPath;
+    wxString m_keptPart;
 
     // The threads inside a listener call (or a graph report leading to one).
     std::mutex m_callsMutex;

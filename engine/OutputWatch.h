@@ -5,9 +5,10 @@
 // (COutputNameRule: an output name or the thumbnail of one) and (2) it was created during the
 // attempt: a file of that name that existed before, with the same identity (device, inode and birth
 // time), stays whatever happened to its size or times, so another program's growing file, a log
-// beside the outputs or an older output the converter left alone is never taken. An older output
-// that the converter replaced under overwrite was already removed by the converter itself; the file
-// now in its place is the new, incomplete one.
+// beside the outputs or an older output the converter left alone is never taken. The converter
+// puts a file in place only when its job has ended and never a failed one, so what is found here
+// is what it placed for the attempt (a stopped file's part, the merged output of a run that
+// failed later).
 //
 // The converter knows the output's path only once Convert has run, so Begin notes every file
 // the naming rules could give; given the paths the converter handed its muxer (its output and

@@ -146,6 +146,12 @@ std::vector<InfoPiece> MediaInfoPieces(const MediaFileInfo& item)
         pieces.push_back({C::Black, body, FieldText(item.errorText)});
         pieces.push_back({C::Black, body, _("\n")});
     }
+    else if (item.errorText[0] != L'\0')
+    {
+        // A file that did not fail carries a note of what became of it (a stopped file's part).
+        pieces.push_back({C::Blue, body, "Note:\n"});
+        pieces.push_back({C::Black, body, FieldText(item.errorText) + "\n"});
+    }
     return pieces;
 }
 

@@ -317,7 +317,8 @@ void CQuorvexFrame::OnClose(wxCloseEvent& event)
     }
     {
         wxWindowUpdateLocker frozen(this);
-        m_run.ShutDown();
+        // A close that cannot be refused is the program being ended, not the user's choice.
+        m_run.ShutDown(!event.CanVeto());
         SaveSettings();
     }
     Destroy();

@@ -356,7 +356,7 @@ bool CRunController::BeginClose(bool canVeto)
     return false;
 }
 
-void CRunController::ShutDown()
+void CRunController::ShutDown(bool terminating)
 {
     if (m_shutDown)
         return;
@@ -364,6 +364,8 @@ void CRunController::ShutDown()
     m_control.BeginClosing();
     m_control.WaitIdle();
     m_view.StopPreview();
+    if (terminating)
+        m_converter.DiscardOnStop();
     // A run in progress ends as cancelled, as a user's stop would end it.
     if (m_list && m_list->IsBusy())
         m_list->StopConvert();

@@ -171,8 +171,11 @@ public:
     // the list converts and the close may be refused, the user is asked; No lets requests in
     // again and answers false.
     bool BeginClose(bool canVeto);
-    // Stops the run and the engine for good, once; the window is about to go.
-    void ShutDown();
+    // Stops the run and the engine for good, once; the window is about to go. A run in
+    // progress ends as a user's stop ends it (the part converted is kept), unless the program
+    // is being ended without asking (a termination request): then the file in progress ends
+    // as a failed one does and leaves nothing.
+    void ShutDown(bool terminating = false);
     bool IsShutDown() const { return m_shutDown; }
 
     // A start accepted and not over, or a run in progress: the rows belong to the run.

@@ -91,7 +91,7 @@ int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOpti
     m_notConverted = 0;
     m_over = false;
     CInstalledDispatcher installed(m_gui);
-    StartRun();
+    StartRun(CMMConverter::EarlierOutputs::Forget);
     m_gui.PumpUntil([this] { return m_over; }, std::chrono::hours(24 * 365));
     // Ends the last run; a merged output is finished here.
     m_converter.Stop();
@@ -99,9 +99,9 @@ int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOpti
     return m_notConverted;
 }
 
-void CConvertRun::StartRun()
+void CConvertRun::StartRun(CMMConverter::EarlierOutputs earlier)
 {
-    m_converter.ResetRun();
+    m_converter.ResetRun(earlier);
     m_converter.SetParameter(&m_params);
     m_messages.ClearLastText();
     m_queue.StartConvert(&m_params);
@@ -160,7 +160,8 @@ void CConvertRun::OnConvertStopped(int result, MediaFileInfo* record,
     if (result != MM_CONVERT_DONE && m_keepGoing)
     {
         // After the queue has finished with this notice: a new run, as a user's next start.
-        PostToGui([this] { StartRun(); });
+        // One call is one task: a later file never replaces what an earlier run wrote.
+        PostToGui([this] { StartRun(CMMConverter::EarlierOutputs::Keep); });
         return;
     }
     m_over = true;

@@ -67,7 +67,7 @@ private:
     void OnConvertStopped(int result, MediaFileInfo* record,
                           const std::vector<wxString>& removedOutputs) override;
 
-    void StartRun();
+    void StartRun(CMMConverter::EarlierOutputs earlier);
     // Prints the rows before this one that the queue passed over: files no decoder read.
     void PrintPassedOver(int row);
     void PrintRest();

@@ -626,7 +626,9 @@ TEST_P(MergeOwnOutputTest, NextFileThatIsTheOutputFails)
     EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{kSameName});
 
     EXPECT_EQ(m_converter.Stop(), 0);
-    const auto output = ReadOutput(m_out / "a.qvs");
+    // A run with a failed file replaces nothing: the output takes a free name beside the file
+    // that was listed.
+    const auto output = ReadOutput(m_converter.GetOutputPath().ToStdWstring());
     EXPECT_TRUE(output.wellFormed);
     EXPECT_TRUE(output.ended);
     EXPECT_EQ(output.video, 5);
@@ -670,6 +672,19 @@ class RemovedOutputTest : public ConverterFixture,
 {
 };
 
+// Removes the file a job is writing: the output's name in the job's hidden working folder
+// (".<name>.<six letters or digits>.qvpart") until it is put in place, then the output itself.
+void RemoveWrittenOutput(const fs::path& output)
+{
+    fs::remove(output);
+    const std::string prefix = "." + output.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(output.parent_path()))
+    {
+        if (entry.is_directory() && entry.path().filename().string().rfind(prefix, 0) == 0)
+            fs::remove(entry.path() / output.filename());
+    }
+}
+
 TEST_P(RemovedOutputTest, TheFileFailsSayingWhatWentAway)
 {
     const RemovedOutputCase& c = GetParam();
@@ -678,7 +693,7 @@ TEST_P(RemovedOutputTest, TheFileFailsSayingWhatWentAway)
     m_params.m_G_OutFolder = folder.wstring();
     m_params.m_G_Merge = c.merge ? 1 : 0;
     m_params.SetCustomValue(L"synth_muxer_fail", c.muxerFail);
-    auto remove = [&] { c.folder ? fs::remove_all(folder) : fs::remove(output); };
+    auto remove = [&] { c.folder ? void(fs::remove_all(folder)) : RemoveWrittenOutput(output); };
     const std::string text =
         c.folder ? "The output folder '" + folder.string() + "' was removed during the conversion."
                  : "The output file '" + output.string() + "' was removed during the conversion.";

@@ -182,7 +182,8 @@ TEST_F(ConverterStopTest, StopFromTheStreamingFailureReport)
     EXPECT_EQ(m_listener.Finished(), std::vector<int>{MM_CONVERT_FAILED});
     EXPECT_EQ(stopResult.load(), 0);
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
-    EXPECT_TRUE(ReadOutput(m_out / "clip.qvs").ended);
+    // A failed file leaves nothing in the output folder, its working folder included.
+    EXPECT_TRUE(fs::is_empty(m_out));
 }
 // A job that ended by itself has a stopped graph while its report may still be running on the
 // graph's thread; a Stop elsewhere waits for that report, so the owner may then destroy the

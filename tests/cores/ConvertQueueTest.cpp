@@ -206,8 +206,9 @@ private:
 class ConvertQueueTest : public testing::Test
 {
 protected:
-    explicit ConvertQueueTest(bool removeIncompleteOutput = true)
-        : m_queue(m_rows, m_converter, m_recorder, CConvertQueue::Options{removeIncompleteOutput})
+    explicit ConvertQueueTest(bool removeIncompleteOutput = true, bool keepCancelledOutput = false)
+        : m_queue(m_rows, m_converter, m_recorder,
+                  CConvertQueue::Options{removeIncompleteOutput, keepCancelledOutput})
     {
         fs::create_directories(m_in);
         m_params.m_encoderPlugin = Synth().muxer;
@@ -491,6 +492,8 @@ TEST_F(ConvertQueueTest, UserStopCancelsTheCurrentRow)
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
     EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
     EXPECT_EQ(m_recorder.Removed().size(), 1u);
+    // Nor does the row tell of a part that is gone.
+    EXPECT_EQ(qvtest::Text(m_rows.GetRecord(0)->errorText), "");
 }
 
 // The user stops just as a file is done: the done notice is still queued when the stop's
@@ -592,8 +595,9 @@ class IncompleteOutputTest : public ConvertQueueTest,
 
 // A failed file next to a log the tool's output is redirected to, another program's growing
 // file, files another program creates meanwhile (one named like a numbered output, with its
-// thumbnail) and an older output of the same name: only what the converter created for the
-// file goes.
+// thumbnail) and an older output of the same name: the failed file leaves no output (the
+// converter never puts it in place, so the queue has nothing to remove) and every other file,
+// the older output included, stays as it was.
 TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
 {
     const RemovalCase& c = GetParam();
@@ -631,14 +635,12 @@ TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
         EXPECT_EQ(fs::exists(m_out / lookalike), started) << lookalike;
     for (const std::string& name : c.gone)
         EXPECT_FALSE(fs::exists(m_out / name)) << name;
-    // The older output stays unless overwriting had already replaced it.
-    const bool replaced = std::find(c.gone.begin(), c.gone.end(), "clip.qvs") != c.gone.end();
-    if (!replaced)
-    {
-        EXPECT_EQ(IdentityOf(m_out / "clip.qvs").inode, older.inode);
-        EXPECT_EQ(IdentityOf(m_out / "clip.qvs").bytes, older.bytes);
-    }
-    EXPECT_EQ(m_recorder.Removed().size(), c.gone.size());
+    EXPECT_EQ(IdentityOf(m_out / "clip.qvs").inode, older.inode);
+    EXPECT_EQ(IdentityOf(m_out / "clip.qvs").bytes, older.bytes);
+    EXPECT_TRUE(m_recorder.Removed().empty());
+    // Nor is a working folder left behind.
+    for (const auto& entry : fs::directory_iterator(m_out))
+        EXPECT_FALSE(entry.is_directory()) << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -657,8 +659,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"StreamingFailureUnderOverwrite",
                                 "duration_ms=400\nfail=stream\n",
                                 1,
-                                0,
-                                {"clip.qvs"}}),
+                                1,
+                                {"clip.THM"}}),
     [](const testing::TestParamInfo<RemovalCase>& instance) { return instance.param.label; });
 
 // A ticked row whose file the run would write (its output or thumbnail, through whatever
@@ -745,9 +747,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListedOutputCase{"UntickedRowIsNoInput", false, false, ListedOutputCase::UntickedOutput}),
     [](const testing::TestParamInfo<ListedOutputCase>& instance) { return instance.param.label; });
 
-// A merged run whose second file fails loses the merged output as a whole, which the first
-// file created.
-TEST_F(ConvertQueueTest, FailedMergedRunRemovesTheMergedOutput)
+// A merged run whose second file fails loses the merged output as a whole: it is never put in
+// place.
+TEST_F(ConvertQueueTest, FailedMergedRunLeavesNoMergedOutput)
 {
     m_params.m_G_Merge = 1;
     AddRow("a.syn", "duration_ms=200\n");
@@ -762,7 +764,7 @@ TEST_F(ConvertQueueTest, FailedMergedRunRemovesTheMergedOutput)
     EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
     EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
     EXPECT_EQ(qvtest::ReadBytes(m_out / "b.qvs"), "someone else's\n");
-    EXPECT_EQ(m_recorder.Removed().size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_out), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConvertQueueTest, MergedRunThatEndsWellKeepsItsOutput)
@@ -814,7 +816,7 @@ private:
 };
 
 // Every file of a merged run was done, but the merged output cannot be finished when the run
-// ends: the run ends failed, and the output goes.
+// ends: the run ends failed, and the output is never put in place.
 TEST_F(ConvertQueueTest, MergedOutputThatCannotBeFinishedFailsTheRun)
 {
     FailingCloseMuxer muxer(Synth().muxer->m_muxerFilter);
@@ -832,7 +834,7 @@ TEST_F(ConvertQueueTest, MergedOutputThatCannotBeFinishedFailsTheRun)
     EXPECT_EQ(gui.back(), "stopped -1 b");
     EXPECT_EQ(StartedRows(), (std::vector<std::string>{"0", "1"}));
     EXPECT_FALSE(fs::exists(m_out / "a.qvs"));
-    EXPECT_EQ(m_recorder.Removed().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(m_out));
     // The chain is gone; the held muxer is no longer the converter's to close.
     m_converter.ResetRun();
     entry.m_muxerFilter = nullptr;
@@ -844,12 +846,48 @@ protected:
     KeepingQueueTest() : ConvertQueueTest(false) {}
 };
 
-TEST_F(KeepingQueueTest, WithoutRemovalTheIncompleteOutputStays)
+// The queue's removal is not what keeps a failed file's output away: the converter never puts
+// it in place.
+TEST_F(KeepingQueueTest, WithoutRemovalAFailedFileStillLeavesNoOutput)
 {
     AddRow("clip.syn", "duration_ms=400\nfail=stream\n");
     EXPECT_EQ(StartOnAnotherThread(), 0);
     ASSERT_TRUE(PumpUntilStopped());
-    EXPECT_TRUE(fs::exists(m_out / "clip.qvs"));
+    EXPECT_FALSE(fs::exists(m_out / "clip.qvs"));
+    EXPECT_TRUE(fs::is_empty(m_out));
+    EXPECT_TRUE(m_recorder.Removed().empty());
+}
+
+// As the windows' list runs: a stopped file's part is kept, beside the older output of its name,
+// and its row's record says where.
+class KeepingCancelledQueueTest : public ConvertQueueTest
+{
+protected:
+    KeepingCancelledQueueTest() : ConvertQueueTest(true, true) {}
+};
+
+TEST_F(KeepingCancelledQueueTest, AStoppedRowSaysWhereItsPartWasKept)
+{
+    fs::create_directories(m_out);
+    qvtest::WriteBytes(m_out / "a.qvs", "older output\n");
+    AddRow("a.syn", "duration_ms=200\nblock=1\n");
+    std::thread stopThread;
+    m_recorder.onRowStarted = [&](int)
+    { stopThread = std::thread([&] { m_queue.StopConvert(); }); };
+
+    EXPECT_EQ(StartOnAnotherThread(), 0);
+    ASSERT_TRUE(PumpUntilStopped());
+    stopThread.join();
+
+    const fs::path part = m_out / "a[1].qvs";
+    EXPECT_EQ(qvtest::ReadBytes(m_out / "a.qvs"), "older output\n");
+    EXPECT_TRUE(ReadOutput(part).wellFormed);
+    const MediaFileInfo* record = m_rows.GetRecord(0);
+    EXPECT_EQ(record->failed, 0);
+    EXPECT_EQ(qvtest::Text(record->errorText),
+              "The conversion was stopped; the part converted was kept as '" + part.string() +
+                  "'.");
+    EXPECT_EQ(m_rows.Ticks(), std::vector<bool>{true});
     EXPECT_TRUE(m_recorder.Removed().empty());
 }
 

@@ -70,6 +70,15 @@ protected:
               "-shortest"}},
             {"no_samples.wav",
              {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "0", "-c:a", "pcm_s16le"}},
+            {"a.mp3",
+             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:a",
+              "libmp3lame"}},
+            {"a.ogg",
+             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a",
+              "libvorbis"}},
+            {"a.wav",
+             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a",
+              "pcm_s16le"}},
         };
         const fs::path path = s_media->Path() / name;
         if (!fs::exists(path))
@@ -164,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RangeCase>& instance)
     { return std::string(instance.param.name); });
 
-// A hidden working name of the job's file: "." + name + "." + six letters or digits +
+// A hidden working name of the job's output: "." + name + "." + six letters or digits +
 // ".qvpart".
-bool IsWorkingFileOf(const fs::path& path, const std::string& output)
+bool IsWorkingNameOf(const fs::path& path, const std::string& output)
 {
     const std::string name = path.filename().string();
     const std::string prefix = "." + output + ".";
@@ -205,6 +214,16 @@ public:
     BackgroundQConvert& operator=(const BackgroundQConvert&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // Waits until it has ended by itself; its exit status, or -1.
+    int Wait()
+    {
+        if (m_pid <= 0)
+            return -1;
+        int status = 0;
+        const pid_t ended = ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // Whether it has ended by itself.
     bool Ended()
     {
@@ -230,8 +249,33 @@ private:
     pid_t m_pid = -1;
 };
 
-// Waits, by the folder's change notices, until a file in it has grown past the size; false when
-// the time limit passes or the watched process ends first.
+// Every entry of the folder, files and folders alike, sorted.
+std::vector<fs::path> EntriesIn(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The files in the folder and in the folders directly inside it.
+std::vector<fs::path> FilesAtMostOneDown(const fs::path& folder)
+{
+    std::vector<fs::path> files = e2e::FilesIn(folder);
+    for (const fs::path& entry : EntriesIn(folder))
+    {
+        if (!fs::is_directory(entry))
+            continue;
+        const std::vector<fs::path> inner = e2e::FilesIn(entry);
+        files.insert(files.end(), inner.begin(), inner.end());
+    }
+    return files;
+}
+
+// Waits, by change notices, until a file in the folder (or in a folder inside it) has grown
+// past the size; false when the time limit passes or the watched process ends first.
 bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& process)
 {
     const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -239,9 +283,17 @@ bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& p
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool grown = false;
+    std::vector<fs::path> watched;
     while (!grown && std::chrono::steady_clock::now() < deadline && !process.Ended())
     {
-        for (const fs::path& file : e2e::FilesIn(folder))
+        for (const fs::path& entry : EntriesIn(folder))
+        {
+            if (fs::is_directory(entry) &&
+                std::find(watched.begin(), watched.end(), entry) == watched.end() &&
+                ::inotify_add_watch(notify, entry.c_str(), IN_CREATE | IN_MODIFY) >= 0)
+                watched.push_back(entry);
+        }
+        for (const fs::path& file : FilesAtMostOneDown(folder))
         {
             std::error_code error;
             if (fs::file_size(file, error) > size)
@@ -260,8 +312,8 @@ bool WaitForGrowth(const fs::path& folder, uintmax_t size, BackgroundQConvert& p
     return grown;
 }
 
-// A run killed while it writes leaves its file under a hidden working name only, never under
-// the output's name with a header that claims a whole length; the next run removes it.
+// A run killed while it writes leaves its file in a hidden working folder only, never under the
+// output's name with a header that claims a whole length; the next run removes it.
 TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunClearsIt)
 {
     fs::create_directories(m_out);
@@ -270,18 +322,124 @@ TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunCle
         BackgroundQConvert run(
             {"--plugins", s_tree->Path().string(), "--out", m_out.string(), input.string()});
         ASSERT_TRUE(run.Started());
-        // Whatever name the file is written under, it is the one file in the folder.
+        // Wherever the file is written, it is the one growing file there.
         ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, run)) << "the run never wrote its file";
         run.Kill();
     }
-    const std::vector<fs::path> left = e2e::FilesIn(m_out);
+    EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+    const std::vector<fs::path> left = EntriesIn(m_out);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(IsWorkingFileOf(left[0], "long20.rm")) << left[0];
+    EXPECT_TRUE(fs::is_directory(left[0]));
+    EXPECT_TRUE(IsWorkingNameOf(left[0], "long20.rm")) << left[0];
     EXPECT_FALSE(fs::exists(m_out / "long20.rm"));
 
     const e2e::QConvertRun next = Run({Media("clip2.mkv").string()});
     ASSERT_EQ(next.Results(), std::vector<std::string>{"done"}) << next.child.err;
-    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
+    EXPECT_EQ(EntriesIn(m_out), std::vector<fs::path>{m_out / "clip2.rm"});
     EXPECT_EQ(e2e::DecodeErrors(m_out / "clip2.rm"), "");
+}
+} // namespace
+
+namespace
+{
+// Converting a file again and failing (a range past its end) leaves the earlier output as it
+// was, and nothing beside it.
+TEST_F(QConvertOutputTest, AFailedRerunLeavesTheEarlierOutputAsItWas)
+{
+    const fs::path input = Media("clip5.mp4");
+    const fs::path output = m_out / "clip5.rm";
+    ASSERT_EQ(Run({input.string()}).Results(), std::vector<std::string>{"done"});
+    const std::string earlier = qvtest::ReadBytes(output);
+    ASSERT_FALSE(earlier.empty());
+
+    const e2e::QConvertRun again = Run({"--from", "9", input.string()});
+    ASSERT_EQ(again.Results(), std::vector<std::string>{"failed"}) << again.child.err;
+    EXPECT_EQ(again.lines[0].text, kNothingConverted);
+    EXPECT_TRUE(qvtest::ReadBytes(output) == earlier) << "the earlier output changed";
+    EXPECT_EQ(EntriesIn(m_out), std::vector<fs::path>{output});
+}
+
+// Sources of one name in one call each give an output of their own, numbered, under
+// overwrite as without it.
+TEST_F(QConvertOutputTest, TheOutputsOfOneCallNeverReplaceEachOther)
+{
+    for (const char* overwrite : {"1", "0"})
+    {
+        fs::remove_all(m_out);
+        const e2e::QConvertRun run =
+            Run({"--set", std::string("G_Overwrite=") + overwrite, Media("a.mp3").string(),
+                 Media("a.ogg").string(), Media("a.wav").string()});
+        ASSERT_EQ(run.Results(), std::vector<std::string>(3, "done")) << run.child.err;
+        const std::vector<fs::path> outputs = {m_out / "a.rm", m_out / "a[1].rm",
+                                               m_out / "a[2].rm"};
+        for (size_t i = 0; i < outputs.size(); ++i)
+        {
+            EXPECT_EQ(run.lines[i].text, outputs[i].string()) << overwrite;
+            EXPECT_EQ(e2e::DecodeErrors(outputs[i]), "") << outputs[i];
+            EXPECT_NEAR(e2e::Probe(outputs[i]).Duration(), double(i + 1), 0.15) << outputs[i];
+        }
+        EXPECT_EQ(EntriesIn(m_out), outputs) << overwrite;
+    }
+}
+
+// With --keep-going a failed file starts a new run of the same call: a later source of the
+// same name still does not replace what the earlier run wrote.
+TEST_F(QConvertOutputTest, AFailedFileBetweenSourcesOfOneNameReplacesNothing)
+{
+    const e2e::QConvertRun run = Run({"--keep-going", Media("a.mp3").string(),
+                                      Media("no_samples.wav").string(), Media("a.ogg").string()});
+    ASSERT_EQ(run.Results(), (std::vector<std::string>{"done", "failed", "done"})) << run.child.err;
+    const std::vector<fs::path> outputs = {m_out / "a.rm", m_out / "a[1].rm"};
+    EXPECT_EQ(EntriesIn(m_out), outputs);
+    EXPECT_NEAR(e2e::Probe(outputs[0]).Duration(), 1.0, 0.15);
+    EXPECT_NEAR(e2e::Probe(outputs[1]).Duration(), 2.0, 0.15);
+}
+
+// Files of the user's that only look like working files stay, whatever they hold.
+TEST_F(QConvertOutputTest, AConversionLeavesFilesThatOnlyLookLikeWorkingFilesAlone)
+{
+    fs::create_directories(m_out);
+    const std::map<std::string, std::string> own = {
+        {".notes.abc123.qvpart", "the user's notes\n"},
+        {".x.ABCDEF.qvpart", ".RMF and more of the user's\n"}};
+    for (const auto& [name, bytes] : own)
+        qvtest::WriteBytes(m_out / name, bytes);
+
+    const e2e::QConvertRun run = Run({Media("clip2.mkv").string()});
+    ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.err;
+    for (const auto& [name, bytes] : own)
+        EXPECT_EQ(qvtest::ReadBytes(m_out / name), bytes) << name;
+}
+
+// Two runs without overwrite write into one folder at once, from sources of one name: the run
+// that finishes second does not take the name the first has just given its output, so both
+// outputs are there.
+TEST_F(QConvertOutputTest, TwoRunsWithoutOverwriteAtOnceKeepBothOutputs)
+{
+    fs::create_directories(m_out);
+    const fs::path longer = Media("long20.mp4");
+    const fs::path shorter = m_dir / "other" / "long20.mkv";
+    fs::create_directories(shorter.parent_path());
+    fs::copy_file(Media("clip2.mkv"), shorter);
+
+    BackgroundQConvert first({"--plugins", s_tree->Path().string(), "--out", m_out.string(),
+                              "--set", "G_Overwrite=0", longer.string()});
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, first)) << "the first run never wrote its file";
+    const e2e::QConvertRun second = Run({"--set", "G_Overwrite=0", shorter.string()});
+    ASSERT_EQ(second.Results(), std::vector<std::string>{"done"}) << second.child.err;
+    EXPECT_EQ(first.Wait(), 0);
+
+    const std::vector<fs::path> outputs = {m_out / "long20.rm", m_out / "long20[1].rm"};
+    ASSERT_EQ(EntriesIn(m_out), outputs);
+    std::vector<double> lengths;
+    for (const fs::path& output : outputs)
+    {
+        EXPECT_EQ(e2e::DecodeErrors(output), "") << output;
+        lengths.push_back(e2e::Probe(output).Duration());
+    }
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_NEAR(lengths[0], 2.0, 0.15);
+    EXPECT_NEAR(lengths[1], 20.0, 0.15);
 }
 } // namespace

@@ -112,8 +112,8 @@ TEST_F(WorkingFileTest, TheOutputGetsTheModeOfANewFile)
 }
 
 // A killed process leaves its working file, which nobody holds any more: the next job in the
-// folder removes it. A working file a live process holds, and files that only look alike,
-// stay.
+// folder removes it. A working file a live process holds, and files that only look alike (by
+// their name, or by a working name over something no job wrote), stay.
 TEST_F(WorkingFileTest, TheNextJobRemovesOnlyWorkingFilesNobodyHolds)
 {
     const fs::path stale = dir_.Path() / ".old.rm.Ab12Z9.qvpart";
@@ -121,7 +121,8 @@ TEST_F(WorkingFileTest, TheNextJobRemovesOnlyWorkingFilesNobodyHolds)
     const fs::path held = dir_.Path() / ".busy.rm.q1w2e3.qvpart";
     const std::vector<std::string> alike = {"old.rm.Ab12Z9.qvpart",  ".old.rm.Ab12Z.qvpart",
                                             ".old.rm.Ab1-Z9.qvpart", ".old.rm.Ab12Z9.qvpar",
-                                            "recording.part",        ".old.rm.Ab12Z9.qvpart.rm"};
+                                            "recording.part",        ".old.rm.Ab12Z9.qvpart.rm",
+                                            ".notes.abc123.qvpart",  ".x.ABCDEF.qvpart"};
     for (const fs::path& path : {stale, staleLong, held})
         qvtest::WriteBytes(path, ".RMF left by a killed run");
     for (const std::string& name : alike)

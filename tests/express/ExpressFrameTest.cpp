@@ -735,7 +735,8 @@ TEST_F(ExpressFrameTest, AStartInFlightHoldsTheWindowAsARunDoes)
 }
 
 // A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
-// stores the settings and goes; the output is finished.
+// stores the settings and goes; the file in progress ends as a failed one does, leaving
+// nothing (no part under its name, no working folder).
 TEST_F(ExpressFrameTest, CloseThatCannotBeRefusedStopsTheRun)
 {
     OpenFrame();
@@ -745,8 +746,7 @@ TEST_F(ExpressFrameTest, CloseThatCannotBeRefusedStopsTheRun)
     ASSERT_TRUE(CloseFrame(true));
     EXPECT_TRUE(m_messages.Texts().empty());
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
-    const e2e::ProbeResult probe = e2e::Probe(m_out.Path() / "long.rm");
-    EXPECT_TRUE(probe.ok) << probe.error;
+    EXPECT_TRUE(fs::is_empty(m_out.Path()));
 }
 
 // The Exit button is the Exit command: an idle window closes at once and keeps its settings.

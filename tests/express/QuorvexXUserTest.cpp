@@ -309,4 +309,59 @@ TEST_F(QuorvexXUserTest, ClosingDuringAConversionAsksNoKeepsConvertingYesStopsAn
     const auto settings = ReadSettings(Settings());
     EXPECT_EQ(Value(settings, "outfolder"), m_out.string());
 }
+
+// A termination request while the list is converted again over older outputs: the file in
+// progress leaves nothing and its older output stays; the files done before replaced theirs.
+TEST_F(QuorvexXUserTest, TerminationKeepsTheOlderOutputOfTheFileInProgress)
+{
+    const double seconds = 240.0;
+    NewSession();
+    std::vector<std::string> older;
+    for (const std::string& name : kOutputs)
+    {
+        older.push_back("an older " + name + "\n");
+        qvtest::WriteBytes(m_out / name, older.back());
+    }
+    const fs::path mlt = MakeList(seconds);
+    auto [express, window] = Start("QuorvexX", kTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*express, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+    ASSERT_TRUE(WaitForLabel(window, kStopLabel)) << UserSession::Output(*express);
+    const auto written = [&]
+    {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(m_out, error))
+        {
+            std::error_code sizeError;
+            if (entry.is_regular_file(sizeError) && entry.file_size(sizeError) > 16 * 1024)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(written, 60s)) << "no file was ever written";
+
+    const ExitInfo exit = express->Stop(60s);
+    EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*express);
+    EXPECT_EQ(SanitizerReports(express->Err()), std::vector<std::string>{})
+        << UserSession::Output(*express);
+
+    size_t stopped = 0;
+    while (stopped < kOutputs.size() &&
+           qvtest::ReadBytes(m_out / kOutputs[stopped]) != older[stopped])
+    {
+        const e2e::ProbeResult probe = e2e::Probe(m_out / kOutputs[stopped]);
+        EXPECT_TRUE(probe.ok && std::fabs(probe.Duration() - seconds) <= 0.25)
+            << kOutputs[stopped] << " is neither the older output nor whole";
+        ++stopped;
+    }
+    ASSERT_LT(stopped, kOutputs.size()) << "every file is done: the run was not stopped";
+    for (size_t later = stopped; later < kOutputs.size(); ++later)
+        EXPECT_EQ(qvtest::ReadBytes(m_out / kOutputs[later]), older[later]) << kOutputs[later];
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_out))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kOutputs);
+}
 } // namespace

@@ -109,7 +109,8 @@ TEST_F(FrameSafetyTest, AStartInFlightHoldsTheWindowAsARunDoes)
 }
 
 // A close that cannot be refused (the desktop logging out) asks nothing, stops the run,
-// stores the settings and goes.
+// stores the settings and goes; the file in progress ends as a failed one does, leaving
+// nothing (no part under its name, no working folder).
 TEST_F(FrameSafetyTest, CloseThatCannotBeRefusedStopsTheRun)
 {
     OpenFrame();
@@ -117,8 +118,7 @@ TEST_F(FrameSafetyTest, CloseThatCannotBeRefusedStopsTheRun)
     ASSERT_TRUE(CloseFrame(true));
     EXPECT_TRUE(m_messages.Texts().empty()) << testing::PrintToString(m_messages.Texts());
     EXPECT_EQ(CConfig::Instance()->GetValue("outfolder"), Wx(m_out.Path()));
-    const e2e::ProbeResult probe = e2e::Probe(Output("long.rm"));
-    EXPECT_TRUE(probe.ok) << probe.error;
+    EXPECT_TRUE(fs::is_empty(m_out.Path()));
 }
 
 // A pane may float in a window of its own that goes with its panel when closed. Closing the

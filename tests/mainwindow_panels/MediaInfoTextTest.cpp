@@ -121,6 +121,18 @@ const FileCase kFiles[] = {
      "Video Stream:\n Format:\t\th264\n Size:\t\t640x360\n FrameRate:\t25 Fps\n"
      " Bitrate:\t\t1250 KB/s\n"
      "Error Info:\nOpen video codec failed, please check your output settings.\n"},
+    {"StoppedWithItsPartKept",
+     [](MediaFileInfo& f)
+     {
+         f.hasAudio = 0;
+         f.SetErrorText(L"The conversion was stopped; the part converted was kept as "
+                        L"'/out/clip one[1].rm'.");
+     },
+     "File:\n /media/clip one.mp4\n"
+     " Decoder:\tFFmpeg Decoder\n Duration:\t00:01:23\n"
+     "Video Stream:\n Format:\t\th264\n Size:\t\t640x360\n FrameRate:\t25 Fps\n"
+     " Bitrate:\t\t1250 KB/s\n"
+     "Note:\nThe conversion was stopped; the part converted was kept as '/out/clip one[1].rm'.\n"},
 };
 
 class MediaInfoTextTest : public testing::TestWithParam<FileCase>

@@ -412,4 +412,112 @@ TEST_F(QuorvexUserTest, TerminationWhileABoxIsOpenStopsTheRunAndSaves)
     EXPECT_EQ(Value(ReadSettings(Settings()), "outfolder"), out.string());
     EXPECT_FALSE(fs::exists(out / kOutputs[2]));
 }
+
+// The entries of the folder, by name, and whether a file in it or in a folder inside it has
+// grown past the size.
+std::vector<std::string> EntryNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SomethingGrewPast(const fs::path& folder, uintmax_t size)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+    {
+        std::error_code sizeError;
+        if (entry.is_regular_file(sizeError) && entry.file_size(sizeError) > size)
+            return true;
+    }
+    return false;
+}
+
+// The list is converted again over older outputs of its names and the program is ended while
+// a file is written: by a termination request, which keeps nothing of the file in progress, or
+// by closing the window and answering Yes, which keeps its part under the next free name. The
+// files done before have replaced their older outputs; every other older output stays as it
+// was.
+struct EndingCase
+{
+    const char* name;
+    bool terminate;
+};
+
+class QuorvexEndingTest : public QuorvexUserTest, public testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(QuorvexEndingTest, OlderOutputsStayAndOnlyAChosenPartIsKept)
+{
+    const double seconds = 240.0;
+    NewSession();
+    const fs::path out = m_session->Work() / "converted files";
+    fs::create_directories(out);
+    qvtest::WriteBytes(Settings(), SettingsFile(out.string(), kVideoProfile));
+    std::vector<std::string> older;
+    for (const std::string& name : kOutputs)
+    {
+        older.push_back("an older " + name + "\n");
+        qvtest::WriteBytes(out / name, older.back());
+    }
+    const fs::path mlt = MakeList(kClips, seconds);
+
+    auto [quorvex, window] = StartQuorvex();
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(OpenList(*quorvex, window, mlt));
+    ASSERT_NO_FATAL_FAILURE(PressStart(window));
+    ASSERT_TRUE(WaitForLook(window, ShowsStopLook)) << UserSession::Output(*quorvex);
+    ASSERT_TRUE(WaitFor([&] { return SomethingGrewPast(out, 64 * 1024); }, 60s))
+        << "no file was ever written";
+
+    if (GetParam().terminate)
+    {
+        const ExitInfo exit = quorvex->Stop(60s);
+        EXPECT_TRUE(exit.Ok()) << exit << "; " << UserSession::Output(*quorvex);
+        EXPECT_EQ(SanitizerReports(quorvex->Err()), std::vector<std::string>{})
+            << UserSession::Output(*quorvex);
+    }
+    else
+    {
+        ASSERT_TRUE(X().Close(window));
+        ASSERT_TRUE(X().AnswerBox(kTitle, quorvex->Pid(), {"alt+y"}, {window}));
+        ExpectCleanExit(*quorvex);
+    }
+
+    // The files done are whole; the first that is not was in progress.
+    size_t stopped = 0;
+    while (stopped < kOutputs.size() &&
+           qvtest::ReadBytes(out / kOutputs[stopped]) != older[stopped])
+    {
+        const e2e::ProbeResult probe = e2e::Probe(out / kOutputs[stopped]);
+        EXPECT_TRUE(probe.ok && std::fabs(probe.Duration() - seconds) <= 0.25)
+            << kOutputs[stopped] << " is neither the older output nor whole";
+        ++stopped;
+    }
+    ASSERT_LT(stopped, kOutputs.size()) << "every file is done: the run was not stopped";
+    for (size_t later = stopped; later < kOutputs.size(); ++later)
+        EXPECT_EQ(qvtest::ReadBytes(out / kOutputs[later]), older[later]) << kOutputs[later];
+
+    std::vector<std::string> expected = kOutputs;
+    const std::string part = fs::path(kOutputs[stopped]).stem().string() + "[1].rm";
+    if (!GetParam().terminate)
+        expected.push_back(part);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(EntryNames(out), expected);
+    if (GetParam().terminate)
+        return;
+    const e2e::ProbeResult probe = e2e::Probe(out / part);
+    EXPECT_TRUE(probe.ok) << probe.error;
+    EXPECT_LT(probe.Duration(), seconds - 1.0) << "the part kept is the whole length";
+}
+
+INSTANTIATE_TEST_SUITE_P(User, QuorvexEndingTest,
+                         testing::Values(EndingCase{"TerminationRequest", true},
+                                         EndingCase{"CloseAnsweredYes", false}),
+                         [](const testing::TestParamInfo<EndingCase>& instance)
+                         { return std::string(instance.param.name); });
 } // namespace

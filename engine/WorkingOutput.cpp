@@ -1,0 +1,255 @@
+#include "engine/WorkingOutput.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr const char kSuffix[] = ".qvpart";
+constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+constexpr size_t kRandomLength = 6;
+constexpr int kCreateTries = 100;
+constexpr const char kMarkerName[] = "quorvex-working";
+constexpr const char kMarkerText[] = "Quorvex working folder\n";
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string Native(const wxString& path)
+{
+    const wxCharBuffer converted = path.fn_str();
+    return converted.data() ? std::string(converted.data()) : std::string();
+}
+
+bool IsAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string RandomLetters()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kRandomLength];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
+    {
+        // Without the kernel's randomness the name need only differ from one already there.
+        const uint64_t seed = uint64_t(::getpid()) * 2654435761u ^ uint64_t(uintptr_t(bytes));
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string letters;
+    for (unsigned char byte : bytes)
+        letters += kLetters[byte % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// The output's name cut to leave room for the rest of a working name, at a character boundary
+// of its UTF-8 text.
+std::string ShortenedName(const std::string& name)
+{
+    constexpr size_t kRoom = NAME_MAX - 2 - kRandomLength - kSuffixLength;
+    if (name.size() <= kRoom)
+        return name;
+    size_t cut = kRoom;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// Removes every entry of the open folder but its subfolders.
+void EmptyFolder(int folder)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir)
+    {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir.get()))
+    {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+}
+
+// Whether the open marker file says it is ours.
+bool HoldsMarkerText(int marker)
+{
+    char text[sizeof kMarkerText] = {};
+    const ssize_t read = ::pread(marker, text, sizeof text, 0);
+    return read == ssize_t(sizeof kMarkerText - 1) &&
+           std::memcmp(text, kMarkerText, sizeof kMarkerText - 1) == 0;
+}
+} // namespace
+
+bool CWorkingOutput::IsWorkingName(const std::string& name)
+{
+    const size_t minimum = 2 + kRandomLength + kSuffixLength;
+    if (name.size() < minimum || name.front() != '.' ||
+        name.compare(name.size() - kSuffixLength, kSuffixLength, kSuffix) != 0)
+        return false;
+    const size_t letters = name.size() - kSuffixLength - kRandomLength;
+    if (name[letters - 1] != '.')
+        return false;
+    return std::all_of(name.begin() + long(letters), name.begin() + long(letters + kRandomLength),
+                       IsAlphanumeric);
+}
+
+void CWorkingOutput::RemoveStale(const wxString& outputFolder)
+{
+    const std::string native = Native(outputFolder);
+    std::unique_ptr<DIR, DirCloser> dir(native.empty() ? nullptr : ::opendir(native.c_str()));
+    if (!dir)
+        return;
+    const int parent = ::dirfd(dir.get());
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(dir.get()))
+    {
+        const std::string name = entry->d_name;
+        if (!IsWorkingName(name))
+            continue;
+        struct stat info = {};
+        if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != self)
+            continue;
+        Descriptor folder(
+            ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.Get() < 0)
+            continue;
+        Descriptor marker(
+            ::openat(folder.Get(), kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat markerInfo = {};
+        if (marker.Get() < 0 || ::fstat(marker.Get(), &markerInfo) != 0 ||
+            !S_ISREG(markerInfo.st_mode))
+            continue;
+        // A live run holds the lock from before it writes the marker's text until its folder
+        // is gone: a lock we get over that text is one a killed run let go.
+        if (::flock(marker.Get(), LOCK_EX | LOCK_NB) != 0 || !HoldsMarkerText(marker.Get()))
+            continue;
+        EmptyFolder(folder.Get());
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputName)
+{
+    Discard();
+    RemoveStale(outputFolder);
+    const std::string folder = Native(outputFolder);
+    const std::string name = Native(outputName);
+    if (folder.empty() || name.empty())
+        return EINVAL;
+    const std::string prefix = (folder == "/" ? std::string() : folder) + "/.";
+    int error = EEXIST;
+    for (int tries = 0; tries < kCreateTries && error == EEXIST; ++tries)
+    {
+        const std::string path = prefix + ShortenedName(name) + "." + RandomLetters() + kSuffix;
+        if (::mkdir(path.c_str(), 0700) != 0)
+        {
+            error = errno;
+            continue;
+        }
+        Descriptor marker(::open((path + "/" + kMarkerName).c_str(),
+                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Locked before the text is written, so a clean-up never finds the text unlocked. On a
+        // file system without locks no clean-up can lock it either, so it goes unlocked there.
+        while (marker.Get() >= 0 && ::flock(marker.Get(), LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        if (marker.Get() < 0 || ::write(marker.Get(), kMarkerText, sizeof kMarkerText - 1) !=
+                                    ssize_t(sizeof kMarkerText - 1))
+        {
+            error = errno ? errno : EIO;
+            if (marker.Get() >= 0)
+                ::unlink((path + "/" + kMarkerName).c_str());
+            ::rmdir(path.c_str());
+            return error;
+        }
+        m_folder = wxString(path.c_str(), wxConvFile);
+        m_marker = marker.Release();
+        return 0;
+    }
+    return error;
+}
+
+wxString CWorkingOutput::PathOf(const wxString& name) const
+{
+    return m_folder + "/" + name;
+}
+
+void CWorkingOutput::Discard()
+{
+    if (m_marker < 0)
+        return;
+    const std::string path = Native(m_folder);
+    Descriptor folder(
+        path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.Get() >= 0)
+    {
+        EmptyFolder(folder.Get());
+        ::rmdir(path.c_str());
+    }
+    ::close(m_marker);
+    m_marker = -1;
+    m_folder.clear();
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot refuse to replace in a rename; a new hard link can.
+    if (::link(from.c_str(), to.c_str()) == 0)
+    {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor can it link (a FAT stick): a look just before the rename is the best left.
+    struct stat info = {};
+    if (::lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
