@@ -138,10 +138,15 @@ void CQuorvexAppBase::OnTerminateSignal(int signal)
     wxEventLoopBase* main = GetMainLoop();
     // A modal dialog (a file chooser, the about box) runs an event loop of its own inside the
     // main one, which would keep the program in it after the window closed: it is left first,
-    // as if cancelled.
+    // as if cancelled. The window closes only once that loop has returned: a dialog it owns
+    // may live on the stack of the code that showed it, and must not go with the window first.
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
     if (active && active != main)
+    {
         active->Exit(wxID_CANCEL);
+        CallAfter([this, signal] { OnTerminateSignal(signal); });
+        return;
+    }
     if (wxWindow* top = GetTopWindow())
         top->Close(true);
     else
