@@ -147,7 +147,7 @@ int FillParameters(const Arguments& args, CPluginEntry* encoder, CParameterManag
 {
     if (args.profile.empty())
         ApplyConvertDefaults(params);
-    else if (LoadFromProfileFile(wxString::FromUTF8(args.profile), encoder, params) != 0)
+    else if (LoadFromProfileFile(FileNameFromBytes(args.profile), encoder, params) != 0)
         return UsageError("cannot read the profile " + args.profile);
     for (const std::string& setting : args.settings)
     {
@@ -159,7 +159,7 @@ int FillParameters(const Arguments& args, CPluginEntry* encoder, CParameterManag
         if (!ApplyParameterSetting(params, key, value, error))
             return UsageError(wxString(error).utf8_string());
     }
-    wxFileName out = wxFileName::DirName(wxString::FromUTF8(args.outDir));
+    wxFileName out = wxFileName::DirName(FileNameFromBytes(args.outDir));
     out.MakeAbsolute();
     params.m_G_OutFolder = out.GetPath().ToStdWstring();
     if (args.merge)
@@ -193,7 +193,7 @@ int Convert(const Arguments& args)
     // runs from the laid-out tree whatever the current folder is.
     wxFileName plugins = wxFileName::DirName(args.pluginsDir.empty()
                                                  ? wxFileName(GetAppDir(), "Plugins").GetFullPath()
-                                                 : wxString::FromUTF8(args.pluginsDir));
+                                                 : FileNameFromBytes(args.pluginsDir));
     plugins.MakeAbsolute();
     manager->m_pluginsDir = plugins.GetPath();
     if (manager->LoadPlugins() != 0)
@@ -232,5 +232,6 @@ int main(int argc, char** argv)
         std::cerr << "qconvert: wxWidgets did not start\n";
         return kExitUsage;
     }
+    UseByteExactFileNames();
     return Convert(args);
 }

@@ -1,5 +1,8 @@
 #include "realmedia_plugin/AnsiText.h"
 
+#include "engine/interfaces/MMFileNames.h"
+
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -67,6 +70,21 @@ HRESULT ToAnsi(const wchar_t* text, std::unique_ptr<char[]>* ansi)
         }
     }
     *out = '\0';
+    *ansi = std::move(buffer);
+    return S_OK;
+}
+
+HRESULT ToAnsiFileName(const wchar_t* path, std::unique_ptr<char[]>* ansi)
+{
+    if (!path || !ansi)
+        return E_INVALIDARG;
+    const std::string bytes = MMNameToBytes(path);
+    if (bytes.empty() && *path)
+        return ENC_E_NO_UNICODE_TRANSLATION;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
+    if (!buffer)
+        return E_OUTOFMEMORY;
+    std::memcpy(buffer.get(), bytes.c_str(), bytes.size() + 1);
     *ansi = std::move(buffer);
     return S_OK;
 }

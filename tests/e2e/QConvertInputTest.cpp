@@ -1,0 +1,211 @@
+// Files nobody here made, converted with qconvert as a user does: names that are not UTF-8,
+// formats known only by their extension, merges and ranges where a stream is missing or
+// empty, unusual sample rates and damaged streams.
+#include "tests/e2e/QConvertSupport.h"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+
+#ifndef QV_QCONVERT
+#error "QV_QCONVERT must name the qconvert tool"
+#endif
+#ifndef QV_APP_PLUGINS_DIR
+#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class QConvertInputTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const fs::path app(QV_APP_PLUGINS_DIR);
+        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
+        s_media = new qvtest::TempDir("qv-e2e-input-media");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tree;
+        s_tree = nullptr;
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    // The suite's media, each made the first time a test asks for it.
+    static fs::path Media(const std::string& name)
+    {
+        static const std::map<std::string, std::vector<std::string>> recipes = {
+            {"clip2.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
+              "-shortest"}},
+        };
+        const fs::path path = s_media->Path() / name;
+        if (!fs::exists(path))
+        {
+            std::vector<std::string> arguments = recipes.at(name);
+            arguments.push_back(path.string());
+            EXPECT_TRUE(e2e::RunFfmpeg(arguments)) << name;
+        }
+        return path;
+    }
+
+    e2e::QConvertRun Run(const std::vector<std::string>& arguments)
+    {
+        return e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments);
+    }
+
+    static inline e2e::PluginsTree* s_tree = nullptr;
+    static inline qvtest::TempDir* s_media = nullptr;
+    qvtest::TempDir m_dir{"qv-e2e-input"};
+    fs::path m_out = m_dir / "out";
+};
+
+// A Linux file name is bytes: one that is not UTF-8 opens, and its output keeps those bytes.
+TEST_F(QConvertInputTest, ANameThatIsNotUtf8ConvertsUnderTheSameBytes)
+{
+    const std::string stem = "bad\xff\xfename \xc3";
+    const fs::path source = m_dir / (stem + ".mp4");
+    fs::copy_file(Media("clip2.mp4"), source);
+
+    const e2e::QConvertRun run = Run({source.string()});
+
+    ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+    const fs::path output = m_out / (stem + ".rm");
+    ASSERT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+    EXPECT_EQ(e2e::DecodeErrors(output), "");
+    EXPECT_NEAR(e2e::Probe(output).Duration(), 2.0, 0.15);
+}
+
+// A four-channel ProTracker module of one pattern: a looped square wave played from the first
+// row, at 3 ticks a row instead of 6. At the format's 125 beats a minute a tick lasts
+// 2.5 / 125 s, so the pattern's 64 rows last 64 * 3 * 0.02 = 3.84 s.
+constexpr double kModuleSeconds = 64 * 3 * 2.5 / 125;
+
+void WriteModule(const fs::path& path)
+{
+    std::string bytes(20, '\0');
+    bytes.replace(0, 4, "tone");
+    constexpr int kSampleWords = 64;
+    for (int sample = 0; sample < 31; ++sample)
+    {
+        std::string header(30, '\0');
+        if (sample == 0)
+        {
+            header.replace(0, 6, "square");
+            header[22] = char(kSampleWords >> 8); // length in words, big-endian
+            header[23] = char(kSampleWords & 0xFF);
+            header[25] = 64;                 // volume
+            header[29] = char(kSampleWords); // loop of the whole sample
+        }
+        else
+        {
+            header[29] = 1; // a one-word loop marks "no loop"
+        }
+        bytes += header;
+    }
+    bytes += char(1);   // one position in the song
+    bytes += char(127); // restart byte
+    bytes += std::string(128, '\0');
+    bytes += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    constexpr int kPeriod = 428; // C-3
+    pattern[0] = char((1 & 0xF0) | (kPeriod >> 8));
+    pattern[1] = char(kPeriod & 0xFF);
+    pattern[2] = char(((1 & 0x0F) << 4) | 0xF); // sample 1, effect F: set speed
+    pattern[3] = 3;
+    bytes += pattern;
+    for (int i = 0; i < kSampleWords * 2; ++i)
+        bytes += char(i % 32 < 16 ? 100 : -100);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ExtensionCase
+{
+    const char* extension;
+    // ffmpeg's arguments that write the sample; empty for a tracker module.
+    std::vector<std::string> recipe;
+    double seconds;
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* out)
+{
+    *out << c.extension;
+}
+
+class QConvertExtensionTest : public QConvertInputTest,
+                              public testing::WithParamInterface<ExtensionCase>
+{
+};
+
+// A format this FFmpeg reads is taken by its extension and converts whole.
+TEST_P(QConvertExtensionTest, ConvertsWithItsLength)
+{
+    const ExtensionCase& c = GetParam();
+    const fs::path source = m_dir / (std::string("sample.") + c.extension);
+    if (c.recipe.empty())
+        WriteModule(source);
+    else
+    {
+        std::vector<std::string> arguments = c.recipe;
+        arguments.push_back(source.string());
+        ASSERT_TRUE(e2e::RunFfmpeg(arguments));
+    }
+
+    const e2e::QConvertRun run = Run({source.string()});
+
+    ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+    const fs::path output = m_out / "sample.rm";
+    ASSERT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+    EXPECT_EQ(e2e::DecodeErrors(output), "");
+    EXPECT_NEAR(e2e::Probe(output).Duration(), c.seconds, 0.15);
+}
+
+std::vector<std::string> Pictures(double seconds, std::vector<std::string> encoding)
+{
+    std::vector<std::string> arguments = {
+        "-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=" + std::to_string(seconds)};
+    arguments.insert(arguments.end(), encoding.begin(), encoding.end());
+    return arguments;
+}
+
+std::vector<std::string> Tone(double seconds, int rate, std::vector<std::string> encoding)
+{
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=" + std::to_string(rate) +
+                                              ":duration=" + std::to_string(seconds)};
+    arguments.insert(arguments.end(), encoding.begin(), encoding.end());
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertExtensionTest,
+    testing::Values(
+        ExtensionCase{"wv", Tone(2, 44100, {"-c:a", "wavpack", "-f", "wv"}), 2.0},
+        ExtensionCase{"mpv", Pictures(2, {"-c:v", "mpeg2video", "-f", "mpeg2video"}), 2.0},
+        ExtensionCase{"m1v", Pictures(2, {"-c:v", "mpeg1video", "-f", "mpeg1video"}), 2.0},
+        ExtensionCase{"m2v", Pictures(2, {"-c:v", "mpeg2video", "-f", "mpeg2video"}), 2.0},
+        ExtensionCase{"gif", Pictures(2, {"-r", "10", "-c:v", "gif", "-f", "gif"}), 2.0},
+        ExtensionCase{"voc", Tone(2, 22050, {"-c:a", "pcm_u8", "-f", "voc"}), 2.0},
+        ExtensionCase{"au", Tone(2, 22050, {"-c:a", "pcm_s16be", "-f", "au"}), 2.0},
+        ExtensionCase{"snd", Tone(2, 22050, {"-c:a", "pcm_s16be", "-f", "au"}), 2.0},
+        ExtensionCase{"w64", Tone(2, 44100, {"-c:a", "pcm_s16le", "-f", "w64"}), 2.0},
+        ExtensionCase{"caf", Tone(2, 44100, {"-c:a", "pcm_s16le", "-f", "caf"}), 2.0},
+        ExtensionCase{"tta", Tone(2, 44100, {"-c:a", "tta", "-f", "tta"}), 2.0},
+        ExtensionCase{"eac3", Tone(2, 48000, {"-c:a", "eac3", "-f", "eac3"}), 2.0},
+        ExtensionCase{"dts", Tone(2, 48000, {"-strict", "-2", "-c:a", "dca", "-f", "dts"}), 2.0},
+        ExtensionCase{"m4b", Tone(2, 44100, {"-c:a", "aac", "-f", "ipod"}), 2.0},
+        ExtensionCase{"ivf", Pictures(2, {"-c:v", "libvpx", "-f", "ivf"}), 2.0},
+        ExtensionCase{"h264", Pictures(2, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "h264"}),
+                      2.0},
+        ExtensionCase{"265", Pictures(2, {"-c:v", "libx265", "-f", "hevc"}), 2.0},
+        // FFmpeg writes no tracker module; one module under each name is read by its content.
+        ExtensionCase{"mod", {}, kModuleSeconds}, ExtensionCase{"it", {}, kModuleSeconds},
+        ExtensionCase{"xm", {}, kModuleSeconds}, ExtensionCase{"s3m", {}, kModuleSeconds}),
+    [](const testing::TestParamInfo<ExtensionCase>& instance)
+    { return std::string(instance.param.extension); });
+} // namespace
