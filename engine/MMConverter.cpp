@@ -209,6 +209,13 @@ void CMMConverter::SetRunInputs(const std::vector<wxString>& paths)
     }
 }
 
+void CMMConverter::SetRunSound(int channels, int sampleRate)
+{
+    CMutexLockUnlessOwned lock(m_mutex);
+    m_runSoundChannels = channels;
+    m_runSoundRate = sampleRate;
+}
+
 int CMMConverter::SetParameter(IMMAVParameter* params)
 {
     CMutexLockUnlessOwned lock(m_mutex);
@@ -411,6 +418,11 @@ int CMMConverter::BuildGraph(const wxString& outputPath)
     }
     if (!ConnectChain(found.source, found.transform, found.muxer))
         return -1;
+    if (params && params->GetMerge() && params->GetAudioEnable())
+    {
+        m_plannedSound.Plan(m_runSoundChannels, m_runSoundRate, params);
+        m_plannedSound.ConnectTo(found.muxer);
+    }
     touched.Commit();
     return 0;
 }

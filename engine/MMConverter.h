@@ -10,6 +10,7 @@
 
 #include "engine/FilterGraphManager.h"
 #include "engine/MutexClass.h"
+#include "engine/PlannedSoundPin.h"
 #include "engine/UserMessages.h"
 #include "engine/interfaces/MMContract.h"
 
@@ -47,6 +48,9 @@ public:
     // The files the run is to convert (every ticked row), kept until ResetRun: no output or
     // thumbnail may be one of them, by whatever name (compared by device and inode, taken now).
     void SetRunInputs(const std::vector<wxString>& paths);
+    // The sound of the run's first file that has any (channels 0 when none has): a merged
+    // output whose first file is silent still takes a sound stream for it.
+    void SetRunSound(int channels, int sampleRate);
     // Keeps the set and gives it to the graph; G_StartNumber sets the file counter. Returns 0.
     int SetParameter(IMMAVParameter* params);
     // Starts one file; 0 when its chain runs, -1 when it failed to start (the listener has
@@ -135,6 +139,10 @@ private:
     std::atomic<kernel::ThreadId> m_convertThread{0};
     // Raised before each numbered name is tried; kept across the files of a run.
     int m_counter = 0;
+    // The run's sound, for a merged output whose first file has none.
+    int m_runSoundChannels = 0;
+    int m_runSoundRate = 0;
+    CPlannedSoundPin m_plannedSound;
     // The device and inode of every input of the run.
     std::vector<std::pair<dev_t, ino_t>> m_runInputs;
     // An existing output that overwriting will replace, removed once the source is open.

@@ -3,7 +3,10 @@
 // empty, unusual sample rates and damaged streams.
 #include "tests/e2e/QConvertSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -39,6 +42,8 @@ protected:
     static fs::path Media(const std::string& name)
     {
         static const std::map<std::string, std::vector<std::string>> recipes = {
+            {"pictures2.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-c:v", "mpeg4"}},
             {"clip2.mp4",
              {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
               "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
@@ -80,6 +85,108 @@ TEST_F(QConvertInputTest, ANameThatIsNotUtf8ConvertsUnderTheSameBytes)
     EXPECT_EQ(e2e::DecodeErrors(output), "");
     EXPECT_NEAR(e2e::Probe(output).Duration(), 2.0, 0.15);
 }
+
+// The loudness (root mean square of 16-bit samples) of each tenth of a second of a file's
+// sound, mixed to one channel.
+std::vector<double> LoudnessPerTenth(const fs::path& path)
+{
+    const e2e::ChildResult decoded =
+        e2e::RunChild({"ffmpeg", "-nostdin", "-v", "error", "-i", path.string(), "-vn", "-ac", "1",
+                       "-ar", "8000", "-f", "s16le", "-"});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    std::vector<double> tenths;
+    constexpr size_t kTenth = 800;
+    const size_t samples = decoded.out.size() / 2;
+    for (size_t first = 0; first + kTenth <= samples; first += kTenth)
+    {
+        double sum = 0;
+        for (size_t i = first; i < first + kTenth; ++i)
+        {
+            int16_t value = 0;
+            std::memcpy(&value, decoded.out.data() + 2 * i, 2);
+            sum += double(value) * value;
+        }
+        tenths.push_back(std::sqrt(sum / kTenth));
+    }
+    return tenths;
+}
+
+struct MergeCase
+{
+    const char* name;
+    std::vector<std::string> media;
+    // Per file: whether its part of the output holds the tone; all false: no sound stream.
+    std::vector<bool> tone;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QConvertMergeSoundTest : public QConvertInputTest,
+                               public testing::WithParamInterface<MergeCase>
+{
+};
+
+// A merged output has sound when any of its files has: a file without sound gets silence for
+// its length wherever it stands in the run, and the others' sound stays where it belongs.
+TEST_P(QConvertMergeSoundTest, EveryFileKeepsItsPlace)
+{
+    const MergeCase& c = GetParam();
+    std::vector<std::string> arguments = {"--merge"};
+    for (size_t i = 0; i < c.media.size(); ++i)
+    {
+        // Each file once, under a name of its own.
+        const fs::path copy = m_dir / (std::to_string(i) + "-" + c.media[i]);
+        fs::copy_file(Media(c.media[i]), copy);
+        arguments.push_back(copy.string());
+    }
+    const e2e::QConvertRun run = Run(arguments);
+
+    ASSERT_EQ(run.Results(), std::vector<std::string>(c.media.size(), "done"))
+        << run.child.out << run.child.err;
+    const fs::path output = m_out / ("0-" + fs::path(c.media.front()).stem().string() + ".rm");
+    ASSERT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{output});
+    EXPECT_EQ(e2e::DecodeErrors(output), "");
+    const e2e::ProbeResult probe = e2e::Probe(output);
+    const double seconds = 2.0 * double(c.media.size());
+    EXPECT_NEAR(probe.Duration(), seconds, 0.15);
+    const bool anyTone = std::find(c.tone.begin(), c.tone.end(), true) != c.tone.end();
+    ASSERT_EQ(probe.Count("audio"), anyTone ? 1 : 0);
+    if (!anyTone)
+        return;
+
+    const std::vector<double> loudness = LoudnessPerTenth(output);
+    ASSERT_GE(loudness.size(), size_t(seconds * 10) - 1);
+    for (size_t file = 0; file < c.tone.size(); ++file)
+    {
+        // The tenths well inside the file's two seconds, away from the coding's edges.
+        for (size_t tenth = file * 20 + 3; tenth < file * 20 + 17; ++tenth)
+        {
+            if (c.tone[file])
+                EXPECT_GT(loudness[tenth], 1000) << "file " << file << " tenth " << tenth;
+            else
+                EXPECT_LT(loudness[tenth], 100) << "file " << file << " tenth " << tenth;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, QConvertMergeSoundTest,
+    testing::Values(
+        MergeCase{"SilentFirst",
+                  {"pictures2.mp4", "clip2.mp4", "clip2.mp4"},
+                  {false, true, true}},
+        MergeCase{"SilentMiddle",
+                  {"clip2.mp4", "pictures2.mp4", "clip2.mp4"},
+                  {true, false, true}},
+        MergeCase{"SilentFirstTwo",
+                  {"pictures2.mp4", "pictures2.mp4", "clip2.mp4"},
+                  {false, false, true}},
+        MergeCase{"NoneHasSound", {"pictures2.mp4", "pictures2.mp4"}, {false, false}}),
+    [](const testing::TestParamInfo<MergeCase>& instance)
+    { return std::string(instance.param.name); });
 
 // A four-channel ProTracker module of one pattern: a looped square wave played from the first
 // row, at 3 ticks a row instead of 6. At the format's 125 beats a minute a tick lasts
