@@ -78,9 +78,13 @@ HRESULT ToAnsiFileName(const wchar_t* path, std::unique_ptr<char[]>* ansi)
 {
     if (!path || !ansi)
         return E_INVALIDARG;
+    // What has no UTF-8 form stays refused: the SDK takes UTF-8 texts.
+    for (const wchar_t* p = path; *p; ++p)
+    {
+        if (Utf8Length(static_cast<uint32_t>(*p)) == 0)
+            return ENC_E_NO_UNICODE_TRANSLATION;
+    }
     const std::string bytes = MMNameToBytes(path);
-    if (bytes.empty() && *path)
-        return ENC_E_NO_UNICODE_TRANSLATION;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
     if (!buffer)
         return E_OUTOFMEMORY;
