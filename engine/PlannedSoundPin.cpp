@@ -12,8 +12,7 @@ void CPlannedSoundPin::Plan(int fileChannels, int fileRate, IMMAVParameter* para
         params && params->GetAudioChannels() > 0 ? params->GetAudioChannels() : fileChannels;
     const int rate =
         params && params->GetAudioSampleRate() > 0 ? params->GetAudioSampleRate() : fileRate;
-    if (channels <= 0 || channels > MM_MAX_AUDIO_CHANNELS || rate <= 0 ||
-        rate > MM_MAX_SAMPLE_RATE)
+    if (channels <= 0 || channels > MM_MAX_AUDIO_CHANNELS || rate <= 0 || rate > MM_MAX_SAMPLE_RATE)
         return;
     m_wave.formatTag = MM_WAVE_FORMAT_PCM;
     m_wave.channels = uint16_t(channels);

@@ -85,7 +85,8 @@ void CFFTransformFilter::ResetStreams()
     m_videoEnded = false;
     m_audioEnded = false;
     m_inputFinished = false;
-    m_delivered = false;
+    m_videoDelivered = false;
+    m_audioDelivered = false;
 }
 
 int CFFTransformFilter::GetPinCount(int* count)
@@ -304,7 +305,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         const int result = m_videoOut.Deliver(&out);
         if (result < 0)
             return result;
-        m_delivered = true;
+        m_videoDelivered = true;
     }
     return 0;
 }
@@ -390,7 +391,7 @@ int CFFTransformFilter::EmitAudio(const uint8_t* data, int count, int64_t time)
     const int result = m_audioOut.Deliver(&out);
     if (result < 0)
         return result;
-    m_delivered = true;
+    m_audioDelivered = true;
     if (last)
     {
         EndInput(&m_audioIn);
@@ -458,10 +459,15 @@ void CFFTransformFilter::FinishInput()
         return;
     IMMGraphManager* graph = m_graph.load();
     const bool merging = m_params && m_params->GetMerge() && m_params->IsConverting() && graph;
-    if (merging && !m_delivered.load())
+    const bool videoEmpty =
+        m_videoIn.IsConnected() && m_videoOut.IsConnected() && !m_videoDelivered;
+    const bool audioEmpty =
+        m_audioIn.IsConnected() && m_audioOut.IsConnected() && !m_audioDelivered;
+    if (merging && (videoEmpty || audioEmpty))
     {
-        // The muxer sees one job for all merged files, so only here can a file that gave
-        // nothing (a range past its end) be told apart.
+        // The muxer sees one job for all merged files, so only here can a file of which a
+        // stream gave nothing (a range past its end, or past the end of that stream) be told
+        // apart.
         NotifyFailure(ENODATA);
         return;
     }

@@ -109,8 +109,9 @@ private:
     std::atomic<bool> m_videoEnded{false};
     std::atomic<bool> m_audioEnded{false};
     bool m_inputFinished = false;
-    // Whether this file passed anything on (both streaming threads set it).
-    std::atomic<bool> m_delivered{false};
+    // Whether this file passed anything on, per stream (each streaming thread sets its own).
+    std::atomic<bool> m_videoDelivered{false};
+    std::atomic<bool> m_audioDelivered{false};
 
     // Merge mode: the output of earlier files, which the next one continues.
     int64_t m_timeOffset = 0;

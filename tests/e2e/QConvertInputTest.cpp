@@ -86,6 +86,40 @@ TEST_F(QConvertInputTest, ANameThatIsNotUtf8ConvertsUnderTheSameBytes)
     EXPECT_NEAR(e2e::Probe(output).Duration(), 2.0, 0.15);
 }
 
+// A range in which one stream of the file has nothing converts nothing of the file: the file
+// fails as a range past its end does, and leaves no output.
+TEST_F(QConvertInputTest, AStreamWithNothingInTheRangeFailsTheFile)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        size_t files;
+        std::vector<std::string> results;
+    } cases[] = {
+        // The last picture starts 40 ms before the end; a little sound is left after it.
+        {"AloneInTheRun", {"--from", "1.99"}, 1, {"failed"}},
+        {"Merged", {"--merge", "--from", "1.99"}, 2, {"failed", "skipped"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.options;
+        for (size_t i = 0; i < c.files; ++i)
+        {
+            const fs::path copy = m_dir / (std::string(c.name) + std::to_string(i) + ".mp4");
+            fs::copy_file(Media("clip2.mp4"), copy);
+            arguments.push_back(copy.string());
+        }
+        const e2e::QConvertRun run = Run(arguments);
+        ASSERT_EQ(run.Results(), c.results) << run.child.out << run.child.err;
+        EXPECT_EQ(run.lines.front().text,
+                  "Nothing was converted: the file has no picture or sound in the range to "
+                  "convert.");
+        EXPECT_TRUE(e2e::FilesIn(m_out).empty());
+    }
+}
+
 // The loudness (root mean square of 16-bit samples) of each tenth of a second of a file's
 // sound, mixed to one channel.
 std::vector<double> LoudnessPerTenth(const fs::path& path)
@@ -175,12 +209,8 @@ TEST_P(QConvertMergeSoundTest, EveryFileKeepsItsPlace)
 INSTANTIATE_TEST_SUITE_P(
     E2e, QConvertMergeSoundTest,
     testing::Values(
-        MergeCase{"SilentFirst",
-                  {"pictures2.mp4", "clip2.mp4", "clip2.mp4"},
-                  {false, true, true}},
-        MergeCase{"SilentMiddle",
-                  {"clip2.mp4", "pictures2.mp4", "clip2.mp4"},
-                  {true, false, true}},
+        MergeCase{"SilentFirst", {"pictures2.mp4", "clip2.mp4", "clip2.mp4"}, {false, true, true}},
+        MergeCase{"SilentMiddle", {"clip2.mp4", "pictures2.mp4", "clip2.mp4"}, {true, false, true}},
         MergeCase{"SilentFirstTwo",
                   {"pictures2.mp4", "pictures2.mp4", "clip2.mp4"},
                   {false, false, true}},
