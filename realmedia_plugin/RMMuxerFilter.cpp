@@ -91,8 +91,7 @@ int CRMMuxerFilter::Run()
         CMutexLock lock(m_lock);
         m_videoEnded = IsConnected(m_videoPin.get()) ? 0 : 1;
         m_audioEnded = IsConnected(m_audioPin.get()) ? 0 : 1;
-        m_videoEncoded = false;
-        m_audioEncoded = false;
+        m_anyEncoded = false;
     }
 
     const int result = m_encoder ? m_encoder->StartEncoding() : MM_E_OTHER;
@@ -208,7 +207,7 @@ int CRMMuxerFilter::EncodeVideo(const MMMediaSample* sample)
     if (m_state.load() == MM_STATE_STOPPED)
         return SAMPLE_DROPPED;
     m_lastVideoPosition = sample->position;
-    return Encoded(m_encoder ? m_encoder->EncodeVideoSample(sample) : MM_E_FAIL, sample, true);
+    return Encoded(m_encoder ? m_encoder->EncodeVideoSample(sample) : MM_E_FAIL, sample);
 }
 
 int CRMMuxerFilter::EncodeAudio(const MMMediaSample* sample)
@@ -217,13 +216,13 @@ int CRMMuxerFilter::EncodeAudio(const MMMediaSample* sample)
     if (m_state.load() == MM_STATE_STOPPED)
         return SAMPLE_DROPPED;
     m_lastAudioPosition = sample->position;
-    return Encoded(m_encoder ? m_encoder->EncodeAudioSample(sample) : MM_E_FAIL, sample, false);
+    return Encoded(m_encoder ? m_encoder->EncodeAudioSample(sample) : MM_E_FAIL, sample);
 }
 
-int CRMMuxerFilter::Encoded(int result, const MMMediaSample* sample, bool video)
+int CRMMuxerFilter::Encoded(int result, const MMMediaSample* sample)
 {
     if (result == 0 && sample->size > 0)
-        (video ? m_videoEncoded : m_audioEncoded) = true;
+        m_anyEncoded = true;
     return result;
 }
 
@@ -258,11 +257,10 @@ int CRMMuxerFilter::StreamEnded(bool video)
     const bool otherEnded = video ? m_audioEnded : m_videoEnded;
     if (!otherEnded)
         return 0;
-    if ((IsConnected(m_videoPin.get()) && !m_videoEncoded) ||
-        (IsConnected(m_audioPin.get()) && !m_audioEncoded))
+    if (!m_anyEncoded)
     {
-        // A stream ended before a single picture or sound of it came (a range that starts past
-        // the end of the file, or of one of its streams): that is no converted file.
+        // Both streams ended before a single picture or sound came (a range that starts past
+        // the end of the file): there is nothing to call a converted file.
         ReportFailure(ENODATA);
         return MM_E_STREAMING;
     }

@@ -58,7 +58,7 @@ private:
     void FreeJob();
     int StreamEnded(bool video);
     // Notes a sample the job took; answers the encoder's result.
-    int Encoded(int result, const MMMediaSample* sample, bool video);
+    int Encoded(int result, const MMMediaSample* sample);
 
     // The pins are made and freed on the host's thread that sets up and closes the job while
     // the progress timer reads the current time on another; this lock covers both.
@@ -73,8 +73,7 @@ private:
     std::atomic<int64_t> m_lastAudioPosition{0};
     // The job's failure has gone to the graph: once is enough.
     std::atomic<bool> m_failureReported{false};
-    // Whether each stream got anything to write; a file of which a connected stream got not a
-    // single picture or sound is no conversion. Under the lock.
-    bool m_videoEncoded = false;
-    bool m_audioEncoded = false;
+    // Whether the job got anything to write; a file without a single picture or sound is no
+    // conversion. Under the lock.
+    bool m_anyEncoded = false;
 };

@@ -85,8 +85,8 @@ void CFFTransformFilter::ResetStreams()
     m_videoEnded = false;
     m_audioEnded = false;
     m_inputFinished = false;
-    m_videoDelivered = false;
-    m_audioDelivered = false;
+    m_delivered = false;
+    m_videoReceived = m_videoDelivered = m_audioReceived = m_audioDelivered = false;
 }
 
 int CFFTransformFilter::GetPinCount(int* count)
@@ -262,6 +262,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         NotifyFailure();
         return MM_E_STREAMING;
     }
+    m_videoReceived = true;
     const int64_t start = std::max<int64_t>(sample->startTime, 0);
     int64_t duration = sample->duration > 0 ? sample->duration : m_inPeriod;
     if (duration <= 0)
@@ -305,6 +306,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         const int result = m_videoOut.Deliver(&out);
         if (result < 0)
             return result;
+        m_delivered = true;
         m_videoDelivered = true;
     }
     return 0;
@@ -324,6 +326,8 @@ int CFFTransformFilter::ReceiveAudio(MMMediaSample* sample)
         NotifyFailure();
         return MM_E_STREAMING;
     }
+    if (sample->size > 0)
+        m_audioReceived = true;
     const uint8_t* out = nullptr;
     int count = 0;
     if (!m_audio.Convert(sample->data, sample->size / m_inBlockAlign, out, count))
@@ -391,6 +395,7 @@ int CFFTransformFilter::EmitAudio(const uint8_t* data, int count, int64_t time)
     const int result = m_audioOut.Deliver(&out);
     if (result < 0)
         return result;
+    m_delivered = true;
     m_audioDelivered = true;
     if (last)
     {
@@ -459,15 +464,18 @@ void CFFTransformFilter::FinishInput()
         return;
     IMMGraphManager* graph = m_graph.load();
     const bool merging = m_params && m_params->GetMerge() && m_params->IsConverting() && graph;
-    const bool videoEmpty =
-        m_videoIn.IsConnected() && m_videoOut.IsConnected() && !m_videoDelivered;
-    const bool audioEmpty =
-        m_audioIn.IsConnected() && m_audioOut.IsConnected() && !m_audioDelivered;
-    if (merging && (videoEmpty || audioEmpty))
+    if (merging && !m_delivered.load())
     {
-        // The muxer sees one job for all merged files, so only here can a file of which a
-        // stream gave nothing (a range past its end, or past the end of that stream) be told
-        // apart.
+        // The muxer sees one job for all merged files, so only here can a file that gave
+        // nothing (a range past its end) be told apart.
+        NotifyFailure(ENODATA);
+        return;
+    }
+    // A stream that brought pictures or sound of which nothing was left to pass on (a range
+    // shorter than one output picture) would leave a file converted without it.
+    if ((m_videoReceived && !m_videoDelivered && m_videoOut.IsConnected()) ||
+        (m_audioReceived && !m_audioDelivered && m_audioOut.IsConnected()))
+    {
         NotifyFailure(ENODATA);
         return;
     }

@@ -44,6 +44,9 @@ protected:
         static const std::map<std::string, std::vector<std::string>> recipes = {
             {"pictures2.mp4",
              {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-c:v", "mpeg4"}},
+            {"short_sound.mp4",
+             {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a", "aac"}},
             {"clip2.mp4",
              {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-f", "lavfi", "-i",
               "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
@@ -93,13 +96,17 @@ TEST_F(QConvertInputTest, AStreamWithNothingInTheRangeFailsTheFile)
     const struct
     {
         const char* name;
+        const char* media;
         std::vector<std::string> options;
         size_t files;
         std::vector<std::string> results;
     } cases[] = {
         // The last picture starts 40 ms before the end; a little sound is left after it.
-        {"AloneInTheRun", {"--from", "1.99"}, 1, {"failed"}},
-        {"Merged", {"--merge", "--from", "1.99"}, 2, {"failed", "skipped"}},
+        {"PicturesAlone", "clip2.mp4", {"--from", "1.99"}, 1, {"failed"}},
+        {"PicturesMerged", "clip2.mp4", {"--merge", "--from", "1.99"}, 2, {"failed", "skipped"}},
+        // The sound ends after one second, the pictures go on.
+        {"SoundAlone", "short_sound.mp4", {"--from", "1.5"}, 1, {"failed"}},
+        {"SoundMerged", "short_sound.mp4", {"--merge", "--from", "1.5"}, 2, {"failed", "skipped"}},
     };
     for (const auto& c : cases)
     {
@@ -108,11 +115,11 @@ TEST_F(QConvertInputTest, AStreamWithNothingInTheRangeFailsTheFile)
         for (size_t i = 0; i < c.files; ++i)
         {
             const fs::path copy = m_dir / (std::string(c.name) + std::to_string(i) + ".mp4");
-            fs::copy_file(Media("clip2.mp4"), copy);
+            fs::copy_file(Media(c.media), copy);
             arguments.push_back(copy.string());
         }
         const e2e::QConvertRun run = Run(arguments);
-        ASSERT_EQ(run.Results(), c.results) << run.child.out << run.child.err;
+        EXPECT_EQ(run.Results(), c.results) << run.child.out << run.child.err;
         EXPECT_EQ(run.lines.front().text,
                   "Nothing was converted: the file has no picture or sound in the range to "
                   "convert.");
