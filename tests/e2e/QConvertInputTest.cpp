@@ -127,6 +127,38 @@ TEST_F(QConvertInputTest, AStreamWithNothingInTheRangeFailsTheFile)
     }
 }
 
+// Sound at a rate the codec does not take is resampled, however slow and however short: the
+// output has sound lasting, within one coded frame, as long as the input's.
+TEST_F(QConvertInputTest, SoundAtAnyRateAndLengthConverts)
+{
+    const struct
+    {
+        int rate;
+        int samples;
+    } cases[] = {{1234, 3 * 1234}, {999, 3 * 999}, {1234, 12}, {8000, 12}, {22050, 12}};
+    // An AC-3 frame holds 1536 samples at 32 kHz, the slowest rate it is written at.
+    constexpr double kFrameSeconds = 1536.0 / 32000;
+    for (const auto& c : cases)
+    {
+        const std::string name = std::to_string(c.rate) + "_" + std::to_string(c.samples);
+        SCOPED_TRACE(name);
+        const fs::path source = m_dir / (name + ".wav");
+        ASSERT_TRUE(e2e::RunFfmpeg({"-f", "lavfi", "-i",
+                                    "sine=frequency=100:sample_rate=" + std::to_string(c.rate),
+                                    "-af", "atrim=end_sample=" + std::to_string(c.samples),
+                                    "-c:a", "pcm_s16le", source.string()}));
+        const e2e::QConvertRun run = Run({source.string()});
+        ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+        const fs::path output = m_out / (name + ".rm");
+        EXPECT_EQ(e2e::DecodeErrors(output), "");
+        const e2e::ProbeResult probe = e2e::Probe(output);
+        ASSERT_NE(probe.Stream("audio"), nullptr);
+        const double seconds = double(c.samples) / c.rate;
+        EXPECT_GT(std::stod(probe.Stream("audio")->at("duration")), 0);
+        EXPECT_NEAR(std::stod(probe.Stream("audio")->at("duration")), seconds, kFrameSeconds);
+    }
+}
+
 // The loudness (root mean square of 16-bit samples) of each tenth of a second of a file's
 // sound, mixed to one channel.
 std::vector<double> LoudnessPerTenth(const fs::path& path)
