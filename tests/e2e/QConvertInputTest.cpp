@@ -159,6 +159,30 @@ TEST_F(QConvertInputTest, SoundAtAnyRateAndLengthConverts)
     }
 }
 
+// --help says what Overwrite does when it is not set, and a run does what it says: a second
+// conversion of a file replaces the first one's output, and with G_Overwrite=0 takes the next
+// numbered name the help gives.
+TEST_F(QConvertInputTest, TheHelpTellsTheOverwriteDefaultThatRunsKeep)
+{
+    const e2e::ChildResult help = e2e::RunChild({QV_QCONVERT, "--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string text = help.out + help.err;
+    EXPECT_NE(text.find("G_Overwrite=1: an output whose name is taken\n"
+                        "                  replaces the file there"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("G_Overwrite=0 writes clip[1].rm"), std::string::npos) << text;
+
+    const fs::path source = m_dir / "clip.mp4";
+    fs::copy_file(Media("clip2.mp4"), source);
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(Run({source.string()}).Results(), std::vector<std::string>{"done"});
+    EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip.rm"});
+    ASSERT_EQ(Run({"--set", "G_Overwrite=0", source.string()}).Results(),
+              std::vector<std::string>{"done"});
+    EXPECT_EQ(e2e::FilesIn(m_out), (std::vector<fs::path>{m_out / "clip.rm", m_out / "clip[1].rm"}));
+}
+
 // The loudness (root mean square of 16-bit samples) of each tenth of a second of a file's
 // sound, mixed to one channel.
 std::vector<double> LoudnessPerTenth(const fs::path& path)
