@@ -184,7 +184,11 @@ CSampleShaper::Result CSampleShaper::Audio(CDecodedStream& stream, AVFrame* fram
         time = RelativeTime(stream, frame->best_effort_timestamp);
     else
         time = m_lastAudioEnd == MM_TIME_NONE ? m_skipUntil : m_lastAudioEnd;
-    if (m_lastAudioEnd != MM_TIME_NONE && std::llabs(time - m_lastAudioEnd) < kAudioJitter)
+    // Sound stamped before the end of the sound already given (a damaged stream's stamps jump
+    // back) follows it: a jump back must not place sound twice over the same time, nor lengthen
+    // the output. A jump forward is a gap and keeps its place.
+    if (m_lastAudioEnd != MM_TIME_NONE &&
+        (time < m_lastAudioEnd || std::llabs(time - m_lastAudioEnd) < kAudioJitter))
         time = m_lastAudioEnd;
 
     if (time < m_skipUntil)

@@ -145,10 +145,11 @@ TEST_F(QConvertInputTest, SoundAtAnyRateAndLengthConverts)
         const fs::path source = m_dir / (name + ".wav");
         ASSERT_TRUE(e2e::RunFfmpeg({"-f", "lavfi", "-i",
                                     "sine=frequency=100:sample_rate=" + std::to_string(c.rate),
-                                    "-af", "atrim=end_sample=" + std::to_string(c.samples),
-                                    "-c:a", "pcm_s16le", source.string()}));
+                                    "-af", "atrim=end_sample=" + std::to_string(c.samples), "-c:a",
+                                    "pcm_s16le", source.string()}));
         const e2e::QConvertRun run = Run({source.string()});
-        ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
+        ASSERT_EQ(run.Results(), std::vector<std::string>{"done"})
+            << run.child.out << run.child.err;
         const fs::path output = m_out / (name + ".rm");
         EXPECT_EQ(e2e::DecodeErrors(output), "");
         const e2e::ProbeResult probe = e2e::Probe(output);
@@ -180,7 +181,127 @@ TEST_F(QConvertInputTest, TheHelpTellsTheOverwriteDefaultThatRunsKeep)
     EXPECT_EQ(e2e::FilesIn(m_out), std::vector<fs::path>{m_out / "clip.rm"});
     ASSERT_EQ(Run({"--set", "G_Overwrite=0", source.string()}).Results(),
               std::vector<std::string>{"done"});
-    EXPECT_EQ(e2e::FilesIn(m_out), (std::vector<fs::path>{m_out / "clip.rm", m_out / "clip[1].rm"}));
+    EXPECT_EQ(e2e::FilesIn(m_out),
+              (std::vector<fs::path>{m_out / "clip.rm", m_out / "clip[1].rm"}));
+}
+
+// The CRC of an Ogg page: polynomial 0x04C11DB7, not reflected, starting at 0, over the page
+// with its CRC field zero.
+uint32_t OggCrc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (unsigned char byte : page)
+    {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// Damages the Vorbis pages of an Ogg file after its three header packets: every damageEvery-th
+// page gets a quarter of its packet bytes inverted (0: none), and every backEvery-th page a
+// granule position backSeconds earlier, so the stamps of its packets jump back. Each page gets
+// its CRC again, so the demuxer reads it.
+std::string DamageVorbisPages(std::string ogg, int damageEvery, int backEvery, double backSeconds,
+                              int sampleRate)
+{
+    struct Page
+    {
+        size_t at;
+        size_t header;
+        size_t body;
+    };
+    std::vector<Page> pages;
+    for (size_t at = 0; at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;)
+    {
+        const size_t segments = static_cast<unsigned char>(ogg[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += static_cast<unsigned char>(ogg[at + 27 + i]);
+        pages.push_back({at, 27 + segments, body});
+        at += 27 + segments + body;
+    }
+    uint32_t vorbisSerial = 0;
+    bool found = false;
+    for (const Page& page : pages)
+    {
+        if (ogg.compare(page.at + page.header, 7, "\x01vorbis") == 0)
+        {
+            std::memcpy(&vorbisSerial, ogg.data() + page.at + 14, 4);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    int index = 0;
+    for (const Page& page : pages)
+    {
+        uint32_t serial = 0;
+        std::memcpy(&serial, ogg.data() + page.at + 14, 4);
+        if (serial != vorbisSerial || index++ < 3)
+            continue;
+        if (damageEvery > 0 && index % damageEvery == 0)
+        {
+            for (size_t i = 0; i < page.body; i += 4)
+                ogg[page.at + page.header + i] = char(~ogg[page.at + page.header + i]);
+        }
+        int64_t granule = 0;
+        std::memcpy(&granule, ogg.data() + page.at + 6, 8);
+        if (backEvery > 0 && index % backEvery == 1 && granule > 0)
+        {
+            granule = std::max<int64_t>(0, granule - int64_t(backSeconds * sampleRate));
+            std::memcpy(ogg.data() + page.at + 6, &granule, 8);
+        }
+        std::memset(ogg.data() + page.at + 22, 0, 4);
+        const uint32_t crc = OggCrc(ogg.substr(page.at, page.header + page.body));
+        std::memcpy(ogg.data() + page.at + 22, &crc, 4);
+    }
+    return ogg;
+}
+
+// A damaged Ogg: Vorbis packets that fail to decode and stamps that jump back. The sound
+// keeps to its stamps where they go forward, a jump back never lengthens the output, and the
+// output lasts, within a frame, as long as the pictures that decode.
+TEST_F(QConvertInputTest, ADamagedOggLastsAsLongAsWhatDecodes)
+{
+    const fs::path clean = m_dir / "clean.ogg";
+    ASSERT_TRUE(
+        e2e::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=8.3", "-f",
+                        "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=8.3", "-c:v",
+                        "libtheora", "-c:a", "libvorbis", "-shortest", clean.string()}));
+    const e2e::ProbeResult cleanProbe = e2e::Probe(clean);
+    ASSERT_NE(cleanProbe.Stream("video"), nullptr);
+    const double pictures = std::stod(cleanProbe.Stream("video")->at("duration"));
+    constexpr double kFrame = 0.05; // a picture at 25 a second, or an AC-3 frame
+
+    const struct
+    {
+        const char* name;
+        int damageEvery;
+        int backEvery;
+        double backSeconds;
+    } cases[] = {
+        {"StampsBack", 0, 3, 2.0},
+        {"StampsOftenBack", 0, 2, 1.0},
+        {"DamagedAndBack", 3, 2, 1.0},
+        {"DamagedAndFarBack", 3, 2, 6.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = m_dir / (std::string(c.name) + ".ogg");
+        std::ofstream(damaged, std::ios::binary) << DamageVorbisPages(
+            qvtest::ReadBytes(clean), c.damageEvery, c.backEvery, c.backSeconds, 44100);
+        const e2e::QConvertRun run = Run({damaged.string()});
+        ASSERT_EQ(run.Results(), std::vector<std::string>{"done"})
+            << run.child.out << run.child.err;
+        const fs::path output = m_out / (std::string(c.name) + ".rm");
+        EXPECT_EQ(e2e::DecodeErrors(output), "");
+        const e2e::ProbeResult probe = e2e::Probe(output);
+        EXPECT_NEAR(probe.Duration(), pictures, kFrame);
+        ASSERT_NE(probe.Stream("audio"), nullptr);
+        EXPECT_LE(std::stod(probe.Stream("audio")->at("duration")), pictures + kFrame);
+    }
 }
 
 // The loudness (root mean square of 16-bit samples) of each tenth of a second of a file's
