@@ -472,9 +472,11 @@ void CFFTransformFilter::FinishInput()
         return;
     }
     // A stream that brought pictures or sound of which nothing was left to pass on (a range
-    // shorter than one output picture) would leave a file converted without it.
-    if ((m_videoReceived && !m_videoDelivered && m_videoOut.IsConnected()) ||
-        (m_audioReceived && !m_audioDelivered && m_audioOut.IsConnected()))
+    // shorter than one output picture) would leave a file converted without it; a preview
+    // just ends.
+    const bool converting = m_params && m_params->IsConverting();
+    if (converting && ((m_videoReceived && !m_videoDelivered && m_videoOut.IsConnected()) ||
+                       (m_audioReceived && !m_audioDelivered && m_audioOut.IsConnected())))
     {
         NotifyFailure(ENODATA);
         return;
