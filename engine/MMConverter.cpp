@@ -193,6 +193,8 @@ void CMMConverter::ResetRun()
     m_file = nullptr;
     m_counter = 0;
     m_runInputs.clear();
+    m_runSoundChannels = 0;
+    m_runSoundRate = 0;
     SetJobPaths(wxString(), wxString());
 }
 
