@@ -18,7 +18,6 @@ extern "C"
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,6 +27,7 @@ extern "C"
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace encsession
 {
