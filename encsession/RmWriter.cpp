@@ -27,6 +27,7 @@ extern "C"
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace encsession
 {
@@ -39,6 +40,8 @@ constexpr int kMaxVbvBits = 480000;
 constexpr int64_t kAudioSlackMs = 40;
 // Audio slower than this is no sound a microphone or a synthesiser made.
 constexpr uint32_t kLowestAudioRate = 1000;
+// The input samples the resampler's default filter spans (its filter_size).
+constexpr int kResamplerFilterSamples = 32;
 // Video frames repeated at most this many seconds to fill a gap.
 constexpr int64_t kMaxFillSeconds = 10;
 // What the rm muxer adds to every packet, and to every video frame inside its packet.
@@ -826,6 +829,16 @@ HRESULT RmWriter::Impl::DrainAudio()
     // Take what the resampler still holds, pad the last frame with silence, flush.
     if (HRESULT hr = FeedAudio(nullptr, 0); EncFailed(hr))
         return hr;
+    if (audioInputSamples > 0 && audioFramesSent == 0 && audioFill == 0)
+    {
+        // Sound shorter than the resampler's filter (a few milliseconds) stays inside it even
+        // at the flush; silence behind it carries it out, so a file with sound has sound.
+        const std::vector<uint8_t> zeros(size_t(kResamplerFilterSamples) * 2 * settings.channels);
+        if (HRESULT hr = FeedAudio(zeros.data(), kResamplerFilterSamples); EncFailed(hr))
+            return hr;
+        if (HRESULT hr = FeedAudio(nullptr, 0); EncFailed(hr))
+            return hr;
+    }
     if (audioFill > 0)
     {
         av_samples_set_silence(audioFrame->data, audioFill, audioEncoder->frame_size - audioFill,

@@ -1,5 +1,7 @@
 #include "engine/AppUtils.h"
 
+#include "engine/interfaces/MMFileNames.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +15,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/strconv.h>
 #include <wx/translation.h>
 
 namespace
@@ -132,6 +135,20 @@ void SyncFolderOf(const std::string& path)
         ::fsync(dir.Get());
 }
 } // namespace
+
+void UseByteExactFileNames()
+{
+    static wxMBConvUTF8 byteExact(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    wxConvFileName = &byteExact;
+}
+
+wxString FileNameFromBytes(const std::string& bytes)
+{
+    wxString name(bytes.c_str(), *wxConvFileName);
+    if (name.empty() && !bytes.empty())
+        name = wxString(MMBytesToName(bytes.c_str()));
+    return name;
+}
 
 wxString GetAppDir()
 {

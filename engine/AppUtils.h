@@ -11,6 +11,16 @@
 // The folder of the running program, without a trailing separator; read once per process.
 wxString GetAppDir();
 
+// Makes wxWidgets' file-name conversion lossless for names that are not UTF-8, as the GTK
+// programs already have it: each such byte becomes the code point the filter contract uses
+// for it (engine/interfaces/MMFileNames.h) and turns back into the same byte. Programs without
+// a GTK start (the command-line tool) call it once after wxWidgets starts.
+void UseByteExactFileNames();
+
+// A file name given as bytes (a command-line argument), as wxWidgets' file-name conversion
+// reads it; a name that conversion cannot read is taken as UTF-8 with its odd bytes escaped.
+wxString FileNameFromBytes(const std::string& bytes);
+
 // "hh:mm:ss" (hours may take more digits, negative times give negative fields);
 // "N/A" for the absent time.
 wxString FormatTime(int64_t microseconds);

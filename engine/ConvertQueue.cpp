@@ -146,6 +146,8 @@ int CConvertQueue::ConvertNext(MediaFileInfo* record)
     if (!converter)
         return MM_CONVERT_FAILED;
     converter->SetRunInputs(RunInputs());
+    const MediaFileInfo* sound = RunSound();
+    converter->SetRunSound(sound ? sound->audioChannels : 0, sound ? sound->audioSampleRate : 0);
     return converter->Convert(handed);
 }
 
@@ -278,6 +280,18 @@ const std::vector<wxString>& CConvertQueue::RunInputs()
             m_runInputs.push_back(path);
     }
     return m_runInputs;
+}
+
+const MediaFileInfo* CConvertQueue::RunSound()
+{
+    const int count = m_rows.GetRowCount();
+    for (int row = 0; row < count; ++row)
+    {
+        const MediaFileInfo* record = m_rows.IsChecked(row) ? m_rows.GetRecord(row) : nullptr;
+        if (record && record->infoValid && record->hasAudio && record->audioChannels > 0)
+            return record;
+    }
+    return nullptr;
 }
 
 std::vector<wxString> CConvertQueue::CreatedOutputs() const

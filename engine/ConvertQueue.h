@@ -150,6 +150,8 @@ private:
     // Every file the run was given to convert so far: the rows ticked at its start and at each
     // later pick. The converter refuses to write any of them.
     const std::vector<wxString>& RunInputs();
+    // The first ticked file that has sound, null when none has.
+    const MediaFileInfo* RunSound();
     // The output and thumbnail paths the converter gave its muxer for the current job.
     std::vector<wxString> WrittenPaths() const;
 

@@ -221,6 +221,8 @@ void CMMConverter::ResetRun(EarlierOutputs earlier)
     m_file = nullptr;
     m_counter = 0;
     m_runInputs.clear();
+    m_runSoundChannels = 0;
+    m_runSoundRate = 0;
     SetJobPaths(wxString(), wxString());
     {
         std::lock_guard work(m_workMutex);
@@ -253,6 +255,13 @@ void CMMConverter::SetRunInputs(const std::vector<wxString>& paths)
         if (!native.empty() && ::stat(native.c_str(), &info) == 0)
             m_runInputs.emplace_back(info.st_dev, info.st_ino);
     }
+}
+
+void CMMConverter::SetRunSound(int channels, int sampleRate)
+{
+    CMutexLockUnlessOwned lock(m_mutex);
+    m_runSoundChannels = channels;
+    m_runSoundRate = sampleRate;
 }
 
 int CMMConverter::SetParameter(IMMAVParameter* params)
@@ -468,6 +477,11 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     }
     if (!ConnectChain(found.source, found.transform, found.muxer))
         return -1;
+    if (params && params->GetMerge() && params->GetAudioEnable())
+    {
+        m_plannedSound.Plan(m_runSoundChannels, m_runSoundRate, params);
+        m_plannedSound.ConnectTo(found.muxer);
+    }
     touched.Commit();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "engine/FilterGraphManager.h"
 #include "engine/MutexClass.h"
 #include "engine/OutputNames.h"
+#include "engine/PlannedSoundPin.h"
 #include "engine/UserMessages.h"
 #include "engine/WorkingOutput.h"
 #include "engine/interfaces/MMContract.h"
@@ -66,6 +67,9 @@ public:
     // Until the next run, a Stop discards the output in progress as a failed file's is, instead
     // of keeping the part converted: the program was asked to end and nobody chose to keep it.
     void DiscardOnStop();
+    // The sound of the run's first file that has any (channels 0 when none has): a merged
+    // output whose first file is silent still takes a sound stream for it.
+    void SetRunSound(int channels, int sampleRate);
     // Keeps the set and gives it to the graph; G_StartNumber sets the file counter. Returns 0.
     int SetParameter(IMMAVParameter* params);
     // Starts one file; 0 when its chain runs, -1 when it failed to start (the listener has
@@ -182,6 +186,10 @@ private:
     std::atomic<kernel::ThreadId> m_convertThread{0};
     // Raised before each numbered name is tried; kept across the files of a run.
     int m_counter = 0;
+    // The run's sound, for a merged output whose first file has none.
+    int m_runSoundChannels = 0;
+    int m_runSoundRate = 0;
+    CPlannedSoundPin m_plannedSound;
     // The device and inode of every input of the run.
     std::vector<std::pair<dev_t, ino_t>> m_runInputs;
     // The current output's working folder and how it is put in place; the converter's threads

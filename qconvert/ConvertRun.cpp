@@ -1,5 +1,6 @@
 #include "qconvert/ConvertRun.h"
 
+#include "engine/AppUtils.h"
 #include "engine/GuiDispatcher.h"
 #include "engine/MediaProbe.h"
 #include "engine/PluginManager.h"
@@ -66,7 +67,7 @@ int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOpti
         Row row;
         row.argument = argument;
         row.record = std::make_unique<MediaFileInfo>();
-        wxFileName name(wxString::FromUTF8(argument));
+        wxFileName name(FileNameFromBytes(argument));
         name.MakeAbsolute();
         const MediaProbeResult probe =
             plugins ? ProbeMediaFile(*plugins, name.GetFullPath(), *row.record)

@@ -37,7 +37,9 @@ const char* const kUsage =
     "  --set KEY=VALUE an encoding parameter, written as a profile writes it (booleans 1/0,\n"
     "                  G_RecDur h:m:s, A_Volume 10 = unchanged, A_TSOffset in ms, V_PadColor\n"
     "                  (r,g,b)); other keys become custom values. Defaults: G_Ext=.rm,\n"
-    "                  V_Enable=1, A_Enable=1\n"
+    "                  V_Enable=1, A_Enable=1, G_Overwrite=1: an output whose name is taken\n"
+    "                  replaces the file there (G_Overwrite=0 writes clip[1].rm, clip[2].rm,\n"
+    "                  ... instead)\n"
     "  --encoder NAME  the plug-in (name or folder) whose muxer writes the output; default:\n"
     "                  the first plug-in with a muxer\n"
     "  --merge         all files into one output (G_Merge=1)\n"
@@ -147,7 +149,7 @@ int FillParameters(const Arguments& args, CPluginEntry* encoder, CParameterManag
 {
     if (args.profile.empty())
         ApplyConvertDefaults(params);
-    else if (LoadFromProfileFile(wxString::FromUTF8(args.profile), encoder, params) != 0)
+    else if (LoadFromProfileFile(FileNameFromBytes(args.profile), encoder, params) != 0)
         return UsageError("cannot read the profile " + args.profile);
     for (const std::string& setting : args.settings)
     {
@@ -159,7 +161,7 @@ int FillParameters(const Arguments& args, CPluginEntry* encoder, CParameterManag
         if (!ApplyParameterSetting(params, key, value, error))
             return UsageError(wxString(error).utf8_string());
     }
-    wxFileName out = wxFileName::DirName(wxString::FromUTF8(args.outDir));
+    wxFileName out = wxFileName::DirName(FileNameFromBytes(args.outDir));
     out.MakeAbsolute();
     params.m_G_OutFolder = out.GetPath().ToStdWstring();
     if (args.merge)
@@ -193,7 +195,7 @@ int Convert(const Arguments& args)
     // runs from the laid-out tree whatever the current folder is.
     wxFileName plugins = wxFileName::DirName(args.pluginsDir.empty()
                                                  ? wxFileName(GetAppDir(), "Plugins").GetFullPath()
-                                                 : wxString::FromUTF8(args.pluginsDir));
+                                                 : FileNameFromBytes(args.pluginsDir));
     plugins.MakeAbsolute();
     manager->m_pluginsDir = plugins.GetPath();
     if (manager->LoadPlugins() != 0)
@@ -232,5 +234,6 @@ int main(int argc, char** argv)
         std::cerr << "qconvert: wxWidgets did not start\n";
         return kExitUsage;
     }
+    UseByteExactFileNames();
     return Convert(args);
 }

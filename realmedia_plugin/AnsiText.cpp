@@ -1,5 +1,8 @@
 #include "realmedia_plugin/AnsiText.h"
 
+#include "engine/interfaces/MMFileNames.h"
+
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -67,6 +70,25 @@ HRESULT ToAnsi(const wchar_t* text, std::unique_ptr<char[]>* ansi)
         }
     }
     *out = '\0';
+    *ansi = std::move(buffer);
+    return S_OK;
+}
+
+HRESULT ToAnsiFileName(const wchar_t* path, std::unique_ptr<char[]>* ansi)
+{
+    if (!path || !ansi)
+        return E_INVALIDARG;
+    // What has no UTF-8 form stays refused: the SDK takes UTF-8 texts.
+    for (const wchar_t* p = path; *p; ++p)
+    {
+        if (Utf8Length(static_cast<uint32_t>(*p)) == 0)
+            return ENC_E_NO_UNICODE_TRANSLATION;
+    }
+    const std::string bytes = MMNameToBytes(path);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
+    if (!buffer)
+        return E_OUTOFMEMORY;
+    std::memcpy(buffer.get(), bytes.c_str(), bytes.size() + 1);
     *ansi = std::move(buffer);
     return S_OK;
 }

@@ -28,7 +28,7 @@ int CRMMuxerFilter::SetOutputFile(const wchar_t* path)
     if (!path || !m_params)
         return MM_E_FAIL;
     std::unique_ptr<char[]> ansi;
-    if (EncFailed(ToAnsi(path, &ansi)))
+    if (EncFailed(ToAnsiFileName(path, &ansi)))
         return MM_E_FAIL;
 
     m_encoder = std::make_unique<CRMEncoder>();

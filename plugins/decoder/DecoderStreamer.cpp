@@ -1,9 +1,10 @@
 #include "plugins/decoder/DecoderStreamer.h"
 
 #include <algorithm>
+#include <cerrno>
 
 CDecoderStreamer::CDecoderStreamer(CMediaInput& input, CDecodedStream& video, CDecodedStream& audio,
-                                   std::function<void()> failed)
+                                   std::function<void(int)> failed)
     : m_input(input), m_video(video), m_audio(audio), m_failed(std::move(failed))
 {
 }
@@ -13,8 +14,10 @@ CDecoderStreamer::~CDecoderStreamer()
     Stop();
 }
 
-void CDecoderStreamer::Opened(int64_t rangeStart, int64_t rangeEnd, int64_t duration)
+void CDecoderStreamer::Opened(int64_t rangeStart, int64_t rangeEnd, int64_t duration,
+                              bool emptyStreamFails)
 {
+    m_emptyStreamFails = emptyStreamFails;
     m_rangeStart = rangeStart;
     m_rangeEnd = rangeEnd;
     m_duration = duration;
@@ -106,7 +109,7 @@ void CDecoderStreamer::Main()
     }
     catch (...)
     {
-        m_failed();
+        m_failed(0);
     }
     m_reader.Stop();
     m_threadDone = true;
@@ -132,6 +135,7 @@ CDecoderStreamer::Flow CDecoderStreamer::Body()
 {
     m_startOffset = m_input.StartOffset();
     m_shaper.BeginRun(m_startOffset, m_rangeStart, m_rangeEnd);
+    m_seeked = false;
     for (CDecodedStream* stream : {&m_video, &m_audio})
         stream->done = !stream->Listened();
 
@@ -142,7 +146,7 @@ CDecoderStreamer::Flow CDecoderStreamer::Body()
         m_shaper.StartAtRangeStart();
     if (!StartReader())
     {
-        m_failed();
+        m_failed(0);
         return Flow::Failed;
     }
 
@@ -154,13 +158,15 @@ CDecoderStreamer::Flow CDecoderStreamer::Body()
         const int64_t pending = m_seeker.Take();
         if (pending != MM_TIME_NONE)
         {
+            // What a stream gives after a seek says nothing about the run's range.
+            m_seeked = true;
             m_reader.Stop();
             ForEachPin([](CMMBaseOutPin& pin) { pin.DeliverBeginFlush(); });
             SeekTo(pending);
             ForEachPin([](CMMBaseOutPin& pin) { pin.DeliverEndFlush(); });
             if (!StartReader())
             {
-                m_failed();
+                m_failed(0);
                 return Flow::Failed;
             }
             continue;
@@ -173,14 +179,14 @@ CDecoderStreamer::Flow CDecoderStreamer::Body()
             continue;
         if (item.end == CFrameReader::End::Failed)
         {
-            m_failed();
+            m_failed(0);
             return Flow::Failed;
         }
         if (item.end == CFrameReader::End::Input)
         {
             if (m_shaper.EndedEarly(m_input.format.get(), m_duration))
             {
-                m_failed();
+                m_failed(0);
                 return Flow::Failed;
             }
             break;
@@ -194,13 +200,22 @@ CDecoderStreamer::Flow CDecoderStreamer::Body()
 
     if (m_stopRequested.load())
         return Flow::Stop;
+    if (m_emptyStreamFails && !m_seeked &&
+        ((m_video.Listened() && m_shaper.MissedTheRange(true)) ||
+         (m_audio.Listened() && m_shaper.MissedTheRange(false))))
+    {
+        // A stream that has pictures or sound, none of them in the range, would leave a
+        // file converted without it: no data for that stream fails the file.
+        m_failed(ENODATA);
+        return Flow::Failed;
+    }
     try
     {
         ForEachPin([](CMMBaseOutPin& pin) { pin.DeliverEndOfStream(); });
     }
     catch (...)
     {
-        m_failed();
+        m_failed(0);
         return Flow::Failed;
     }
     return Flow::Continue;
@@ -241,7 +256,7 @@ CDecoderStreamer::Flow CDecoderStreamer::HandleFrame(CFrameReader::Item& item)
     Flow flow = Flow::Continue;
     if (made == CSampleShaper::Result::Failed)
     {
-        m_failed();
+        m_failed(0);
         flow = Flow::Failed;
     }
     else if (made == CSampleShaper::Result::Sample)
@@ -270,7 +285,7 @@ CDecoderStreamer::Flow CDecoderStreamer::Push(CDecodedStream& stream, MMMediaSam
     catch (...)
     {
         // Whatever the receiver threw (a muxer's failure text included) ends the stream.
-        m_failed();
+        m_failed(0);
         return Flow::Failed;
     }
     if (result == kReceiveEnough)

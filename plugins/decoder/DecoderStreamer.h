@@ -20,16 +20,18 @@ class CDecoderStreamer
 {
 public:
     // The input and its streams belong to the filter; the streamer reads them on its thread
-    // while it runs. failed is called on the streaming thread for a failure while streaming.
+    // while it runs. failed is called on the streaming thread for a failure while streaming,
+    // with its system error number (0 when there is none).
     CDecoderStreamer(CMediaInput& input, CDecodedStream& video, CDecodedStream& audio,
-                     std::function<void()> failed);
+                     std::function<void(int)> failed);
     ~CDecoderStreamer();
     CDecoderStreamer(const CDecoderStreamer&) = delete;
     CDecoderStreamer& operator=(const CDecoderStreamer&) = delete;
 
     // The input was opened for a run over [rangeStart, rangeEnd) (microseconds from its start;
-    // rangeEnd MM_TIME_NONE: to the end) of a file that lasts duration.
-    void Opened(int64_t rangeStart, int64_t rangeEnd, int64_t duration);
+    // rangeEnd MM_TIME_NONE: to the end) of a file that lasts duration. With emptyStreamFails
+    // a run in which a stream decodes only outside the range fails (a conversion).
+    void Opened(int64_t rangeStart, int64_t rangeEnd, int64_t duration, bool emptyStreamFails);
     // Stops the thread and forgets the file; also from the streaming thread itself.
     void Close();
 
@@ -64,7 +66,8 @@ private:
     CMediaInput& m_input;
     CDecodedStream& m_video;
     CDecodedStream& m_audio;
-    const std::function<void()> m_failed;
+    const std::function<void(int)> m_failed;
+    bool m_emptyStreamFails = false;
     int64_t m_rangeStart = 0;
     int64_t m_rangeEnd = MM_TIME_NONE;
     int64_t m_duration = MM_TIME_NONE;
@@ -81,4 +84,5 @@ private:
     CFrameReader m_reader;
     CSampleShaper m_shaper;
     int64_t m_startOffset = 0;
+    bool m_seeked = false;
 };

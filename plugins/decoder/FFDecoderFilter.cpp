@@ -7,7 +7,7 @@
 
 CFFDecoderFilter::CFFDecoderFilter()
     : CMMBaseFilter(TransitionLock::FilterLock),
-      m_streamer(m_input, m_video, m_audio, [this] { NotifyFailure(); })
+      m_streamer(m_input, m_video, m_audio, [this](int cause) { NotifyFailure(cause); })
 {
     std::memset(&m_info, 0, sizeof(m_info));
 }
@@ -195,7 +195,7 @@ int CFFDecoderFilter::OpenForRun(MediaFileInfo* file)
 
     m_open = true;
     m_streamer.Opened(m_info.rangeStart, toTheEnd ? MM_TIME_NONE : m_info.rangeEnd,
-                      m_info.duration);
+                      m_info.duration, m_params && m_params->IsConverting() != 0);
     return 0;
 }
 
@@ -267,8 +267,8 @@ int CFFDecoderFilter::Seek(int64_t position)
     return 0;
 }
 
-void CFFDecoderFilter::NotifyFailure()
+void CFFDecoderFilter::NotifyFailure(int cause)
 {
     if (IMMGraphManager* graph = m_graph.load())
-        graph->Notify(MM_FILTER_SOURCE, MM_NOTIFY_STREAM_ERROR, 0, 0);
+        graph->Notify(MM_FILTER_SOURCE, MM_NOTIFY_STREAM_ERROR, cause, 0);
 }

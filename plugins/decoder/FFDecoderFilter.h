@@ -49,7 +49,8 @@ private:
     int Start(int from, bool paused);
     void CloseLocked();
     void CloseFile();
-    void NotifyFailure();
+    // cause: the system error number behind the failure, 0 when there is none.
+    void NotifyFailure(int cause = 0);
 
     IMMAVParameter* m_params = nullptr;
     MediaFileInfo m_info;

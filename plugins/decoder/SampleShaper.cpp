@@ -61,6 +61,7 @@ void CSampleShaper::BeginRun(int64_t startOffset, int64_t rangeStart, int64_t ra
         rangeEnd == MM_TIME_NONE ? MM_TIME_NONE : std::max<int64_t>(rangeEnd - rangeStart, 0);
     m_lastVideoTime = MM_TIME_NONE;
     m_lastAudioEnd = MM_TIME_NONE;
+    m_videoSeen = m_videoMade = m_audioSeen = m_audioMade = false;
 }
 
 void CSampleShaper::SeekTo(int64_t position)
@@ -102,6 +103,7 @@ bool CSampleShaper::EndedEarly(AVFormatContext* format, int64_t duration) const
 CSampleShaper::Result CSampleShaper::Video(CDecodedStream& stream, AVFrame* frame,
                                            MMMediaSample& sample)
 {
+    m_videoSeen = true;
     int64_t duration = m_videoPeriod;
     if (duration <= 0)
         duration = frame->pkt_duration > 0
@@ -156,6 +158,7 @@ CSampleShaper::Result CSampleShaper::Video(CDecodedStream& stream, AVFrame* fram
     sample.position = time;
     sample.duration = duration;
     m_lastVideoTime = time;
+    m_videoMade = true;
     return Result::Sample;
 }
 
@@ -163,6 +166,7 @@ CSampleShaper::Result CSampleShaper::Audio(CDecodedStream& stream, AVFrame* fram
                                            MMMediaSample& sample, bool& last)
 {
     last = false;
+    m_audioSeen = true;
     const int blockAlign = m_channels * 2;
     if (!m_audio.Takes(frame->ch_layout, frame->format, frame->sample_rate) &&
         !m_audio.Configure(frame->ch_layout, AVSampleFormat(frame->format), frame->sample_rate,
@@ -180,7 +184,11 @@ CSampleShaper::Result CSampleShaper::Audio(CDecodedStream& stream, AVFrame* fram
         time = RelativeTime(stream, frame->best_effort_timestamp);
     else
         time = m_lastAudioEnd == MM_TIME_NONE ? m_skipUntil : m_lastAudioEnd;
-    if (m_lastAudioEnd != MM_TIME_NONE && std::llabs(time - m_lastAudioEnd) < kAudioJitter)
+    // Sound stamped before the end of the sound already given (a damaged stream's stamps jump
+    // back) follows it: a jump back must not place sound twice over the same time, nor lengthen
+    // the output. A jump forward is a gap and keeps its place.
+    if (m_lastAudioEnd != MM_TIME_NONE &&
+        (time < m_lastAudioEnd || std::llabs(time - m_lastAudioEnd) < kAudioJitter))
         time = m_lastAudioEnd;
 
     if (time < m_skipUntil)
@@ -214,5 +222,6 @@ CSampleShaper::Result CSampleShaper::Audio(CDecodedStream& stream, AVFrame* fram
     sample.position = time;
     sample.duration = av_rescale(count, 1000000, m_rate);
     m_lastAudioEnd = time + sample.duration;
+    m_audioMade = true;
     return Result::Sample;
 }

@@ -36,6 +36,12 @@ public:
     Result Video(CDecodedStream& stream, AVFrame* frame, MMMediaSample& sample);
     Result Audio(CDecodedStream& stream, AVFrame* frame, MMMediaSample& sample, bool& last);
 
+    // The run decoded pictures (video) or sound of the stream, but none of it lay in the range.
+    bool MissedTheRange(bool video) const
+    {
+        return video ? m_videoSeen && !m_videoMade : m_audioSeen && !m_audioMade;
+    }
+
     // The input ended well before the length its container records (duration, microseconds;
     // MM_TIME_NONE unknown): a truncated file, which must fail rather than pass for a whole
     // one.
@@ -58,4 +64,9 @@ private:
     int64_t m_skipUntil = 0;
     int64_t m_lastVideoTime = MM_TIME_NONE;
     int64_t m_lastAudioEnd = MM_TIME_NONE;
+    // What each stream decoded and made into samples in this run.
+    bool m_videoSeen = false;
+    bool m_videoMade = false;
+    bool m_audioSeen = false;
+    bool m_audioMade = false;
 };

@@ -1,5 +1,7 @@
 #include "plugins/media/FFUtil.h"
 
+#include "engine/interfaces/MMFileNames.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,36 +30,7 @@ bool IsPcm16AudioType(const MMMediaType* type)
 
 std::string WideToUtf8(const wchar_t* text)
 {
-    std::string out;
-    if (!text)
-        return out;
-    for (; *text; ++text)
-    {
-        uint32_t c = uint32_t(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return MMNameToBytes(text);
 }
 
 std::wstring Utf8ToWide(const char* text)

@@ -46,7 +46,8 @@ constexpr int DecoderThreads(int wanted)
 bool IsI420VideoType(const MMMediaType* type);
 bool IsPcm16AudioType(const MMMediaType* type);
 
-// The UTF-8 form of a wide (UTF-32) text, as FFmpeg takes file names.
+// The UTF-8 form of a wide (UTF-32) text, as FFmpeg takes file names; a file name's bytes
+// that are not UTF-8 come back as they were (engine/interfaces/MMFileNames.h).
 std::string WideToUtf8(const wchar_t* text);
 // The wide form of an ASCII or UTF-8 name reported by FFmpeg.
 std::wstring Utf8ToWide(const char* text);

@@ -86,6 +86,7 @@ void CFFTransformFilter::ResetStreams()
     m_audioEnded = false;
     m_inputFinished = false;
     m_delivered = false;
+    m_videoReceived = m_videoDelivered = m_audioReceived = m_audioDelivered = false;
 }
 
 int CFFTransformFilter::GetPinCount(int* count)
@@ -261,6 +262,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         NotifyFailure();
         return MM_E_STREAMING;
     }
+    m_videoReceived = true;
     const int64_t start = std::max<int64_t>(sample->startTime, 0);
     int64_t duration = sample->duration > 0 ? sample->duration : m_inPeriod;
     if (duration <= 0)
@@ -305,6 +307,7 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         if (result < 0)
             return result;
         m_delivered = true;
+        m_videoDelivered = true;
     }
     return 0;
 }
@@ -323,6 +326,8 @@ int CFFTransformFilter::ReceiveAudio(MMMediaSample* sample)
         NotifyFailure();
         return MM_E_STREAMING;
     }
+    if (sample->size > 0)
+        m_audioReceived = true;
     const uint8_t* out = nullptr;
     int count = 0;
     if (!m_audio.Convert(sample->data, sample->size / m_inBlockAlign, out, count))
@@ -391,6 +396,7 @@ int CFFTransformFilter::EmitAudio(const uint8_t* data, int count, int64_t time)
     if (result < 0)
         return result;
     m_delivered = true;
+    m_audioDelivered = true;
     if (last)
     {
         EndInput(&m_audioIn);
@@ -462,6 +468,16 @@ void CFFTransformFilter::FinishInput()
     {
         // The muxer sees one job for all merged files, so only here can a file that gave
         // nothing (a range past its end) be told apart.
+        NotifyFailure(ENODATA);
+        return;
+    }
+    // A stream that brought pictures or sound of which nothing was left to pass on (a range
+    // shorter than one output picture) would leave a file converted without it; a preview
+    // just ends.
+    const bool converting = m_params && m_params->IsConverting();
+    if (converting && ((m_videoReceived && !m_videoDelivered && m_videoOut.IsConnected()) ||
+                       (m_audioReceived && !m_audioDelivered && m_audioOut.IsConnected())))
+    {
         NotifyFailure(ENODATA);
         return;
     }

@@ -111,6 +111,12 @@ private:
     bool m_inputFinished = false;
     // Whether this file passed anything on (both streaming threads set it).
     std::atomic<bool> m_delivered{false};
+    // Per stream, whether this file brought pictures or sound and whether any of it went on;
+    // each streaming thread sets its own.
+    std::atomic<bool> m_videoReceived{false};
+    std::atomic<bool> m_videoDelivered{false};
+    std::atomic<bool> m_audioReceived{false};
+    std::atomic<bool> m_audioDelivered{false};
 
     // Merge mode: the output of earlier files, which the next one continues.
     int64_t m_timeOffset = 0;

@@ -18,6 +18,8 @@
 #include <map>
 #include <thread>
 #include <wx/button.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 
 #ifndef QV_APP_PLUGINS_DIR
@@ -336,6 +338,29 @@ TEST_F(ConvertRunTest, MergeGivesOneFileOfTheSummedLength)
     ASSERT_TRUE(probe.ok) << probe.error;
     EXPECT_NEAR(probe.Duration(), 4.5, 4.5 * 0.05);
     EXPECT_EQ(e2e::DecodeErrors(m_out.Path() / "a.rm"), "");
+}
+
+// A file name is bytes: one that is not UTF-8, added as the list finds it in its folder,
+// converts, and its output is written under the same bytes.
+TEST_F(ConvertRunTest, ANameThatIsNotUtf8ConvertsUnderTheSameBytes)
+{
+    const std::string stem = "bad\xff\xfename";
+    qvtest::TempDir folder{"qv-list-bytes"};
+    fs::copy_file(Media("b.mkv"), folder.Path() / (stem + ".mkv"));
+    wxString shown;
+    ASSERT_TRUE(wxDir(Wx(folder.Path())).GetFirst(&shown));
+    ASSERT_EQ(m_panel->AddFile(wxFileName(Wx(folder.Path()), shown).GetFullPath()), 0);
+    m_listener.Clear();
+
+    EXPECT_EQ(Start(), 0);
+    ASSERT_TRUE(WaitForStop());
+
+    EXPECT_EQ(Status(0), "Over");
+    EXPECT_EQ(OutputNames(), std::vector<std::string>{stem + ".rm"});
+    const e2e::ProbeResult probe = Output(stem + ".rm");
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_NEAR(probe.Duration(), 1.5, 1.5 * 0.05 + 0.05);
+    EXPECT_TRUE(m_messages.Messages().empty());
 }
 
 TEST_F(ConvertRunTest, TheRangeSetInTheDecoderSettingsReachesTheOutput)

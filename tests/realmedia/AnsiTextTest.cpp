@@ -38,3 +38,15 @@ TEST(AnsiTextTest, RefusesWhatItCannotConvert)
         EXPECT_EQ(narrow, nullptr);
     }
 }
+
+// A file name's bytes that are not UTF-8 arrive escaped and leave as they were.
+TEST(AnsiTextTest, FileNamesKeepTheirBytes)
+{
+    const wchar_t escaped[] = {L'b', wchar_t(0x1000FF), wchar_t(0x1000FE), L'.', L'r', L'm', 0};
+    std::unique_ptr<char[]> narrow;
+    ASSERT_EQ(ToAnsiFileName(escaped, &narrow), S_OK);
+    EXPECT_EQ(std::string(narrow.get()), "b\xFF\xFE.rm");
+    ASSERT_EQ(ToAnsiFileName(L"D\u00EDa.rm", &narrow), S_OK);
+    EXPECT_EQ(std::string(narrow.get()), "D\xC3\xAD" "a.rm");
+    EXPECT_EQ(ToAnsiFileName(nullptr, &narrow), E_INVALIDARG);
+}

@@ -1,4 +1,5 @@
 #include "engine/AppUtils.h"
+#include "engine/interfaces/MMFileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <climits>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <wx/init.h>
+#include <wx/strconv.h>
 
 namespace fs = std::filesystem;
 
@@ -209,5 +211,39 @@ TEST(SETranslator, ThrowsTheTextForTheCode)
             EXPECT_STREQ(thrown, c.text);
         }
     }
+}
+// The names wxWidgets reads from the file system and the names the plug-ins open are one:
+// every byte name survives wx's file-name conversion and the contract's mapping both ways.
+TEST(ByteExactFileNames, WxAndTheContractAgree)
+{
+    wxInitializer wx;
+    wxMBConv* const previous = wxConvFileName;
+    UseByteExactFileNames();
+    const std::string names[] = {
+        "plain.mp4",
+        "D\xC3\xAD"
+        "a.mkv",
+        "bad\xff\xfename.mp4",
+        "\xc3",
+        "cut\xe2\x82"
+        ".avi",
+        "\xc0\xaf.mp3",
+        "\xed\xa0\x80.wav",
+        "\xf4\x90\x80\x80",
+        "\xf0\x9f\x98\x80.ogg",
+        "\x80\xbf\xfe",
+        "\xf8\x88\x80\x80\x80",
+        "\xe0\x80\x80"
+        "f",
+    };
+    for (const std::string& bytes : names)
+    {
+        const wxString name = FileNameFromBytes(bytes);
+        ASSERT_FALSE(name.empty()) << bytes;
+        EXPECT_EQ(std::string(name.fn_str().data()), bytes);
+        EXPECT_EQ(MMNameToBytes(name.wc_str()), bytes);
+        EXPECT_EQ(MMBytesToName(bytes.c_str()), name.ToStdWstring()) << bytes;
+    }
+    wxConvFileName = previous;
 }
 } // namespace
