@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+// Failures name a command by its number rather than its bytes.
+void PrintTo(Command command, std::ostream* os)
+{
+    *os << "command " << static_cast<int>(command);
+}
 
 namespace
 {
@@ -23,6 +30,11 @@ struct EditionCase
     MenuEdition edition;
     const CommandTable& (*table)();
 };
+
+void PrintTo(const EditionCase& edition, std::ostream* os)
+{
+    *os << edition.name;
+}
 
 const EditionCase kEditions[] = {
     {"Full", MenuEdition::Full, FullCommandTable},

@@ -213,7 +213,7 @@ TEST_F(QuorvexFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
 TEST_F(QuorvexFrameTest, CommandTableThroughUpdateEvents)
 {
     OpenFrame();
-    const std::pair<int, Command> commands[] = {
+    const std::pair<int, ::Command> commands[] = {
         {F::ID_ADD_FILES, Command::AddFiles},
         {F::ID_ADD_TO_LIST, Command::AddToList},
         {F::ID_REMOVE_FILES, Command::RemoveFiles},
