@@ -1,7 +1,8 @@
 #pragma once
 // The commands of both main windows, and each edition's identifiers for them. An edition gives
-// one table of {command, identifier}; its menus, its tool bar and the list's rules all look
-// identifiers up in that table, so a menu entry and the rule that enables it cannot disagree.
+// one table of {command, identifier}; its menus, the shared command handlers and the run all
+// look identifiers up in that table, so a menu entry and the rule that enables it cannot
+// disagree.
 
 #include <optional>
 #include <vector>

@@ -144,8 +144,8 @@ bool CRunController::OnStartStopCommand(int id)
         return false;
     if (m_edition.folderBeforeEveryRequest && !CheckOutputFolder())
         return false;
-    const bool start = IsStartRequest(CommandForId(m_edition.ids, id).value_or(Command::Stop),
-                                      m_list->IsBusy());
+    const bool start =
+        IsStartRequest(CommandForId(m_edition.ids, id).value_or(Command::Stop), m_list->IsBusy());
     m_view.FocusList();
     return start ? RequestStart() : RequestStop();
 }
