@@ -6,33 +6,39 @@
 
 #include <wx/filename.h>
 
+const CommandTable& ExpressCommandTable()
+{
+    using C = Command;
+    static const CommandTable table = {
+        {C::AddFiles, ID_ADD_FILES},
+        {C::RemoveFiles, ID_REMOVE_FILES},
+        {C::RemoveAll, ID_REMOVE_ALL},
+        {C::RemoveUnchecked, ID_REMOVE_UNCHECKED},
+        {C::OpenList, ID_OPEN_LIST},
+        {C::SaveList, ID_SAVE_LIST},
+        {C::Exit, ID_EXIT},
+        {C::MoveUp, ID_MOVE_UP},
+        {C::MoveTop, ID_MOVE_TOP},
+        {C::MoveDown, ID_MOVE_DOWN},
+        {C::MoveBottom, ID_MOVE_BOTTOM},
+        {C::Check, ID_CHECK},
+        {C::Uncheck, ID_UNCHECK},
+        {C::CheckAll, ID_CHECK_ALL},
+        {C::UncheckAll, ID_UNCHECK_ALL},
+        {C::DecoderSettings, ID_DECODER_SETTINGS},
+        {C::OpenOutputFolder, ID_OPEN_OUTPUT_FOLDER},
+        {C::StartStop, ID_START_STOP},
+        {C::Start, ID_START},
+        {C::Stop, ID_STOP},
+        {C::Help, ID_HELP},
+        {C::About, ID_ABOUT},
+    };
+    return table;
+}
+
 SharedCommandIds ExpressCommandIds()
 {
-    SharedCommandIds ids;
-    ListCommandIds& list = ids.list;
-    list.addFiles = ID_ADD_FILES;
-    list.removeFiles = ID_REMOVE_FILES;
-    list.removeAll = ID_REMOVE_ALL;
-    list.removeUnchecked = ID_REMOVE_UNCHECKED;
-    list.openList = ID_OPEN_LIST;
-    list.saveList = ID_SAVE_LIST;
-    list.moveUp = ID_MOVE_UP;
-    list.moveTop = ID_MOVE_TOP;
-    list.moveDown = ID_MOVE_DOWN;
-    list.moveBottom = ID_MOVE_BOTTOM;
-    list.check = ID_CHECK;
-    list.uncheck = ID_UNCHECK;
-    list.checkAll = ID_CHECK_ALL;
-    list.uncheckAll = ID_UNCHECK_ALL;
-    list.decoderSettings = ID_DECODER_SETTINGS;
-    list.startStop = ID_START_STOP;
-    list.start = ID_START;
-    list.stop = ID_STOP;
-    ids.exit = ID_EXIT;
-    ids.downloadFirst = ID_DOWNLOAD_FIRST;
-    ids.help = ID_HELP;
-    ids.about = ID_ABOUT;
-    return ids;
+    return {ExpressCommandTable(), ID_DOWNLOAD_FIRST};
 }
 
 bool HasOutputFolderText(const wxString& text)

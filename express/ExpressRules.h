@@ -38,6 +38,9 @@ enum ExpressCommandId
     ID_ABOUT = 32,
 };
 
+// The Express window's commands under its identifiers: its menus, its popup and the list's
+// rules all take them from here.
+const CommandTable& ExpressCommandTable();
 // The identifiers the shared command handlers work with in the Express window.
 SharedCommandIds ExpressCommandIds();
 

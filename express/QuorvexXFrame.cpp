@@ -44,69 +44,6 @@ const wxWindowID CQuorvexXFrame::ID_PROFILE_CHOOSER = wxNewId();
 
 namespace
 {
-
-// The Express window's identifier of a command of the shared menu table.
-int ExpressIdOf(MenuCommand command)
-{
-    using C = MenuCommand;
-    switch (command)
-    {
-    case C::AddFiles:
-        return ID_ADD_FILES;
-    case C::RemoveFiles:
-        return ID_REMOVE_FILES;
-    case C::RemoveAll:
-        return ID_REMOVE_ALL;
-    case C::RemoveUnchecked:
-        return ID_REMOVE_UNCHECKED;
-    case C::OpenList:
-        return ID_OPEN_LIST;
-    case C::SaveList:
-        return ID_SAVE_LIST;
-    case C::Exit:
-        return ID_EXIT;
-    case C::MoveUp:
-        return ID_MOVE_UP;
-    case C::MoveTop:
-        return ID_MOVE_TOP;
-    case C::MoveDown:
-        return ID_MOVE_DOWN;
-    case C::MoveBottom:
-        return ID_MOVE_BOTTOM;
-    case C::Check:
-        return ID_CHECK;
-    case C::Uncheck:
-        return ID_UNCHECK;
-    case C::CheckAll:
-        return ID_CHECK_ALL;
-    case C::UncheckAll:
-        return ID_UNCHECK_ALL;
-    case C::DecoderSettings:
-        return ID_DECODER_SETTINGS;
-    case C::OpenOutputFolder:
-        return ID_OPEN_OUTPUT_FOLDER;
-    case C::Start:
-        return ID_START;
-    case C::Stop:
-        return ID_STOP;
-    case C::Help:
-        return ID_HELP;
-    case C::About:
-        return ID_ABOUT;
-    case C::Separator:
-    case C::AddToList:
-    case C::Properties:
-    case C::ViewToolBar:
-    case C::ViewStatusBar:
-    case C::ViewExplorer:
-    case C::ViewInfo:
-    case C::ViewPlayer:
-    case C::ViewSettings:
-        break;
-    }
-    return wxID_SEPARATOR;
-}
-
 wxStaticText* EmptyText(wxWindow* parent)
 {
     return new wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
@@ -145,7 +82,7 @@ exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
 } // namespace
 
 CQuorvexXFrame::CQuorvexXFrame()
-    : m_run(ExpressRunEdition(ExpressCommandIds().list), *this, m_converter)
+    : m_run(ExpressRunEdition(ExpressCommandTable()), *this, m_converter)
 {
     m_params.Reset();
     Create(nullptr, wxID_ANY, kExpressTitle, wxDefaultPosition, wxSize(1000, 740),
@@ -293,9 +230,9 @@ CQuorvexXFrame::~CQuorvexXFrame()
 
 void CQuorvexXFrame::CreateMenusAndToolBar()
 {
-    SetMenuBar(BuildMenuBar(MenuEdition::Express, ExpressIdOf,
+    SetMenuBar(BuildMenuBar(MenuEdition::Express, ExpressCommandTable(),
                             m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix()))));
-    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Express), ExpressIdOf);
+    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Express), ExpressCommandTable());
 
     m_toolBar = new wxToolBar(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_FLAT | wxTB_NODIVIDER | wxCLIP_CHILDREN, "toolbar");

@@ -1,7 +1,6 @@
 #include "mainwindow/ListCommandRules.h"
 
-#include <array>
-#include <utility>
+#include <optional>
 
 namespace
 {
@@ -15,105 +14,82 @@ bool CanMoveUpFirst(const ListCommandState& state)
     return !state.busy && state.firstSelected > 0;
 }
 
-std::array<std::pair<ListCommand, int ListCommandIds::*>, 19> IdTable()
-{
-    return {{
-        {ListCommand::AddFiles, &ListCommandIds::addFiles},
-        {ListCommand::AddToList, &ListCommandIds::addToList},
-        {ListCommand::RemoveFiles, &ListCommandIds::removeFiles},
-        {ListCommand::RemoveAll, &ListCommandIds::removeAll},
-        {ListCommand::RemoveUnchecked, &ListCommandIds::removeUnchecked},
-        {ListCommand::OpenList, &ListCommandIds::openList},
-        {ListCommand::SaveList, &ListCommandIds::saveList},
-        {ListCommand::MoveUp, &ListCommandIds::moveUp},
-        {ListCommand::MoveTop, &ListCommandIds::moveTop},
-        {ListCommand::MoveDown, &ListCommandIds::moveDown},
-        {ListCommand::MoveBottom, &ListCommandIds::moveBottom},
-        {ListCommand::Check, &ListCommandIds::check},
-        {ListCommand::Uncheck, &ListCommandIds::uncheck},
-        {ListCommand::CheckAll, &ListCommandIds::checkAll},
-        {ListCommand::UncheckAll, &ListCommandIds::uncheckAll},
-        {ListCommand::DecoderSettings, &ListCommandIds::decoderSettings},
-        {ListCommand::StartStop, &ListCommandIds::startStop},
-        {ListCommand::Start, &ListCommandIds::start},
-        {ListCommand::Stop, &ListCommandIds::stop},
-    }};
-}
-} // namespace
-
-bool IsListCommandEnabled(ListCommand command, const ListCommandState& state)
+// The rule of a list command; none for the commands the windows run themselves, so whether a
+// command is the list's is read off the same switch as its rule.
+std::optional<bool> ListRule(Command command, const ListCommandState& state)
 {
     const bool hasRows = state.rows > 0;
     switch (command)
     {
-    case ListCommand::AddFiles:
-    case ListCommand::AddToList:
-    case ListCommand::OpenList:
+    case Command::AddFiles:
+    case Command::AddToList:
+    case Command::OpenList:
         return !state.busy;
-    case ListCommand::RemoveFiles:
+    case Command::RemoveFiles:
         return state.canRemoveSelected;
-    case ListCommand::RemoveAll:
+    case Command::RemoveAll:
         return !state.busy && hasRows;
-    case ListCommand::RemoveUnchecked:
+    case Command::RemoveUnchecked:
         return state.canRemoveUnchecked;
-    case ListCommand::SaveList:
+    case Command::SaveList:
         return hasRows;
-    case ListCommand::MoveUp:
-    case ListCommand::MoveTop:
+    case Command::MoveUp:
+    case Command::MoveTop:
         return CanMoveUpFirst(state);
-    case ListCommand::MoveDown:
-    case ListCommand::MoveBottom:
+    case Command::MoveDown:
+    case Command::MoveBottom:
         return state.canMoveDown;
-    case ListCommand::Check:
+    case Command::Check:
         return state.canCheckSelected;
-    case ListCommand::Uncheck:
+    case Command::Uncheck:
         return state.canUncheckSelected;
-    case ListCommand::CheckAll:
+    case Command::CheckAll:
         return state.canCheckAll;
-    case ListCommand::UncheckAll:
+    case Command::UncheckAll:
         return state.canUncheckAll;
-    case ListCommand::DecoderSettings:
+    case Command::DecoderSettings:
         return !state.busy && state.firstSelected >= 0 && state.firstSelectedHasRecord;
-    case ListCommand::StartStop:
+    case Command::StartStop:
         return !StartStopBlocked(state) && hasRows;
-    case ListCommand::Start:
+    case Command::Start:
         return !StartStopBlocked(state) && hasRows && !state.busy;
-    case ListCommand::Stop:
+    case Command::Stop:
         return !StartStopBlocked(state) && hasRows && state.busy;
+    case Command::Properties:
+    case Command::Exit:
+    case Command::OpenOutputFolder:
+    case Command::ViewToolBar:
+    case Command::ViewStatusBar:
+    case Command::ViewExplorer:
+    case Command::ViewInfo:
+    case Command::ViewPlayer:
+    case Command::ViewSettings:
+    case Command::Help:
+    case Command::About:
+        break;
     }
-    return false;
+    return std::nullopt;
+}
+} // namespace
+
+bool IsListCommand(Command command)
+{
+    return ListRule(command, ListCommandState{}).has_value();
 }
 
-bool IsStartRequest(ListCommand command, bool busy)
+bool IsListCommandEnabled(Command command, const ListCommandState& state)
 {
-    if (command == ListCommand::StartStop)
+    return ListRule(command, state).value_or(false);
+}
+
+bool IsStartRequest(Command command, bool busy)
+{
+    if (command == Command::StartStop)
         return !busy;
-    return command == ListCommand::Start;
+    return command == Command::Start;
 }
 
 bool CanRequestStart(const ListCommandState& state)
 {
     return !state.busy && !state.listStarting && !state.windowStarting && !state.stopping;
-}
-
-std::optional<ListCommand> CommandForId(const ListCommandIds& ids, int id)
-{
-    if (id < 0)
-        return std::nullopt;
-    for (const auto& [command, member] : IdTable())
-    {
-        if (ids.*member == id)
-            return command;
-    }
-    return std::nullopt;
-}
-
-int IdForCommand(const ListCommandIds& ids, ListCommand command)
-{
-    for (const auto& [entry, member] : IdTable())
-    {
-        if (entry == command)
-            return ids.*member;
-    }
-    return -1;
 }

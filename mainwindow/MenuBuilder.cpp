@@ -3,24 +3,25 @@
 #include <wx/menu.h>
 #include <wx/translation.h>
 
-void AppendMenuItems(wxMenu& menu, const std::vector<MenuItemText>& items, const MenuIdOf& idOf)
+void AppendMenuItems(wxMenu& menu, const std::vector<MenuItemText>& items, const CommandTable& ids)
 {
     for (const MenuItemText& item : items)
     {
-        if (item.command == MenuCommand::Separator)
+        if (!item.command)
         {
             menu.AppendSeparator();
             continue;
         }
         const wxString label = wxString::FromUTF8(item.label);
         const wxString help = wxString::FromUTF8(item.help);
-        menu.Append(idOf(item.command), item.translate ? wxGetTranslation(label) : label,
+        menu.Append(IdForCommand(ids, *item.command),
+                    item.translate ? wxGetTranslation(label) : label,
                     item.translate && !help.empty() ? wxGetTranslation(help) : help,
                     item.check ? wxITEM_CHECK : wxITEM_NORMAL);
     }
 }
 
-wxMenuBar* BuildMenuBar(MenuEdition edition, const MenuIdOf& idOf, wxMenu* download)
+wxMenuBar* BuildMenuBar(MenuEdition edition, const CommandTable& ids, wxMenu* download)
 {
     auto* bar = new wxMenuBar;
     const std::vector<MenuText> menus = MenuBarTexts(edition);
@@ -29,7 +30,7 @@ wxMenuBar* BuildMenuBar(MenuEdition edition, const MenuIdOf& idOf, wxMenu* downl
         if (download && at + 1 == menus.size())
             bar->Append(download, "&Download");
         auto* menu = new wxMenu;
-        AppendMenuItems(*menu, menus[at].items, idOf);
+        AppendMenuItems(*menu, menus[at].items, ids);
         bar->Append(menu, wxString::FromUTF8(menus[at].title));
     }
     return bar;

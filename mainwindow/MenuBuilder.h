@@ -1,17 +1,12 @@
 #pragma once
 // Builds a main window's menus from the shared table (MenuTables), each command under the
-// window's own identifier.
+// identifier the edition's command table gives it.
 
 #include "mainwindow/MenuTables.h"
-
-#include <functional>
 
 class wxMenu;
 class wxMenuBar;
 
-// The window's identifier of a command.
-using MenuIdOf = std::function<int(MenuCommand)>;
-
-void AppendMenuItems(wxMenu& menu, const std::vector<MenuItemText>& items, const MenuIdOf& idOf);
+void AppendMenuItems(wxMenu& menu, const std::vector<MenuItemText>& items, const CommandTable& ids);
 // The menu bar of the edition; the Download menu, when there is one, goes before Help.
-wxMenuBar* BuildMenuBar(MenuEdition edition, const MenuIdOf& idOf, wxMenu* download);
+wxMenuBar* BuildMenuBar(MenuEdition edition, const CommandTable& ids, wxMenu* download);

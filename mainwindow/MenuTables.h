@@ -2,8 +2,11 @@
 // The entries of both main windows' menu bars and popup menus, in one table: each entry with
 // its label (a tab before its accelerator), help text and the editions that have it, with the
 // edition's own texts where the two differ. A window builds its menus from it (BuildMenus in
-// MenuBuilder), giving each command its own identifier.
+// MenuBuilder), giving each command the identifier of the edition's command table.
 
+#include "mainwindow/Command.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,43 +16,9 @@ enum class MenuEdition
     Express,
 };
 
-enum class MenuCommand
-{
-    Separator,
-    AddFiles,
-    AddToList,
-    Properties,
-    RemoveFiles,
-    RemoveAll,
-    RemoveUnchecked,
-    OpenList,
-    SaveList,
-    Exit,
-    MoveUp,
-    MoveTop,
-    MoveDown,
-    MoveBottom,
-    Check,
-    Uncheck,
-    CheckAll,
-    UncheckAll,
-    DecoderSettings,
-    OpenOutputFolder,
-    ViewToolBar,
-    ViewStatusBar,
-    ViewExplorer,
-    ViewInfo,
-    ViewPlayer,
-    ViewSettings,
-    Start,
-    Stop,
-    Help,
-    About,
-};
-
 struct MenuItemText
 {
-    MenuCommand command = MenuCommand::Separator;
+    std::optional<Command> command; // none: a separator
     std::string label;
     std::string help;
     // A check entry (the View menu's).

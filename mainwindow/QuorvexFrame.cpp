@@ -26,36 +26,6 @@ namespace
 {
 const wxString kTitle = "Quorvex";
 
-SharedCommandIds FullCommandIds()
-{
-    SharedCommandIds ids;
-    ListCommandIds& list = ids.list;
-    list.addFiles = CQuorvexFrame::ID_ADD_FILES;
-    list.addToList = CQuorvexFrame::ID_ADD_TO_LIST;
-    list.removeFiles = CQuorvexFrame::ID_REMOVE_FILES;
-    list.removeAll = CQuorvexFrame::ID_REMOVE_ALL;
-    list.removeUnchecked = CQuorvexFrame::ID_REMOVE_UNCHECKED;
-    list.openList = CQuorvexFrame::ID_OPEN_LIST;
-    list.saveList = CQuorvexFrame::ID_SAVE_LIST;
-    list.moveUp = CQuorvexFrame::ID_MOVE_UP;
-    list.moveTop = CQuorvexFrame::ID_MOVE_TOP;
-    list.moveDown = CQuorvexFrame::ID_MOVE_DOWN;
-    list.moveBottom = CQuorvexFrame::ID_MOVE_BOTTOM;
-    list.check = CQuorvexFrame::ID_CHECK;
-    list.uncheck = CQuorvexFrame::ID_UNCHECK;
-    list.checkAll = CQuorvexFrame::ID_CHECK_ALL;
-    list.uncheckAll = CQuorvexFrame::ID_UNCHECK_ALL;
-    list.decoderSettings = CQuorvexFrame::ID_DECODER_SETTINGS;
-    list.startStop = CQuorvexFrame::ID_START_STOP;
-    list.start = CQuorvexFrame::ID_START;
-    list.stop = CQuorvexFrame::ID_STOP;
-    ids.exit = CQuorvexFrame::ID_EXIT;
-    ids.downloadFirst = CQuorvexFrame::ID_DOWNLOAD_FIRST;
-    ids.help = CQuorvexFrame::ID_HELP;
-    ids.about = CQuorvexFrame::ID_ABOUT;
-    return ids;
-}
-
 // The side panes: the manager's default pane with its border off and a maximize button.
 wxAuiPaneInfo SidePane(const wxString& name)
 {
@@ -92,14 +62,15 @@ void CQuorvexFrame::SetBeforePanelBuilt(PanelBuildHook hook)
 
 CQuorvexFrame::CQuorvexFrame()
     : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_commands(nullptr),
-      m_run(FullRunEdition(FullCommandIds().list), *this, m_converter)
+      m_run(FullRunEdition(FullCommandTable()), *this, m_converter)
 {
     Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1000, 740), wxDEFAULT_FRAME_STYLE,
            "frame");
     SetIcons(LoadProgramIcons(kFullIconName));
     Centre(wxBOTH);
-    m_commands =
-        std::make_unique<CSharedCommands>(*this, FullCommandIds(), "help.htb", FullAboutEdition());
+    m_commands = std::make_unique<CSharedCommands>(
+        *this, SharedCommandIds{FullCommandTable(), ID_DOWNLOAD_FIRST}, "help.htb",
+        FullAboutEdition());
     m_commands->SetWindowStarting(&m_run.StartingFlag());
     m_commands->SetBeforeRemove(
         [this](const std::vector<MediaFileInfo*>& records)

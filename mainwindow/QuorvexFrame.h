@@ -47,7 +47,7 @@ class CQuorvexFrame : public wxFrame,
                       private IRunView
 {
 public:
-    enum CommandId
+    enum WindowId
     {
         ID_ADD_FILES = 0,
         ID_ADD_TO_LIST = 1,
@@ -192,3 +192,7 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The full edition's commands under this window's identifiers: its menus, its popups and the
+// list's rules all take them from here.
+const CommandTable& FullCommandTable();

@@ -20,84 +20,53 @@ struct ToolRow
     const char* tip;
     bool separatorAfter;
 };
-
-int FullIdOf(MenuCommand command)
-{
-    using C = MenuCommand;
-    using F = CQuorvexFrame;
-    switch (command)
-    {
-    case C::Separator:
-        break;
-    case C::AddFiles:
-        return F::ID_ADD_FILES;
-    case C::AddToList:
-        return F::ID_ADD_TO_LIST;
-    case C::Properties:
-        return F::ID_PROPERTIES;
-    case C::RemoveFiles:
-        return F::ID_REMOVE_FILES;
-    case C::RemoveAll:
-        return F::ID_REMOVE_ALL;
-    case C::RemoveUnchecked:
-        return F::ID_REMOVE_UNCHECKED;
-    case C::OpenList:
-        return F::ID_OPEN_LIST;
-    case C::SaveList:
-        return F::ID_SAVE_LIST;
-    case C::Exit:
-        return F::ID_EXIT;
-    case C::MoveUp:
-        return F::ID_MOVE_UP;
-    case C::MoveTop:
-        return F::ID_MOVE_TOP;
-    case C::MoveDown:
-        return F::ID_MOVE_DOWN;
-    case C::MoveBottom:
-        return F::ID_MOVE_BOTTOM;
-    case C::Check:
-        return F::ID_CHECK;
-    case C::Uncheck:
-        return F::ID_UNCHECK;
-    case C::CheckAll:
-        return F::ID_CHECK_ALL;
-    case C::UncheckAll:
-        return F::ID_UNCHECK_ALL;
-    case C::DecoderSettings:
-        return F::ID_DECODER_SETTINGS;
-    case C::OpenOutputFolder:
-        return F::ID_OPEN_OUTPUT_FOLDER;
-    case C::ViewToolBar:
-        return F::ID_VIEW_TOOLBAR;
-    case C::ViewStatusBar:
-        return F::ID_VIEW_STATUSBAR;
-    case C::ViewExplorer:
-        return F::ID_VIEW_EXPLORER;
-    case C::ViewInfo:
-        return F::ID_VIEW_INFO;
-    case C::ViewPlayer:
-        return F::ID_VIEW_PLAYER;
-    case C::ViewSettings:
-        return F::ID_VIEW_SETTINGS;
-    case C::Start:
-        return F::ID_START;
-    case C::Stop:
-        return F::ID_STOP;
-    case C::Help:
-        return F::ID_HELP;
-    case C::About:
-        return F::ID_ABOUT;
-    }
-    return wxID_SEPARATOR;
-}
 } // namespace
+
+const CommandTable& FullCommandTable()
+{
+    using C = Command;
+    using F = CQuorvexFrame;
+    static const CommandTable table = {
+        {C::AddFiles, F::ID_ADD_FILES},
+        {C::AddToList, F::ID_ADD_TO_LIST},
+        {C::Properties, F::ID_PROPERTIES},
+        {C::RemoveFiles, F::ID_REMOVE_FILES},
+        {C::RemoveAll, F::ID_REMOVE_ALL},
+        {C::RemoveUnchecked, F::ID_REMOVE_UNCHECKED},
+        {C::OpenList, F::ID_OPEN_LIST},
+        {C::SaveList, F::ID_SAVE_LIST},
+        {C::Exit, F::ID_EXIT},
+        {C::MoveUp, F::ID_MOVE_UP},
+        {C::MoveTop, F::ID_MOVE_TOP},
+        {C::MoveDown, F::ID_MOVE_DOWN},
+        {C::MoveBottom, F::ID_MOVE_BOTTOM},
+        {C::Check, F::ID_CHECK},
+        {C::Uncheck, F::ID_UNCHECK},
+        {C::CheckAll, F::ID_CHECK_ALL},
+        {C::UncheckAll, F::ID_UNCHECK_ALL},
+        {C::DecoderSettings, F::ID_DECODER_SETTINGS},
+        {C::OpenOutputFolder, F::ID_OPEN_OUTPUT_FOLDER},
+        {C::ViewToolBar, F::ID_VIEW_TOOLBAR},
+        {C::ViewStatusBar, F::ID_VIEW_STATUSBAR},
+        {C::ViewExplorer, F::ID_VIEW_EXPLORER},
+        {C::ViewInfo, F::ID_VIEW_INFO},
+        {C::ViewPlayer, F::ID_VIEW_PLAYER},
+        {C::ViewSettings, F::ID_VIEW_SETTINGS},
+        {C::StartStop, F::ID_START_STOP},
+        {C::Start, F::ID_START},
+        {C::Stop, F::ID_STOP},
+        {C::Help, F::ID_HELP},
+        {C::About, F::ID_ABOUT},
+    };
+    return table;
+}
 
 int CQuorvexFrame::BuildMenus()
 {
-    SetMenuBar(BuildMenuBar(MenuEdition::Full, FullIdOf,
+    SetMenuBar(BuildMenuBar(MenuEdition::Full, FullCommandTable(),
                             m_commands->CreateDownloadMenu(LoadCodecsText(GetResPrefix()))));
-    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Full), FullIdOf);
-    AppendMenuItems(m_explorerPopup, ExplorerPopupTexts(MenuEdition::Full), FullIdOf);
+    AppendMenuItems(m_listPopup, ListPopupTexts(MenuEdition::Full), FullCommandTable());
+    AppendMenuItems(m_explorerPopup, ExplorerPopupTexts(MenuEdition::Full), FullCommandTable());
     return GetMenuBar() ? 0 : -1;
 }
 

@@ -39,23 +39,16 @@ std::string Utf8(const wchar_t* text, size_t length)
     }
     return utf8;
 }
-
-ListCommand CommandOf(const ListCommandIds& ids, int id)
-{
-    if (id == ids.startStop)
-        return ListCommand::StartStop;
-    return id == ids.start ? ListCommand::Start : ListCommand::Stop;
-}
 } // namespace
 
-RunEdition FullRunEdition(const ListCommandIds& ids)
+RunEdition FullRunEdition(const CommandTable& ids)
 {
     RunEdition edition;
     edition.ids = ids;
     return edition;
 }
 
-RunEdition ExpressRunEdition(const ListCommandIds& ids)
+RunEdition ExpressRunEdition(const CommandTable& ids)
 {
     RunEdition edition;
     edition.ids = ids;
@@ -151,7 +144,8 @@ bool CRunController::OnStartStopCommand(int id)
         return false;
     if (m_edition.folderBeforeEveryRequest && !CheckOutputFolder())
         return false;
-    const bool start = IsStartRequest(CommandOf(m_edition.ids, id), m_list->IsBusy());
+    const bool start =
+        IsStartRequest(CommandForId(m_edition.ids, id).value_or(Command::Stop), m_list->IsBusy());
     m_view.FocusList();
     return start ? RequestStart() : RequestStop();
 }

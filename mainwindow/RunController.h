@@ -116,7 +116,7 @@ protected:
 // What the two editions do differently.
 struct RunEdition
 {
-    ListCommandIds ids;
+    CommandTable ids;
     // The Express window asks for an output folder before any request, a stop included, in a
     // text of its own; the full edition before a start, after the profile.
     bool folderBeforeEveryRequest = false;
@@ -125,8 +125,8 @@ struct RunEdition
     // edition shows no such box (the information pane shows the text).
     std::string failedFileCaption;
 };
-RunEdition FullRunEdition(const ListCommandIds& ids);
-RunEdition ExpressRunEdition(const ListCommandIds& ids);
+RunEdition FullRunEdition(const CommandTable& ids);
+RunEdition ExpressRunEdition(const CommandTable& ids);
 
 // The texts of the run's boxes.
 inline constexpr const char* kExitQuestionText =

@@ -19,15 +19,15 @@ CSharedCommands::CSharedCommands(wxFrame& frame, const SharedCommandIds& ids,
         m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnListCommand, this, id);
     for (const int id : UpdateIds())
         m_frame.Bind(wxEVT_UPDATE_UI, &CSharedCommands::OnListUpdate, this, id);
-    if (m_ids.exit >= 0)
-        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnExit, this, m_ids.exit);
+    if (IdOf(Command::Exit) >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnExit, this, IdOf(Command::Exit));
     if (m_ids.downloadFirst >= 0)
         m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnDownload, this, m_ids.downloadFirst,
                      m_ids.downloadFirst + kMaxDownloadEntries - 1);
-    if (m_ids.help >= 0)
-        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnHelp, this, m_ids.help);
-    if (m_ids.about >= 0)
-        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnAbout, this, m_ids.about);
+    if (IdOf(Command::Help) >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnHelp, this, IdOf(Command::Help));
+    if (IdOf(Command::About) >= 0)
+        m_frame.Bind(wxEVT_MENU, &CSharedCommands::OnAbout, this, IdOf(Command::About));
 }
 
 CSharedCommands::~CSharedCommands()
@@ -36,43 +36,39 @@ CSharedCommands::~CSharedCommands()
         m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnListCommand, this, id);
     for (const int id : UpdateIds())
         m_frame.Unbind(wxEVT_UPDATE_UI, &CSharedCommands::OnListUpdate, this, id);
-    if (m_ids.exit >= 0)
-        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnExit, this, m_ids.exit);
+    if (IdOf(Command::Exit) >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnExit, this, IdOf(Command::Exit));
     if (m_ids.downloadFirst >= 0)
         m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnDownload, this, m_ids.downloadFirst,
                        m_ids.downloadFirst + kMaxDownloadEntries - 1);
-    if (m_ids.help >= 0)
-        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnHelp, this, m_ids.help);
-    if (m_ids.about >= 0)
-        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnAbout, this, m_ids.about);
+    if (IdOf(Command::Help) >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnHelp, this, IdOf(Command::Help));
+    if (IdOf(Command::About) >= 0)
+        m_frame.Unbind(wxEVT_MENU, &CSharedCommands::OnAbout, this, IdOf(Command::About));
 }
 
 std::vector<int> CSharedCommands::RunIds() const
 {
     std::vector<int> ids;
-    for (const ListCommand command :
-         {ListCommand::AddFiles, ListCommand::RemoveFiles, ListCommand::RemoveAll,
-          ListCommand::RemoveUnchecked, ListCommand::OpenList, ListCommand::SaveList,
-          ListCommand::MoveUp, ListCommand::MoveTop, ListCommand::MoveDown, ListCommand::MoveBottom,
-          ListCommand::Check, ListCommand::Uncheck, ListCommand::CheckAll, ListCommand::UncheckAll,
-          ListCommand::DecoderSettings})
+    for (const CommandId& row : m_ids.commands)
     {
-        const int id = IdForCommand(m_ids.list, command);
-        if (id >= 0)
-            ids.push_back(id);
+        // Start/stop is the run's, Add To List the explorer's.
+        const bool windowRuns = row.command == Command::AddToList ||
+                                row.command == Command::StartStop ||
+                                row.command == Command::Start || row.command == Command::Stop;
+        if (IsListCommand(row.command) && !windowRuns)
+            ids.push_back(row.id);
     }
     return ids;
 }
 
 std::vector<int> CSharedCommands::UpdateIds() const
 {
-    std::vector<int> ids = RunIds();
-    for (const ListCommand command :
-         {ListCommand::AddToList, ListCommand::StartStop, ListCommand::Start, ListCommand::Stop})
+    std::vector<int> ids;
+    for (const CommandId& row : m_ids.commands)
     {
-        const int id = IdForCommand(m_ids.list, command);
-        if (id >= 0)
-            ids.push_back(id);
+        if (IsListCommand(row.command))
+            ids.push_back(row.id);
     }
     return ids;
 }
@@ -120,13 +116,13 @@ ListCommandState CSharedCommands::ReadListState() const
     return state;
 }
 
-bool CSharedCommands::IsEnabled(ListCommand command) const
+bool CSharedCommands::IsEnabled(Command command) const
 {
     // Without a list there is nothing its commands could act on.
     return m_list && IsListCommandEnabled(command, ReadListState());
 }
 
-std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(ListCommand command) const
+std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(Command command) const
 {
     std::vector<MediaFileInfo*> records;
     if (!m_list || m_list->IsHeld())
@@ -139,13 +135,13 @@ std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(ListCommand comman
         bool goes = false;
         switch (command)
         {
-        case ListCommand::RemoveFiles:
+        case Command::RemoveFiles:
             goes = list->GetItemState(row, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED;
             break;
-        case ListCommand::RemoveUnchecked:
+        case Command::RemoveUnchecked:
             goes = !list->IsChecked(row);
             break;
-        case ListCommand::RemoveAll:
+        case Command::RemoveAll:
             goes = true;
             break;
         default:
@@ -157,15 +153,15 @@ std::vector<MediaFileInfo*> CSharedCommands::RecordsRemovedBy(ListCommand comman
     return records;
 }
 
-void CSharedCommands::RunListCommand(ListCommand command)
+void CSharedCommands::RunListCommand(Command command)
 {
     if (!m_list)
         return;
     switch (command)
     {
-    case ListCommand::RemoveFiles:
-    case ListCommand::RemoveAll:
-    case ListCommand::RemoveUnchecked:
+    case Command::RemoveFiles:
+    case Command::RemoveAll:
+    case Command::RemoveUnchecked:
         if (m_beforeRemove)
         {
             const std::vector<MediaFileInfo*> records = RecordsRemovedBy(command);
@@ -178,56 +174,53 @@ void CSharedCommands::RunListCommand(ListCommand command)
     }
     switch (command)
     {
-    case ListCommand::AddFiles:
+    case Command::AddFiles:
         m_list->AddFilesDialog();
         break;
-    case ListCommand::RemoveFiles:
+    case Command::RemoveFiles:
         m_list->RemoveSelected();
         break;
-    case ListCommand::RemoveAll:
+    case Command::RemoveAll:
         m_list->RemoveAll();
         break;
-    case ListCommand::RemoveUnchecked:
+    case Command::RemoveUnchecked:
         m_list->RemoveUnchecked();
         break;
-    case ListCommand::OpenList:
+    case Command::OpenList:
         m_list->OpenListFileDialog();
         break;
-    case ListCommand::SaveList:
+    case Command::SaveList:
         m_list->SaveListFile();
         break;
-    case ListCommand::MoveUp:
+    case Command::MoveUp:
         m_list->MoveUp();
         break;
-    case ListCommand::MoveTop:
+    case Command::MoveTop:
         m_list->MoveTop();
         break;
-    case ListCommand::MoveDown:
+    case Command::MoveDown:
         m_list->MoveDown();
         break;
-    case ListCommand::MoveBottom:
+    case Command::MoveBottom:
         m_list->MoveBottom();
         break;
-    case ListCommand::Check:
+    case Command::Check:
         m_list->CheckSelected();
         break;
-    case ListCommand::Uncheck:
+    case Command::Uncheck:
         m_list->UncheckSelected();
         break;
-    case ListCommand::CheckAll:
+    case Command::CheckAll:
         m_list->CheckAll();
         break;
-    case ListCommand::UncheckAll:
+    case Command::UncheckAll:
         m_list->UncheckAll();
         break;
-    case ListCommand::DecoderSettings:
+    case Command::DecoderSettings:
         m_list->OnDecoderSettings();
         break;
-    case ListCommand::AddToList:
-    case ListCommand::StartStop:
-    case ListCommand::Start:
-    case ListCommand::Stop:
-        // The windows' own commands.
+    default:
+        // The windows' own commands, start/stop and the explorer's included.
         break;
     }
 }
@@ -262,13 +255,13 @@ void CSharedCommands::ShowAbout()
 
 void CSharedCommands::OnListCommand(wxCommandEvent& event)
 {
-    if (const auto command = CommandForId(m_ids.list, event.GetId()))
+    if (const auto command = CommandForId(m_ids.commands, event.GetId()))
         RunListCommand(*command);
 }
 
 void CSharedCommands::OnListUpdate(wxUpdateUIEvent& event)
 {
-    if (const auto command = CommandForId(m_ids.list, event.GetId()))
+    if (const auto command = CommandForId(m_ids.commands, event.GetId()))
         event.Enable(IsEnabled(*command));
 }
 

@@ -22,12 +22,9 @@ struct MediaFileInfo;
 
 struct SharedCommandIds
 {
-    ListCommandIds list;
-    int exit = -1;
+    CommandTable commands;
     // The first of kMaxDownloadEntries identifiers in a row.
     int downloadFirst = -1;
-    int help = -1;
-    int about = -1;
 };
 
 class CSharedCommands
@@ -59,12 +56,12 @@ public:
 
     // The list's state as the rules see it (all false and zero without a list).
     ListCommandState ReadListState() const;
-    bool IsEnabled(ListCommand command) const;
+    bool IsEnabled(Command command) const;
     // The records that command would free now.
-    std::vector<MediaFileInfo*> RecordsRemovedBy(ListCommand command) const;
+    std::vector<MediaFileInfo*> RecordsRemovedBy(Command command) const;
 
     // The commands, as their menu entries run them.
-    void RunListCommand(ListCommand command);
+    void RunListCommand(Command command);
     void OpenDownload(int index);
     void ShowHelp();
     void ShowAbout();
@@ -81,7 +78,10 @@ private:
     void OnAbout(wxCommandEvent& event);
     // The list commands this class runs itself (not start/stop, not the explorer's).
     std::vector<int> RunIds() const;
+    // Every list command of the window: its rule enables its entries and buttons.
     std::vector<int> UpdateIds() const;
+    // The identifier of a command in this window, -1 when it has none.
+    int IdOf(Command command) const { return IdForCommand(m_ids.commands, command); }
 
     wxFrame& m_frame;
     const SharedCommandIds m_ids;

@@ -24,43 +24,47 @@ TEST(ExpressRulesTest, EveryIdentifierNamesOneCommandAndDownloadStopsBeforeHelp)
     const struct
     {
         int id;
-        ListCommand command;
+        Command command;
     } table[] = {
-        {ID_ADD_FILES, ListCommand::AddFiles},
-        {ID_REMOVE_FILES, ListCommand::RemoveFiles},
-        {ID_REMOVE_ALL, ListCommand::RemoveAll},
-        {ID_REMOVE_UNCHECKED, ListCommand::RemoveUnchecked},
-        {ID_OPEN_LIST, ListCommand::OpenList},
-        {ID_SAVE_LIST, ListCommand::SaveList},
-        {ID_MOVE_UP, ListCommand::MoveUp},
-        {ID_MOVE_TOP, ListCommand::MoveTop},
-        {ID_MOVE_DOWN, ListCommand::MoveDown},
-        {ID_MOVE_BOTTOM, ListCommand::MoveBottom},
-        {ID_CHECK, ListCommand::Check},
-        {ID_UNCHECK, ListCommand::Uncheck},
-        {ID_CHECK_ALL, ListCommand::CheckAll},
-        {ID_UNCHECK_ALL, ListCommand::UncheckAll},
-        {ID_DECODER_SETTINGS, ListCommand::DecoderSettings},
-        {ID_START_STOP, ListCommand::StartStop},
-        {ID_START, ListCommand::Start},
-        {ID_STOP, ListCommand::Stop},
+        {ID_ADD_FILES, Command::AddFiles},
+        {ID_REMOVE_FILES, Command::RemoveFiles},
+        {ID_REMOVE_ALL, Command::RemoveAll},
+        {ID_REMOVE_UNCHECKED, Command::RemoveUnchecked},
+        {ID_OPEN_LIST, Command::OpenList},
+        {ID_SAVE_LIST, Command::SaveList},
+        {ID_MOVE_UP, Command::MoveUp},
+        {ID_MOVE_TOP, Command::MoveTop},
+        {ID_MOVE_DOWN, Command::MoveDown},
+        {ID_MOVE_BOTTOM, Command::MoveBottom},
+        {ID_CHECK, Command::Check},
+        {ID_UNCHECK, Command::Uncheck},
+        {ID_CHECK_ALL, Command::CheckAll},
+        {ID_UNCHECK_ALL, Command::UncheckAll},
+        {ID_DECODER_SETTINGS, Command::DecoderSettings},
+        {ID_START_STOP, Command::StartStop},
+        {ID_START, Command::Start},
+        {ID_STOP, Command::Stop},
     };
     for (const auto& row : table)
     {
-        const auto command = CommandForId(ids.list, row.id);
+        const auto command = CommandForId(ids.commands, row.id);
         ASSERT_TRUE(command.has_value()) << row.id;
         EXPECT_EQ(*command, row.command) << row.id;
     }
     // The Express window has no explorer, and Exit, Open Output Folder, Download, Help and
     // About are no list commands.
-    EXPECT_EQ(IdForCommand(ids.list, ListCommand::AddToList), -1);
+    EXPECT_EQ(IdForCommand(ids.commands, Command::AddToList), -1);
     for (const int other : {ID_EXIT, ID_OPEN_OUTPUT_FOLDER, ID_DOWNLOAD_FIRST, ID_HELP, ID_ABOUT})
-        EXPECT_FALSE(CommandForId(ids.list, other).has_value()) << other;
-    EXPECT_EQ(ids.exit, ID_EXIT);
-    EXPECT_EQ(ids.help, ID_HELP);
-    EXPECT_EQ(ids.about, ID_ABOUT);
+    {
+        const auto command = CommandForId(ids.commands, other);
+        EXPECT_FALSE(command.has_value() && IsListCommand(*command)) << other;
+    }
+    EXPECT_EQ(IdForCommand(ids.commands, Command::Exit), ID_EXIT);
+    EXPECT_EQ(IdForCommand(ids.commands, Command::Help), ID_HELP);
+    EXPECT_EQ(IdForCommand(ids.commands, Command::About), ID_ABOUT);
     // The last Download entry's identifier is still below Help's.
-    EXPECT_LT(ids.downloadFirst + kMaxDownloadEntries - 1, ids.help);
+    EXPECT_LT(ids.downloadFirst + kMaxDownloadEntries - 1,
+              IdForCommand(ids.commands, Command::Help));
 }
 
 TEST(ExpressRulesTest, FolderTextCountsWithoutItsTrailingBlanks)

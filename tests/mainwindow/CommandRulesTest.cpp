@@ -11,7 +11,7 @@
 
 namespace
 {
-using C = ListCommand;
+using C = Command;
 
 // The states the commands are judged in. The editing answers are what the list's own queries
 // give in that state.
@@ -71,10 +71,10 @@ struct StateCase
     const char* name;
     ListCommandState (*make)();
     // The commands enabled in that state; every other one is disabled.
-    std::vector<ListCommand> enabled;
+    std::vector<Command> enabled;
 };
 
-const std::vector<ListCommand> kAllCommands = {
+const std::vector<Command> kAllCommands = {
     C::AddFiles,        C::AddToList, C::RemoveFiles, C::RemoveAll, C::RemoveUnchecked,
     C::OpenList,        C::SaveList,  C::MoveUp,      C::MoveTop,   C::MoveDown,
     C::MoveBottom,      C::Check,     C::Uncheck,     C::CheckAll,  C::UncheckAll,
@@ -108,7 +108,7 @@ class CommandRuleTest : public testing::TestWithParam<StateCase>
 TEST_P(CommandRuleTest, EnablesExactlyTheCommandsOfTheState)
 {
     const ListCommandState state = GetParam().make();
-    for (const ListCommand command : kAllCommands)
+    for (const Command command : kAllCommands)
     {
         const bool expected = std::find(GetParam().enabled.begin(), GetParam().enabled.end(),
                                         command) != GetParam().enabled.end();
@@ -166,21 +166,11 @@ TEST(CommandRules, TheButtonStartsAnIdleListAndStopsABusyOne)
 // The same rules serve both windows under their own identifiers.
 TEST(CommandRules, IdentifiersOfEitherWindow)
 {
-    ListCommandIds full;
-    full.addFiles = 0;
-    full.addToList = 1;
-    full.removeFiles = 3;
-    full.decoderSettings = 18;
-    full.startStop = 26;
-    full.start = 27;
-    full.stop = 28;
-    ListCommandIds express;
-    express.addFiles = 0;
-    express.removeFiles = 1;
-    express.decoderSettings = 15;
-    express.startStop = 17;
-    express.start = 18;
-    express.stop = 19;
+    const CommandTable full = {
+        {C::AddFiles, 0},   {C::AddToList, 1}, {C::RemoveFiles, 3}, {C::DecoderSettings, 18},
+        {C::StartStop, 26}, {C::Start, 27},    {C::Stop, 28}};
+    const CommandTable express = {{C::AddFiles, 0},   {C::RemoveFiles, 1}, {C::DecoderSettings, 15},
+                                  {C::StartStop, 17}, {C::Start, 18},      {C::Stop, 19}};
 
     EXPECT_EQ(CommandForId(full, 1), C::AddToList);
     EXPECT_EQ(CommandForId(express, 1), C::RemoveFiles);
@@ -189,7 +179,7 @@ TEST(CommandRules, IdentifiersOfEitherWindow)
     EXPECT_EQ(CommandForId(full, 2), std::nullopt);
     EXPECT_EQ(CommandForId(full, -1), std::nullopt);
     EXPECT_EQ(IdForCommand(express, C::AddToList), -1);
-    for (const ListCommand command :
+    for (const Command command :
          {C::AddFiles, C::RemoveFiles, C::DecoderSettings, C::StartStop, C::Start, C::Stop})
     {
         EXPECT_EQ(CommandForId(full, IdForCommand(full, command)), command);

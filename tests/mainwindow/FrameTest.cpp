@@ -213,26 +213,26 @@ TEST_F(QuorvexFrameTest, EveryMenuEntryAndToolAsTheUserReadsIt)
 TEST_F(QuorvexFrameTest, CommandTableThroughUpdateEvents)
 {
     OpenFrame();
-    const std::pair<int, ListCommand> commands[] = {
-        {F::ID_ADD_FILES, ListCommand::AddFiles},
-        {F::ID_ADD_TO_LIST, ListCommand::AddToList},
-        {F::ID_REMOVE_FILES, ListCommand::RemoveFiles},
-        {F::ID_REMOVE_ALL, ListCommand::RemoveAll},
-        {F::ID_REMOVE_UNCHECKED, ListCommand::RemoveUnchecked},
-        {F::ID_OPEN_LIST, ListCommand::OpenList},
-        {F::ID_SAVE_LIST, ListCommand::SaveList},
-        {F::ID_MOVE_UP, ListCommand::MoveUp},
-        {F::ID_MOVE_TOP, ListCommand::MoveTop},
-        {F::ID_MOVE_DOWN, ListCommand::MoveDown},
-        {F::ID_MOVE_BOTTOM, ListCommand::MoveBottom},
-        {F::ID_CHECK, ListCommand::Check},
-        {F::ID_UNCHECK, ListCommand::Uncheck},
-        {F::ID_CHECK_ALL, ListCommand::CheckAll},
-        {F::ID_UNCHECK_ALL, ListCommand::UncheckAll},
-        {F::ID_DECODER_SETTINGS, ListCommand::DecoderSettings},
-        {F::ID_START_STOP, ListCommand::StartStop},
-        {F::ID_START, ListCommand::Start},
-        {F::ID_STOP, ListCommand::Stop},
+    const std::pair<int, ::Command> commands[] = {
+        {F::ID_ADD_FILES, Command::AddFiles},
+        {F::ID_ADD_TO_LIST, Command::AddToList},
+        {F::ID_REMOVE_FILES, Command::RemoveFiles},
+        {F::ID_REMOVE_ALL, Command::RemoveAll},
+        {F::ID_REMOVE_UNCHECKED, Command::RemoveUnchecked},
+        {F::ID_OPEN_LIST, Command::OpenList},
+        {F::ID_SAVE_LIST, Command::SaveList},
+        {F::ID_MOVE_UP, Command::MoveUp},
+        {F::ID_MOVE_TOP, Command::MoveTop},
+        {F::ID_MOVE_DOWN, Command::MoveDown},
+        {F::ID_MOVE_BOTTOM, Command::MoveBottom},
+        {F::ID_CHECK, Command::Check},
+        {F::ID_UNCHECK, Command::Uncheck},
+        {F::ID_CHECK_ALL, Command::CheckAll},
+        {F::ID_UNCHECK_ALL, Command::UncheckAll},
+        {F::ID_DECODER_SETTINGS, Command::DecoderSettings},
+        {F::ID_START_STOP, Command::StartStop},
+        {F::ID_START, Command::Start},
+        {F::ID_STOP, Command::Stop},
     };
     // What a user sees of a command: its entries in the menu bar and popups, and its button.
     auto expectShown = [&](const std::string& state, const std::map<int, bool>& expected)

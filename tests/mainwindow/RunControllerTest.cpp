@@ -41,13 +41,11 @@ std::string EditionName(const testing::TestParamInfo<EditionCase>& info)
 }
 
 // Each edition's identifiers of the three start/stop commands.
-ListCommandIds StartStopIds(bool express)
+CommandTable StartStopIds(bool express)
 {
-    ListCommandIds ids;
-    ids.startStop = express ? 17 : 26;
-    ids.start = express ? 18 : 27;
-    ids.stop = express ? 19 : 28;
-    return ids;
+    return {{Command::StartStop, express ? 17 : 26},
+            {Command::Start, express ? 18 : 27},
+            {Command::Stop, express ? 19 : 28}};
 }
 
 // Records how the run shows; every call must come on the GUI thread.
@@ -257,8 +255,8 @@ protected:
     }
 
     bool Express() const { return m_express; }
-    int Id(ListCommand command) const { return IdForCommand(StartStopIds(Express()), command); }
-    bool Command(ListCommand command) { return m_run.OnStartStopCommand(Id(command)); }
+    int Id(::Command command) const { return IdForCommand(StartStopIds(Express()), command); }
+    bool Command(::Command command) { return m_run.OnStartStopCommand(Id(command)); }
 
     // Waits for the request's thread (which never waits for the GUI thread), then runs what
     // it handed over.
@@ -270,7 +268,7 @@ protected:
     // A start accepted, its list running a file.
     void StartRunning()
     {
-        ASSERT_TRUE(Command(ListCommand::Start));
+        ASSERT_TRUE(Command(Command::Start));
         FinishRequests();
         ASSERT_TRUE(m_list.busy);
         m_list.ReportStarted();
@@ -281,7 +279,7 @@ protected:
     {
         ListCommandState state = m_run.RunState();
         state.rows = 1;
-        return IsListCommandEnabled(ListCommand::Start, state);
+        return IsListCommandEnabled(Command::Start, state);
     }
 
     const bool m_express;
@@ -309,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, RunControllerTest, testing::ValuesIn(kEdition
 TEST_P(RunControllerTest, AnAcceptedStartCountsAsBusyUntilTheRunEnds)
 {
     m_gate.Install(m_run);
-    ASSERT_TRUE(Command(ListCommand::Start));
+    ASSERT_TRUE(Command(Command::Start));
     EXPECT_TRUE(m_list.held);
     EXPECT_FALSE(m_view.runControlsEnabled);
     EXPECT_FALSE(m_view.startStopEnabled);
@@ -335,7 +333,7 @@ TEST_P(RunControllerTest, AnAcceptedStartCountsAsBusyUntilTheRunEnds)
     EXPECT_FALSE(m_view.runControlsEnabled);
     EXPECT_TRUE(m_list.held);
 
-    ASSERT_TRUE(Command(ListCommand::Stop));
+    ASSERT_TRUE(Command(Command::Stop));
     EXPECT_FALSE(m_view.startStopEnabled);
     FinishRequests();
     EXPECT_FALSE(m_list.held);
@@ -358,7 +356,7 @@ TEST_P(RunControllerTest, AStartTheListDoesNotTakeGivesEverythingBack)
         SCOPED_TRACE(refuses ? "the chain could not be built" : "the list found nothing");
         m_list.findsNothing = !refuses;
         m_list.refuses = refuses;
-        ASSERT_TRUE(Command(ListCommand::Start));
+        ASSERT_TRUE(Command(Command::Start));
         FinishRequests();
         EXPECT_FALSE(m_list.held);
         EXPECT_FALSE(m_list.busy);
@@ -376,9 +374,9 @@ TEST_P(RunControllerTest, AStartTheListDoesNotTakeGivesEverythingBack)
 TEST_P(RunControllerTest, StartRefusedWhileOneIsUnderWayOrRunning)
 {
     m_gate.Install(m_run);
-    ASSERT_TRUE(Command(ListCommand::Start));
-    EXPECT_FALSE(Command(ListCommand::Start));
-    EXPECT_FALSE(Command(ListCommand::StartStop));
+    ASSERT_TRUE(Command(Command::Start));
+    EXPECT_FALSE(Command(Command::Start));
+    EXPECT_FALSE(Command(Command::StartStop));
     EXPECT_EQ(m_view.reads, 1);
     m_gate.Release();
     FinishRequests();
@@ -386,13 +384,13 @@ TEST_P(RunControllerTest, StartRefusedWhileOneIsUnderWayOrRunning)
     m_list.ReportStarted();
     m_gui.Pump();
 
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     EXPECT_EQ(m_view.reads, 1);
     EXPECT_EQ(m_run.GetStartStopControl().RequestsUnderWay(), 0);
     EXPECT_EQ(m_list.starts, 1);
     EXPECT_TRUE(m_list.busy);
     // The button stops a busy list.
-    ASSERT_TRUE(Command(ListCommand::StartStop));
+    ASSERT_TRUE(Command(Command::StartStop));
     FinishRequests();
     EXPECT_EQ(m_list.stops, 1);
     EXPECT_FALSE(m_list.busy);
@@ -418,7 +416,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
             throwing = std::make_unique<ThrowingParameters>(filled, where);
             return throwing.get();
         });
-    ASSERT_TRUE(Command(ListCommand::Start));
+    ASSERT_TRUE(Command(Command::Start));
     FinishRequests();
     EXPECT_FALSE(m_list.held) << "the list stayed held";
     EXPECT_FALSE(m_list.busy) << "the list stayed busy";
@@ -525,7 +523,7 @@ TEST_P(RunControllerTest, NothingToConvertSaysWhy)
         SCOPED_TRACE(row.text);
         m_view.boxes.clear();
         m_list.rows = row.rows;
-        for (const ListCommand command : {ListCommand::Start, ListCommand::StartStop})
+        for (const auto command : {Command::Start, Command::StartStop})
             EXPECT_FALSE(Command(command));
         ASSERT_EQ(m_view.BoxTexts(), std::vector<std::string>(2, row.text));
         EXPECT_EQ(m_view.boxes[0].caption, "Quorvex");
@@ -544,7 +542,7 @@ TEST_P(RunControllerTest, NothingToConvertSaysWhy)
 TEST_P(RunControllerTest, WithoutAnOutputFolderTheBoxPointsToIt)
 {
     m_view.hasFolder = false;
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     ASSERT_EQ(m_view.BoxTexts(), std::vector<std::string>{"Please enter an output folder."});
     EXPECT_EQ(m_view.boxes[0].caption, "Quorvex");
     EXPECT_EQ(m_view.boxes[0].translateText, !Express());
@@ -556,7 +554,7 @@ TEST_P(RunControllerTest, WithoutAnOutputFolderTheBoxPointsToIt)
     StartRunning();
     m_view.hasFolder = false;
     m_view.boxes.clear();
-    const bool stopped = Command(ListCommand::Stop);
+    const bool stopped = Command(Command::Stop);
     FinishRequests();
     EXPECT_EQ(stopped, !Express());
     EXPECT_EQ(m_view.boxes.size(), Express() ? 1u : 0u);
@@ -570,18 +568,18 @@ TEST_P(RunControllerTest, AnUnreadableProfileRefusesTheStartNamingIt)
     const std::string text =
         "The profile 'Broken' could not be read. Please choose another profile.";
     m_view.unreadable = "Broken";
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     EXPECT_EQ(m_view.BoxTexts(), std::vector<std::string>{text});
     EXPECT_EQ(m_view.reads, 0);
 
     m_view.unreadable.clear();
     m_view.giveParameters = false;
     m_view.unreadableAtRead = "Broken";
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     EXPECT_EQ(m_view.BoxTexts(), (std::vector<std::string>{text, text}));
     // A set that cannot be filled for no reason the window can name is dropped silently.
     m_view.unreadableAtRead.clear();
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     EXPECT_EQ(m_view.boxes.size(), 2u);
     EXPECT_FALSE(m_run.GetStartStopControl().IsStarting());
     EXPECT_FALSE(m_list.held);
@@ -595,7 +593,7 @@ TEST_P(RunControllerTest, ClosingWhileAStartIsUnderWayWaitsForIt)
 {
     m_gate.Install(m_run);
     m_view.answers = {true};
-    ASSERT_TRUE(Command(ListCommand::Start));
+    ASSERT_TRUE(Command(Command::Start));
     // Let the start go on only once the close waits for it.
     std::thread releaser(
         [&]
@@ -608,7 +606,7 @@ TEST_P(RunControllerTest, ClosingWhileAStartIsUnderWayWaitsForIt)
     releaser.join();
     EXPECT_EQ(m_list.starts, 1);
     EXPECT_EQ(m_view.BoxTexts(), std::vector<std::string>{kExitQuestionText});
-    EXPECT_FALSE(Command(ListCommand::Stop)) << "a closing window takes no request";
+    EXPECT_FALSE(Command(Command::Stop)) << "a closing window takes no request";
 
     m_run.ShutDown();
     EXPECT_EQ(m_list.stops, 1);
@@ -633,7 +631,7 @@ TEST_P(RunControllerTest, ExitWhileConvertingAsksFirst)
     EXPECT_TRUE(m_list.busy);
 
     // The window still takes requests: a stop goes through.
-    ASSERT_TRUE(Command(ListCommand::Stop));
+    ASSERT_TRUE(Command(Command::Stop));
     FinishRequests();
     EXPECT_FALSE(m_list.busy);
     // An idle window closes without a question.
@@ -655,7 +653,7 @@ TEST_P(RunControllerTest, ACloseThatCannotBeRefusedStopsTheRunOnce)
     m_run.ShutDown();
     EXPECT_EQ(m_list.stops, 1);
     EXPECT_EQ(m_view.previewStops, 2);
-    EXPECT_FALSE(Command(ListCommand::Start));
+    EXPECT_FALSE(Command(Command::Start));
     EXPECT_EQ(m_view.reads, 1);
 }
 

@@ -302,30 +302,30 @@ TEST(StartStopThread, RunsTheRequestOnItsOwnThreadAndIsCounted)
 
 SharedCommandIds ExpressIds()
 {
+    using C = Command;
     SharedCommandIds ids;
-    ListCommandIds& list = ids.list;
-    list.addFiles = 0;
-    list.removeFiles = 1;
-    list.removeAll = 2;
-    list.removeUnchecked = 3;
-    list.openList = 4;
-    list.saveList = 5;
-    list.moveUp = 7;
-    list.moveTop = 8;
-    list.moveDown = 9;
-    list.moveBottom = 10;
-    list.check = 11;
-    list.uncheck = 12;
-    list.checkAll = 13;
-    list.uncheckAll = 14;
-    list.decoderSettings = 15;
-    list.startStop = 17;
-    list.start = 18;
-    list.stop = 19;
-    ids.exit = 6;
+    ids.commands = {{C::AddFiles, 0},
+                    {C::RemoveFiles, 1},
+                    {C::RemoveAll, 2},
+                    {C::RemoveUnchecked, 3},
+                    {C::OpenList, 4},
+                    {C::SaveList, 5},
+                    {C::MoveUp, 7},
+                    {C::MoveTop, 8},
+                    {C::MoveDown, 9},
+                    {C::MoveBottom, 10},
+                    {C::Check, 11},
+                    {C::Uncheck, 12},
+                    {C::CheckAll, 13},
+                    {C::UncheckAll, 14},
+                    {C::DecoderSettings, 15},
+                    {C::StartStop, 17},
+                    {C::Start, 18},
+                    {C::Stop, 19},
+                    {C::Exit, 6},
+                    {C::Help, 30},
+                    {C::About, 32}};
     ids.downloadFirst = 20;
-    ids.help = 30;
-    ids.about = 32;
     return ids;
 }
 
