@@ -301,6 +301,36 @@ TEST_F(QuorvexUserTest, TheSplashOfEitherEditionIsGoneBeforeABoxOfItsStartUp)
     }
 }
 
+// F1 in either edition opens its help book in the toolkit's viewer, and the viewer's first show
+// under a window manager hands none of its lists' scroll bars less room than they need.
+TEST_F(QuorvexUserTest, HelpOfEitherEditionShowsWithoutToolkitComplaints)
+{
+    NewSession();
+    const struct
+    {
+        const char* program;
+        const char* title;
+        const char* help;
+    } editions[] = {{"Quorvex", kTitle, "^Help: Quorvex Help$"},
+                    {"QuorvexX", "^Quorvex Express$", "^Help: Quorvex Express Help$"}};
+    for (const auto& edition : editions)
+    {
+        SCOPED_TRACE(edition.program);
+        Process& process = m_session->Start(edition.program);
+        const auto window = X().WaitForWindow(edition.title, process.Pid(), 90s, {}, Kind::Normal);
+        ASSERT_TRUE(window) << UserSession::Output(process);
+        ASSERT_TRUE(X().Keys(*window, {"F1"}));
+        const auto help = X().WaitForWindow(edition.help, process.Pid(), 90s, {}, Kind::Normal);
+        ASSERT_TRUE(help) << UserSession::Output(process);
+        EXPECT_EQ(process.Err().find("in GtkScrollbar"), std::string::npos)
+            << UserSession::Output(process);
+        ASSERT_TRUE(X().Close(*help));
+        ASSERT_TRUE(X().WaitGone(*help));
+        ASSERT_TRUE(X().Close(*window));
+        ExpectCleanExit(process);
+    }
+}
+
 // The tool bar's pictures come from Res.dat through the resource prefix, which must hold the
 // program folder's path although its name has a space, "%" and "#" in it: each tool's picture
 // shows pixel for pixel as Res.dat holds it.
