@@ -342,13 +342,13 @@ TEST_F(QuorvexUserTest, OpenOutputFolderToolLooksIdleAfterItsBoxIsAnswered)
     const auto [quorvex, window] = StartQuorvex();
     ASSERT_TRUE(window);
     std::optional<Rect> row;
-    ASSERT_TRUE(WaitForLook(window,
-                            [&](const Image& look)
-                            {
-                                row = look.Bounds(kOutputFolderRow,
-                                                  Rect{look.width / 2, 0, look.width, look.height});
-                                return row.has_value();
-                            }))
+    ASSERT_TRUE(WaitForLook(
+        window,
+        [&](const Image& look)
+        {
+            row = look.Bounds(kOutputFolderRow, Rect{look.width / 2, 0, look.width, look.height});
+            return row.has_value();
+        }))
         << "no output folder row";
     // The pane's tool bar lies above the output folder's row; its last tool is the rightmost
     // picture on the tool bar's middle line.
