@@ -7,7 +7,41 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
 #include <wx/sysopt.h>
+
+namespace
+{
+class CHelpController : public wxHtmlHelpController
+{
+public:
+    CHelpController() : wxHtmlHelpController(wxHF_DEFAULT_STYLE) {}
+
+protected:
+    wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
+    {
+        wxHtmlHelpFrame* frame = wxHtmlHelpController::CreateHelpFrame(data);
+        // The viewer lays its hidden Index and Search pages out while they are still tiny, so
+        // their lists would show with less room than their scroll bars need: each page is laid
+        // out again at its real size, and no later layout may squeeze a list below that room.
+        for (const int id : {wxID_HTML_INDEXLIST, wxID_HTML_SEARCHLIST})
+        {
+            wxWindow* list = frame ? frame->FindWindow(id) : nullptr;
+            if (!list)
+                continue;
+            list->SetMinSize(list->FromDIP(wxSize(120, 120)));
+            list->GetParent()->Layout();
+        }
+        return frame;
+    }
+};
+} // namespace
+
+std::unique_ptr<wxHtmlHelpController> MakeHelpController()
+{
+    return std::make_unique<CHelpController>();
+}
 
 CHelpBook::CHelpBook(const wxString& bookFile) : m_bookFile(bookFile) {}
 
@@ -25,7 +59,7 @@ bool CHelpBook::Display(const wxString& folder, const wxString& page)
     if (!m_controller || book != m_openedBook)
     {
         // The viewer takes the whole path: the current folder is not the program's.
-        auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        std::unique_ptr<wxHtmlHelpController> controller = MakeHelpController();
         if (!wxFileName::FileExists(book) || !controller->AddBook(wxFileName(book), false))
             return false;
         m_controller = std::move(controller);

@@ -8,6 +8,10 @@
 
 class wxHtmlHelpController;
 
+// The toolkit's help controller as the programs use it: its viewer's lists keep room for their
+// scroll bars from the first time the viewer is shown.
+std::unique_ptr<wxHtmlHelpController> MakeHelpController();
+
 // The page the Help command opens; the viewer finds no page under a leading slash.
 inline constexpr const char* kHelpOverviewPage = "Overview/Overview.htm";
 

@@ -72,6 +72,27 @@ wxTreeItemId FindEntryItem(const wxTreeCtrl& tree, const CProfileEntry* entry)
     const wxTreeItemId root = tree.GetRootItem();
     return root.IsOk() ? FindEntryItem(tree, entry, root) : wxTreeItemId();
 }
+
+// A plain tool's command goes on to the panel; once its handler has returned (and any box it
+// opened has closed) the tool is drawn afresh as not under the pointer.
+void ForgetToolHover(wxToolBar* toolBar, wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    event.Skip(false);
+    toolBar->GetParent()->GetEventHandler()->ProcessEvent(event);
+    // The toolkit keeps a tool's button drawn as under the pointer until the pointer leaves
+    // it, which it never learns of while a box holds the pointer: a new button forgets that.
+    toolBar->CallAfter(
+        [toolBar, id]
+        {
+            const int pos = toolBar->GetToolPos(id);
+            wxToolBarToolBase* tool = pos == wxNOT_FOUND ? nullptr : toolBar->RemoveTool(id);
+            if (!tool)
+                return;
+            toolBar->InsertTool(size_t(pos), tool);
+            toolBar->Realize();
+        });
+}
 } // namespace
 
 CProfilePanel::CProfilePanel(wxWindow* parent, const wxSize& size)
@@ -115,6 +136,11 @@ CProfilePanel::CProfilePanel(wxWindow* parent, const wxSize& size)
     Bind(wxEVT_TOOL, &CProfilePanel::OnDelete, this, ID_DELETE);
     Bind(wxEVT_TOOL, &CProfilePanel::OnShowAdvanced, this, ID_SHOW_ADVANCED);
     Bind(wxEVT_TOOL, &CProfilePanel::OnOpenOutputFolder, this, ID_OPEN_OUTPUT_FOLDER);
+    // The box this tool may open takes the pointer away without the toolkit telling the tool
+    // bar, which would keep the tool drawn as under the pointer once the box has closed.
+    m_toolBar->Bind(
+        wxEVT_TOOL, [this](wxCommandEvent& event) { ForgetToolHover(m_toolBar, event); },
+        ID_OPEN_OUTPUT_FOLDER);
     // The tools' states are set where they change, never by update-UI.
     Bind(
         wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {}, ID_SAVE_AS, ID_OPEN_OUTPUT_FOLDER);

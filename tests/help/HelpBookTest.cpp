@@ -7,6 +7,7 @@
 // ".htm" as application/xhtml+xml, which wxHtmlWindow shows as plain text, so the file system's
 // built-in table (which types it text/html) is switched on first.
 
+#include "mainwindow/HelpBook.h"
 #include "tests/support/WxTest.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ protected:
     // The book opened in a help controller, checked to have loaded without a logged problem.
     std::unique_ptr<wxHtmlHelpController> OpenController()
     {
-        auto controller = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        std::unique_ptr<wxHtmlHelpController> controller = MakeHelpController();
         LoggedProblems log;
         EXPECT_TRUE(controller->AddBook(wxFileName(wxString::FromUTF8(GetParam().path)), false));
         EXPECT_TRUE(log.Problems().empty()) << "opening the book logged:" << Joined(log.Problems());
@@ -582,8 +583,6 @@ TEST_P(HelpWindowTest, ShowsTheOverviewPageAsHtml)
 {
     m_controller = OpenController();
     LoggedProblems log;
-    const qvtest::ToolkitTroubleExpected viewer(
-        "the toolkit's help viewer lays its own scroll bars out too small as it shows");
     ASSERT_TRUE(m_controller->Display(wxString::FromUTF8(kOverview)));
 
     wxHtmlHelpWindow* window = m_controller->GetHelpWindow();

@@ -389,8 +389,6 @@ TEST_F(FrameSafetyTest, OpenOutputFolderGoesThroughTheDesktopPort)
 TEST_F(FrameSafetyTest, HelpOpensTheBookAtItsOverview)
 {
     OpenFrame();
-    const ToolkitTroubleExpected viewer(
-        "the toolkit's help viewer lays its own scroll bars out too small as it shows");
     Command(F::ID_HELP);
     wxHtmlHelpController* help = m_frame->GetCommands().GetHelpBook().GetController();
     ASSERT_NE(help, nullptr) << "no help book beside the test program";

@@ -458,8 +458,6 @@ TEST_F(SharedCommandsTest, AboutShowsTheEditionsBox)
 
 TEST_F(SharedCommandsTest, HelpOpensTheEditionsBook)
 {
-    const ToolkitTroubleExpected viewer(
-        "the toolkit's help viewer lays its own scroll bars out too small as it shows");
     Command(30);
     wxHtmlHelpController* help = m_commands->GetHelpBook().GetController();
     ASSERT_NE(help, nullptr) << "no helpx.htb beside the test program";

@@ -99,13 +99,10 @@ void OnWxAssert(const wxString& file, int line, const wxString& func, const wxSt
 // A critical or a warning of the toolkit (GTK, GDK, GLib and the libraries under them) is a
 // fault of ours as much as a failed assertion: a window handed a negative size, say. It fails
 // the running test; the message is still written as GLib writes it.
-int g_troubleExpected = 0;
-
 GLogWriterOutput FailOnToolkitTrouble(GLogLevelFlags level, const GLogField* fields, gsize count,
                                       gpointer data)
 {
-    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) &&
-        g_troubleExpected == 0)
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))
     {
         std::string domain = "(no domain)";
         std::string message;
@@ -190,16 +187,6 @@ void ProcessPending()
 {
     if (wxTheApp)
         wxTheApp->Yield(true);
-}
-
-ToolkitTroubleExpected::ToolkitTroubleExpected(const char*)
-{
-    ++g_troubleExpected;
-}
-
-ToolkitTroubleExpected::~ToolkitTroubleExpected()
-{
-    --g_troubleExpected;
 }
 
 bool YieldUntil(const std::function<bool()>& cond, int timeoutMs)

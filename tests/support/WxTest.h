@@ -96,18 +96,6 @@ private:
     std::vector<std::unique_ptr<wxEvent>> m_events;
 };
 
-// While one lives, the toolkit's criticals and warnings are written as usual but fail no test:
-// for windows that are not ours, whose faults no test of ours can mend (the toolkit's help
-// viewer lays its own scroll bars out too small as it shows). The reason is part of the code.
-class ToolkitTroubleExpected
-{
-public:
-    explicit ToolkitTroubleExpected(const char* reason);
-    ~ToolkitTroubleExpected();
-    ToolkitTroubleExpected(const ToolkitTroubleExpected&) = delete;
-    ToolkitTroubleExpected& operator=(const ToolkitTroubleExpected&) = delete;
-};
-
 // A shown, empty top-level frame at a fixed place and size, destroyed after each test. The
 // pointer is moved off the frame first, so no test starts with it over its windows.
 class WxWindowTest : public testing::Test

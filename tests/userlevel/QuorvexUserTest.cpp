@@ -7,6 +7,7 @@
 #include "tests/userlevel/ProgramUserTest.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -299,6 +300,108 @@ TEST_F(QuorvexUserTest, TheSplashOfEitherEditionIsGoneBeforeABoxOfItsStartUp)
         ASSERT_TRUE(X().Close(*window));
         ExpectCleanExit(process);
     }
+}
+
+// F1 in either edition opens its help book in the toolkit's viewer, and the viewer's first show
+// under a window manager hands none of its lists' scroll bars less room than they need.
+TEST_F(QuorvexUserTest, HelpOfEitherEditionShowsWithoutToolkitComplaints)
+{
+    NewSession();
+    const struct
+    {
+        const char* program;
+        const char* title;
+        const char* help;
+    } editions[] = {{"Quorvex", kTitle, "^Help: Quorvex Help$"},
+                    {"QuorvexX", "^Quorvex Express$", "^Help: Quorvex Express Help$"}};
+    for (const auto& edition : editions)
+    {
+        SCOPED_TRACE(edition.program);
+        Process& process = m_session->Start(edition.program);
+        const auto window = X().WaitForWindow(edition.title, process.Pid(), 90s, {}, Kind::Normal);
+        ASSERT_TRUE(window) << UserSession::Output(process);
+        ASSERT_TRUE(X().Keys(*window, {"F1"}));
+        const auto help = X().WaitForWindow(edition.help, process.Pid(), 90s, {}, Kind::Normal);
+        ASSERT_TRUE(help) << UserSession::Output(process);
+        EXPECT_EQ(process.Err().find("in GtkScrollbar"), std::string::npos)
+            << UserSession::Output(process);
+        ASSERT_TRUE(X().Close(*help));
+        ASSERT_TRUE(X().WaitGone(*help));
+        ASSERT_TRUE(X().Close(*window));
+        ExpectCleanExit(process);
+    }
+}
+
+// The Open Output Folder tool of the output settings, clicked while the folder is missing and
+// another window of the program is active (the click both raises the main window and presses
+// the tool), asks whether to create the folder; once No is clicked in the box the tool looks as
+// it did before, not as one still under the pointer.
+TEST_F(QuorvexUserTest, OpenOutputFolderToolLooksIdleAfterItsBoxIsAnswered)
+{
+    NewSession();
+    const auto [quorvex, window] = StartQuorvex();
+    ASSERT_TRUE(window);
+    std::optional<Rect> row;
+    ASSERT_TRUE(WaitForLook(
+        window,
+        [&](const Image& look)
+        {
+            row = look.Bounds(kOutputFolderRow, Rect{look.width / 2, 0, look.width, look.height});
+            return row.has_value();
+        }))
+        << "no output folder row";
+    // The pane's tool bar lies above the output folder's row; its last tool is the rightmost
+    // picture on the tool bar's middle line.
+    const Image before = Look(window);
+    const int middle = row->y - 44;
+    const Rgb background = before.Pixel(row->x + row->width - 2, middle);
+    int right = row->x + row->width - 2;
+    while (right > row->x && before.Pixel(right, middle) == background)
+        --right;
+    ASSERT_GT(right, row->x) << "no tool on the pane's tool bar";
+    const Rect tool{right - 30, middle - 20, 44, 40};
+
+    // The help window, moved to the screen's top left corner, is the active one.
+    ASSERT_TRUE(X().Keys(window, {"F1"}));
+    const auto help =
+        X().WaitForWindow("^Help: Quorvex Help$", quorvex->Pid(), 60s, {}, Kind::Normal);
+    ASSERT_TRUE(help) << UserSession::Output(*quorvex);
+    ASSERT_TRUE(X().Tool({"xdotool", "windowmove", std::to_string(*help), "0", "0"}).Ok());
+    ASSERT_TRUE(X().Activate(*help));
+    const std::optional<Rect> main = X().Geometry(window);
+    ASSERT_TRUE(main);
+    const auto clickAt = [&](int x, int y)
+    {
+        return X()
+            .Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"})
+            .Ok();
+    };
+    ASSERT_TRUE(clickAt(main->x + right - 7, main->y + middle));
+    const auto box = X().WaitForWindow(kTitle, quorvex->Pid(), 30s, {window}, Kind::Dialog);
+    ASSERT_TRUE(box) << UserSession::Output(*quorvex);
+    const std::optional<Rect> boxRect = X().Geometry(*box);
+    ASSERT_TRUE(boxRect);
+    // A hand rests on the tool a moment before it goes for the box: the tool is drawn as under
+    // the pointer by then.
+    std::this_thread::sleep_for(1500ms);
+    // No: the left one of the box's two buttons along its bottom edge.
+    ASSERT_TRUE(clickAt(boxRect->x + boxRect->width / 4, boxRect->y + boxRect->height - 15));
+    ASSERT_TRUE(X().WaitGone(*box));
+
+    const auto idle = [&](const Image& look)
+    {
+        for (int y = tool.y; y < tool.y + tool.height; ++y)
+            for (int x = tool.x; x < tool.x + tool.width; ++x)
+                if (look.Pixel(x, y) != before.Pixel(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(WaitForLook(window, idle, 5s)) << "the tool still looks as under the pointer";
+    EXPECT_FALSE(fs::exists(m_session->ProgramFolder() / "Output"));
+    ASSERT_TRUE(X().Close(*help));
+    ASSERT_TRUE(X().WaitGone(*help));
+    ASSERT_TRUE(X().Close(window));
+    ExpectCleanExit(*quorvex);
 }
 
 // The tool bar's pictures come from Res.dat through the resource prefix, which must hold the
