@@ -138,10 +138,15 @@ TEST(Utf8, DecodesUnderEachRule)
         {"shown beyond U+10FFFF", kShownTextUtf8, "\xf4\x90\x80\x80", L"\uFFFD"},
         {"shown no wider form", kShownTextUtf8, "\xf8\x88", L"\uFFFD\uFFFD"},
 
-        // Valid UTF-8 or nothing.
+        // Valid UTF-8 or nothing: a media list's lines.
         {"valid", kValidUtf8, "\xE2\x82\xAC", L"\u20AC"},
         {"valid refuses a bad byte", kValidUtf8, "a\xff", std::nullopt},
         {"valid refuses a surrogate", kValidUtf8, "\xed\xa0\x80", std::nullopt},
+        {"valid refuses a stray continuation", kValidUtf8, "a\x80", std::nullopt},
+        {"valid refuses an overlong form", kValidUtf8, "\xc0\xaf", std::nullopt},
+        {"valid refuses beyond U+10FFFF", kValidUtf8, "\xf4\x90\x80\x80", std::nullopt},
+        {"valid refuses a cut sequence", kValidUtf8, "a\xe6\x97", std::nullopt},
+        {"valid refuses the wider form", kValidUtf8, "\xf8\x88\x80\x80\x80", std::nullopt},
     };
     for (const DecodeCase& c : cases)
     {
