@@ -1,7 +1,7 @@
 #pragma once
-// The one conversion between wide (UTF-32) text and UTF-8 for the programs, the plug-ins and the
-// SDK stand-in. Callers differ only in what becomes of what has no form on the other side, so
-// each names its Utf8Rule; the rules more than one caller takes are kept here.
+// The one conversion between wide (UTF-32) text and UTF-8 for the programs and the plug-ins.
+// Callers differ only in what becomes of what has no form on the other side, so each names its
+// Utf8Rule; the rules more than one caller takes are kept here.
 
 #include <cstdint>
 #include <optional>
@@ -41,8 +41,8 @@ struct Utf8Rule
 // from, whatever they are; only a code point beyond 0x7FFFFFFF fails.
 inline constexpr Utf8Rule kFileNameUtf8{true, Utf8Fault::Escape};
 
-// Text for a reader that takes valid UTF-8 only (the encoding SDK): a fault fails the
-// conversion, so the caller learns the text could not be handed over.
+// Text that must be valid UTF-8 (the encoding SDK's texts, a media list's lines): a fault fails
+// the conversion, so the caller learns the text cannot be used.
 inline constexpr Utf8Rule kValidUtf8{false, Utf8Fault::Refuse};
 
 // Text a user reads: always valid UTF-8 and always shown, so a fault becomes U+FFFD.
