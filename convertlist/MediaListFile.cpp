@@ -1,6 +1,7 @@
 #include "convertlist/MediaListFile.h"
 
 #include "engine/AppUtils.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -67,56 +68,14 @@ bool IsScalarValue(uint32_t c)
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+// A list line must be valid UTF-8 as a whole, or it is skipped.
 bool DecodeUtf8(const std::vector<uint32_t>& units, std::wstring& text)
 {
-    size_t i = 0;
-    while (i < units.size())
-    {
-        const uint32_t lead = units[i];
-        uint32_t c = 0;
-        size_t extra = 0;
-        uint32_t minimum = 0;
-        if (lead < 0x80)
-        {
-            c = lead;
-        }
-        else if ((lead & 0xE0) == 0xC0)
-        {
-            c = lead & 0x1F;
-            extra = 1;
-            minimum = 0x80;
-        }
-        else if ((lead & 0xF0) == 0xE0)
-        {
-            c = lead & 0x0F;
-            extra = 2;
-            minimum = 0x800;
-        }
-        else if ((lead & 0xF8) == 0xF0)
-        {
-            c = lead & 0x07;
-            extra = 3;
-            minimum = 0x10000;
-        }
-        else
-        {
-            return false;
-        }
-        if (extra > 0 && i + extra >= units.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const uint32_t next = units[i + k];
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < minimum || !IsScalarValue(c))
-            return false;
-        text.push_back(static_cast<wchar_t>(c));
-        i += extra + 1;
-    }
+    const std::string bytes(units.begin(), units.end());
+    std::optional<std::wstring> decoded = WideFromUtf8(std::string_view(bytes), kValidUtf8);
+    if (!decoded)
+        return false;
+    text = std::move(*decoded);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/AppUtils.h"
 
-#include "engine/interfaces/MMFileNames.h"
+#include "platform/Utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -146,7 +146,7 @@ wxString FileNameFromBytes(const std::string& bytes)
 {
     wxString name(bytes.c_str(), *wxConvFileName);
     if (name.empty() && !bytes.empty())
-        name = wxString(MMBytesToName(bytes.c_str()));
+        name = wxString(*WideFromUtf8(bytes, kFileNameUtf8));
     return name;
 }
 

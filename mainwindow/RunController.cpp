@@ -3,43 +3,9 @@
 #include "engine/MMConverter.h"
 #include "engine/interfaces/MMTypes.h"
 #include "mainwindow/StartStopThread.h"
+#include "platform/Utf8.h"
 
 #include <cwchar>
-
-namespace
-{
-std::string Utf8(const wchar_t* text, size_t length)
-{
-    std::string utf8;
-    for (size_t at = 0; at < length; ++at)
-    {
-        const auto code = static_cast<uint32_t>(text[at]);
-        if (code < 0x80)
-        {
-            utf8 += static_cast<char>(code);
-        }
-        else if (code < 0x800)
-        {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x110000)
-        {
-            utf8 += static_cast<char>(0xF0 | (code >> 18));
-            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return utf8;
-}
-} // namespace
 
 RunEdition FullRunEdition(const CommandTable& ids)
 {
@@ -88,7 +54,9 @@ std::optional<std::string> FailedFileText(int result, const MediaFileInfo* recor
 {
     if (result != MM_CONVERT_FAILED || !record || !record->failed)
         return std::nullopt;
-    return Utf8(record->errorText, ::wcsnlen(record->errorText, MM_PATH_CHARS));
+    return *Utf8FromWide(
+        std::wstring_view(record->errorText, ::wcsnlen(record->errorText, MM_PATH_CHARS)),
+        kShownTextUtf8);
 }
 
 const char* RunStateText(bool converting)

@@ -12,5 +12,6 @@
 HRESULT ToAnsi(const wchar_t* text, std::unique_ptr<char[]>* ansi);
 
 // The same for a file name: a byte of a name that is not UTF-8, which the host hands over as
-// its escape code point (engine/interfaces/MMFileNames.h), becomes that byte again.
+// its escape code point (engine/interfaces/MMFileNames.h), becomes that byte again; a
+// character with no UTF-8 form is refused as ToAnsi refuses it.
 HRESULT ToAnsiFileName(const wchar_t* path, std::unique_ptr<char[]>* ansi);

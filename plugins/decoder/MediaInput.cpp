@@ -1,5 +1,6 @@
 #include "plugins/decoder/MediaInput.h"
 
+#include "platform/Utf8.h"
 #include "plugins/media/AudioConverter.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ int PickStream(AVFormatContext* format, AVMediaType kind, std::wstring& reason)
 std::wstring CodecName(AVCodecID id)
 {
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
-    return Utf8ToWide(descriptor ? descriptor->name : avcodec_get_name(id));
+    return *WideFromUtf8(descriptor ? descriptor->name : avcodec_get_name(id), kShownTextUtf8);
 }
 
 // The system's own text for an FFmpeg error that is a system error about the file itself;
@@ -90,7 +91,7 @@ std::wstring SystemCause(int error)
         return std::wstring();
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
-    return Utf8ToWide(text);
+    return *WideFromUtf8(text, kShownTextUtf8);
 }
 
 int32_t ClampBitRate(int64_t bitRate)
@@ -105,7 +106,8 @@ int CMediaInput::Open(const wchar_t* path)
     failureCause.clear();
     if (!path || !*path)
         return -1;
-    const std::string name = WideToUtf8(path);
+    // A name with a code point that has no byte form opens nothing.
+    const std::string name = Utf8FromWide(path, kFileNameUtf8).value_or(std::string());
     AVFormatContext* raw = nullptr;
     if (const int opened = avformat_open_input(&raw, name.c_str(), nullptr, nullptr); opened < 0)
     {

@@ -1,7 +1,5 @@
 #include "plugins/media/FFUtil.h"
 
-#include "engine/interfaces/MMFileNames.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,36 +24,6 @@ bool IsPcm16AudioType(const MMMediaType* type)
     return format.formatTag == MM_WAVE_FORMAT_PCM && format.bitsPerSample == 16 &&
            format.channels >= 1 && format.channels <= kMaxAudioChannels &&
            format.samplesPerSec >= 1 && format.samplesPerSec <= kMaxSampleRate;
-}
-
-std::string WideToUtf8(const wchar_t* text)
-{
-    return MMNameToBytes(text);
-}
-
-std::wstring Utf8ToWide(const char* text)
-{
-    std::wstring out;
-    if (!text)
-        return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
-    {
-        uint32_t c = *p++;
-        int extra = 0;
-        if (c >= 0xF0)
-            extra = 3, c &= 0x07;
-        else if (c >= 0xE0)
-            extra = 2, c &= 0x0F;
-        else if (c >= 0xC0)
-            extra = 1, c &= 0x1F;
-        else if (c >= 0x80)
-            c = 0xFFFD;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
-            c = (c << 6) | (*p++ & 0x3F);
-        out += wchar_t(extra ? 0xFFFD : c);
-    }
-    return out;
 }
 
 bool ParseFrameRate(const wchar_t* text, AVRational& rate)

@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces both FFmpeg plug-ins share: limits, the types their pins take, text
-// conversions and owners for the FFmpeg objects, so every exit path frees what it opened.
+// Small pieces both FFmpeg plug-ins share: limits, the types their pins take and owners for the
+// FFmpeg objects, so every exit path frees what it opened.
 
 #include "engine/interfaces/MMLimits.h"
 #include "engine/interfaces/MMTypes.h"
@@ -45,12 +45,6 @@ constexpr int DecoderThreads(int wanted)
 // What the decoder and transform pins take: I420 video and 16-bit PCM audio with sane numbers.
 bool IsI420VideoType(const MMMediaType* type);
 bool IsPcm16AudioType(const MMMediaType* type);
-
-// The UTF-8 form of a wide (UTF-32) text, as FFmpeg takes file names; a file name's bytes
-// that are not UTF-8 come back as they were (engine/interfaces/MMFileNames.h).
-std::string WideToUtf8(const wchar_t* text);
-// The wide form of an ASCII or UTF-8 name reported by FFmpeg.
-std::wstring Utf8ToWide(const char* text);
 
 // A frame rate as a profile types it: "25", "29.97", "30000/1001". The common NTSC-style
 // decimals map to their exact fractions. Empty or "0" gives 0/1 (keep the input's); text

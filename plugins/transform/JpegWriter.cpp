@@ -1,5 +1,6 @@
 #include "plugins/transform/JpegWriter.h"
 
+#include "platform/Utf8.h"
 #include "plugins/media/FFUtil.h"
 #include "plugins/media/PackedScaler.h"
 
@@ -93,5 +94,5 @@ int WriteJpegFile(const wchar_t* path, const uint8_t* picture, int width, int he
     std::vector<uint8_t> bytes;
     if (!Encode(picture, width, height, bytes))
         return -1;
-    return WriteWhole(WideToUtf8(path), bytes) ? 0 : -1;
+    return WriteWhole(Utf8FromWide(path, kFileNameUtf8).value_or(std::string()), bytes) ? 0 : -1;
 }

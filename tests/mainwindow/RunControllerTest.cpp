@@ -687,6 +687,17 @@ TEST(RunRules, FailedFileBoxOnlyForAFailedRecord)
     }
 }
 
+// The box always has its text: a code point with no UTF-8 form shows as U+FFFD.
+TEST(RunRules, FailedFileTextReplacesWhatHasNoUtf8Form)
+{
+    MediaFileInfo failed{};
+    failed.failed = 1;
+    const wchar_t text[] = {L'a', wchar_t(0xD800), L'b', wchar_t(0x110000), 0};
+    failed.SetErrorText(text);
+    EXPECT_EQ(FailedFileText(-1, &failed), "a\xEF\xBF\xBD"
+                                           "b\xEF\xBF\xBD");
+}
+
 TEST(RunRules, WhatAStartFinds)
 {
     const struct

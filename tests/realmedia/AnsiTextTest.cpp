@@ -3,27 +3,14 @@
 
 #include <gtest/gtest.h>
 
+// The conversion's cases are tests/utils/Utf8Test.cpp's, under kValidUtf8; here, that the SDK's
+// texts take it.
 TEST(AnsiTextTest, ConvertsToUtf8)
 {
-    struct Case
-    {
-        std::wstring wide;
-        std::string narrow;
-    };
-    const Case cases[] = {
-        {L"", ""},
-        {L"plain.rm", "plain.rm"},
-        {L"Día", "D\xC3\xAD"
-                 "a"},
-        {L"\u20AC", "\xE2\x82\xAC"},
-        {std::wstring(1, wchar_t(0x1F600)), "\xF0\x9F\x98\x80"},
-    };
-    for (const Case& c : cases)
-    {
-        std::unique_ptr<char[]> narrow;
-        ASSERT_EQ(ToAnsi(c.wide.c_str(), &narrow), S_OK);
-        EXPECT_EQ(std::string(narrow.get()), c.narrow);
-    }
+    std::unique_ptr<char[]> narrow;
+    ASSERT_EQ(ToAnsi(L"D\u00EDa \u20AC", &narrow), S_OK);
+    EXPECT_EQ(std::string(narrow.get()), "D\xC3\xAD"
+                                         "a \xE2\x82\xAC");
 }
 
 TEST(AnsiTextTest, RefusesWhatItCannotConvert)
@@ -49,4 +36,6 @@ TEST(AnsiTextTest, FileNamesKeepTheirBytes)
     ASSERT_EQ(ToAnsiFileName(L"D\u00EDa.rm", &narrow), S_OK);
     EXPECT_EQ(std::string(narrow.get()), "D\xC3\xAD" "a.rm");
     EXPECT_EQ(ToAnsiFileName(nullptr, &narrow), E_INVALIDARG);
+    const wchar_t surrogate[] = {L'a', wchar_t(0xD800), 0};
+    EXPECT_EQ(ToAnsiFileName(surrogate, &narrow), ENC_E_NO_UNICODE_TRANSLATION);
 }

@@ -1,5 +1,5 @@
 #include "engine/AppUtils.h"
-#include "engine/interfaces/MMFileNames.h"
+#include "platform/Utf8.h"
 #include "tests/support/TestSupport.h"
 
 #include <climits>
@@ -241,8 +241,8 @@ TEST(ByteExactFileNames, WxAndTheContractAgree)
         const wxString name = FileNameFromBytes(bytes);
         ASSERT_FALSE(name.empty()) << bytes;
         EXPECT_EQ(std::string(name.fn_str().data()), bytes);
-        EXPECT_EQ(MMNameToBytes(name.wc_str()), bytes);
-        EXPECT_EQ(MMBytesToName(bytes.c_str()), name.ToStdWstring()) << bytes;
+        EXPECT_EQ(Utf8FromWide(name.wc_str(), kFileNameUtf8), bytes);
+        EXPECT_EQ(WideFromUtf8(bytes, kFileNameUtf8), name.ToStdWstring()) << bytes;
     }
     wxConvFileName = previous;
 }
