@@ -27,6 +27,7 @@
 #include "mainwindow/WindowGeometry.h"
 
 #include <algorithm>
+#include <utility>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
@@ -81,8 +82,10 @@ exTreeItemData* DataOf(const wxTreeCtrl& tree, const wxTreeItemId& item)
 }
 } // namespace
 
-CQuorvexXFrame::CQuorvexXFrame()
-    : m_run(ExpressRunEdition(ExpressCommandTable()), *this, m_converter)
+CQuorvexXFrame::CQuorvexXFrame() : CQuorvexXFrame(RunStartSteps{}) {}
+
+CQuorvexXFrame::CQuorvexXFrame(RunStartSteps runSteps)
+    : m_run(ExpressRunEdition(ExpressCommandTable()), *this, m_converter, std::move(runSteps))
 {
     m_params.Reset();
     Create(nullptr, wxID_ANY, kExpressTitle, wxDefaultPosition, wxSize(1000, 740),

@@ -81,6 +81,10 @@ public:
     const CParameterManager* GetRunParameters() const { return m_runParams.get(); }
     const CProfileEntry* GetChosenProfile() const { return m_chosenProfile; }
 
+protected:
+    // A window whose run takes these start steps.
+    explicit CQuorvexXFrame(RunStartSteps runSteps);
+
 private:
     void OnClose(wxCloseEvent& event);
     void OnEraseBackground(wxEraseEvent& event);

@@ -16,6 +16,8 @@
 #include "profiles/ProfilePanel.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
@@ -33,19 +35,14 @@ wxAuiPaneInfo SidePane(const wxString& name)
         true);
 }
 
-CQuorvexFrame::PanelBuildHook& BeforePanelBuilt()
-{
-    static CQuorvexFrame::PanelBuildHook hook;
-    return hook;
-}
-
 // A panel that cannot be built leaves its pane out; the window still opens.
-template <typename Make> int CreatePanel(const wxString& pane, Make make)
+template <typename Make>
+int CreatePanel(const std::function<void(const wxString&)>& check, const wxString& pane, Make make)
 {
     try
     {
-        if (BeforePanelBuilt())
-            BeforePanelBuilt()(pane);
+        if (check)
+            check(pane);
         return make() ? 0 : -1;
     }
     catch (const std::exception&)
@@ -55,14 +52,12 @@ template <typename Make> int CreatePanel(const wxString& pane, Make make)
 }
 } // namespace
 
-void CQuorvexFrame::SetBeforePanelBuilt(PanelBuildHook hook)
-{
-    BeforePanelBuilt() = std::move(hook);
-}
+CQuorvexFrame::CQuorvexFrame() : CQuorvexFrame({}, {}) {}
 
-CQuorvexFrame::CQuorvexFrame()
-    : m_auiManager(nullptr, wxAUI_MGR_DEFAULT), m_commands(nullptr),
-      m_run(FullRunEdition(FullCommandTable()), *this, m_converter)
+CQuorvexFrame::CQuorvexFrame(RunStartSteps runSteps, PanelBuildCheck beforePanelBuilt)
+    : m_beforePanelBuilt(std::move(beforePanelBuilt)), m_auiManager(nullptr, wxAUI_MGR_DEFAULT),
+      m_commands(nullptr),
+      m_run(FullRunEdition(FullCommandTable()), *this, m_converter, std::move(runSteps))
 {
     Create(nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1000, 740), wxDEFAULT_FRAME_STYLE,
            "frame");
@@ -172,20 +167,21 @@ void CQuorvexFrame::AddPane(wxWindow* panel, const wxAuiPaneInfo& info)
 
 int CQuorvexFrame::CreatePreviewPanel()
 {
-    return CreatePanel(kPlayerPane,
+    return CreatePanel(m_beforePanelBuilt, kPlayerPane,
                        [this] { return m_previewPanel = new CPreviewWin(this, wxSize(349, 312)); });
 }
 
 int CQuorvexFrame::CreateProfilePanel()
 {
-    return CreatePanel(kSettingsPane, [this]
+    return CreatePanel(m_beforePanelBuilt, kSettingsPane,
+                       [this]
                        { return m_profilePanel = new CProfilePanel(this, wxSize(281, 384)); });
 }
 
 int CQuorvexFrame::CreateConvertListPanel()
 {
     const int result = CreatePanel(
-        kContentPane,
+        m_beforePanelBuilt, kContentPane,
         [this] { return m_convertList = new CConvertListPanel(this, *wxBLACK, wxSize(500, 300)); });
     if (result != 0)
         return result;
@@ -199,14 +195,16 @@ int CQuorvexFrame::CreateConvertListPanel()
 
 int CQuorvexFrame::CreateExplorerPanel()
 {
-    return CreatePanel(kExplorerPane, [this]
+    return CreatePanel(m_beforePanelBuilt, kExplorerPane,
+                       [this]
                        { return m_explorerPanel = new CExplorerPanel(this, wxSize(500, 300)); });
 }
 
 int CQuorvexFrame::CreateInfoPanel()
 {
-    const int result = CreatePanel(
-        kInfoPane, [this] { return m_infoPanel = new CInfoPanel(this, wxSize(500, 300)); });
+    const int result =
+        CreatePanel(m_beforePanelBuilt, kInfoPane,
+                    [this] { return m_infoPanel = new CInfoPanel(this, wxSize(500, 300)); });
     if (result == 0)
         m_infoPanel->ShowQuickStart();
     return result;

@@ -84,11 +84,6 @@ public:
     // The status bar's identifier, taken once per process.
     static const wxWindowID ID_STATUS_BAR;
 
-    // Called with each pane's name just before its panel is built, in every window built
-    // afterwards; a panel that throws there is left out as one whose construction failed.
-    using PanelBuildHook = std::function<void(const wxString& pane)>;
-    static void SetBeforePanelBuilt(PanelBuildHook hook);
-
     CQuorvexFrame();
     ~CQuorvexFrame() override;
     CQuorvexFrame(const CQuorvexFrame&) = delete;
@@ -136,6 +131,13 @@ public:
     CStartStopControl& GetStartStopControl() { return m_run.GetStartStopControl(); }
     CMMConverter& GetConverter() { return m_converter; }
 
+protected:
+    // Called with each pane's name just before its panel is built; a panel that throws there
+    // is left out as one whose construction failed.
+    using PanelBuildCheck = std::function<void(const wxString& pane)>;
+    // A window whose run takes these start steps and whose panels pass this check first.
+    CQuorvexFrame(RunStartSteps runSteps, PanelBuildCheck beforePanelBuilt);
+
 private:
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -166,6 +168,7 @@ private:
     void AddPane(wxWindow* panel, const wxAuiPaneInfo& info);
     static const char* PaneForViewId(int id);
 
+    const PanelBuildCheck m_beforePanelBuilt;
     wxAuiManager m_auiManager;
     wxMenu m_listPopup;
     wxMenu m_explorerPopup;

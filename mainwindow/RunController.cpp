@@ -6,6 +6,7 @@
 #include "platform/Utf8.h"
 
 #include <cwchar>
+#include <utility>
 
 RunEdition FullRunEdition(const CommandTable& ids)
 {
@@ -73,8 +74,9 @@ std::optional<std::string> StatusTextAfterUpdate(const std::string& shown,
     return std::nullopt;
 }
 
-CRunController::CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter)
-    : m_edition(edition), m_view(view), m_converter(converter)
+CRunController::CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter,
+                               RunStartSteps steps)
+    : m_edition(edition), m_view(view), m_converter(converter), m_steps(std::move(steps))
 {
 }
 
@@ -168,8 +170,8 @@ bool CRunController::RequestStart()
     try
     {
         params = m_view.ReadStartParameters(unreadableNow);
-        if (params && m_wrapParameters)
-            params = m_wrapParameters(*params);
+        if (params && m_steps.wrapParameters)
+            params = m_steps.wrapParameters(*params);
     }
     catch (...)
     {
@@ -239,8 +241,8 @@ int CRunController::RunStart(IMMAVParameter* params)
 {
     m_converter.ResetRun();
     m_converter.SetParameter(params);
-    if (m_beforeListStart)
-        m_beforeListStart();
+    if (m_steps.beforeListStart)
+        m_steps.beforeListStart();
     return m_list ? m_list->StartConvert(params) : -1;
 }
 

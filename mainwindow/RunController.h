@@ -145,10 +145,20 @@ std::optional<std::string> StatusTextAfterUpdate(const std::string& shown,
                                                  const std::string& lastWritten, bool converting);
 const char* RunStateText(bool converting);
 
+// Where whoever builds the controller may step into a start; none by default.
+struct RunStartSteps
+{
+    // Puts a set of its own in front of the one the view filled; GUI thread.
+    std::function<IMMAVParameter*(IMMAVParameter& filled)> wrapParameters;
+    // Once the converter holds the set, before the list is asked to start; start/stop thread.
+    std::function<void()> beforeListStart;
+};
+
 class CRunController final : private IStartStopRoutines
 {
 public:
-    CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter);
+    CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter,
+                   RunStartSteps steps = {});
     // Waits for a request still running; the window has called ShutDown before it goes.
     ~CRunController();
     CRunController(const CRunController&) = delete;
@@ -184,13 +194,6 @@ public:
     CStartStopControl& GetStartStopControl() { return m_control; }
     const std::atomic<bool>& StartingFlag() const { return m_control.StartingFlag(); }
 
-    // Runs on the start/stop thread once the converter holds the set, before the list is
-    // asked to start (tests hold a start there).
-    void SetBeforeListStart(std::function<void()> hook) { m_beforeListStart = std::move(hook); }
-    // Puts a set of its own in front of the one the view filled (tests: one that throws).
-    using ParameterWrapper = std::function<IMMAVParameter*(IMMAVParameter& filled)>;
-    void SetParameterWrapper(ParameterWrapper wrap) { m_wrapParameters = std::move(wrap); }
-
 private:
     bool RequestStart();
     bool RequestStop();
@@ -215,8 +218,7 @@ private:
     // Counts accepted starts, so a late give-up of one start leaves the next alone.
     uint64_t m_starts = 0;
     bool m_shutDown = false;
-    std::function<void()> m_beforeListStart;
-    ParameterWrapper m_wrapParameters;
+    const RunStartSteps m_steps;
     // Declared last: calls handed to the GUI thread are dropped once the controller goes.
     CGuiCallGroup m_calls;
 };

@@ -7,10 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <system_error>
 #include <wx/filename.h>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -81,11 +78,6 @@ int CConvertRun::Run(const std::vector<std::string>& files, const ConvertRunOpti
                 row.record->rangeEnd = options.rangeEnd;
         }
         m_rows.push_back(std::move(row));
-    }
-    if (!options.removeAfterProbe.empty())
-    {
-        std::error_code ignored;
-        fs::remove(options.removeAfterProbe, ignored);
     }
 
     m_keepGoing = options.keepGoing;

@@ -16,7 +16,6 @@
 #include "qconvert/StderrMessagePort.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,8 +26,6 @@ struct ConvertRunOptions
     bool keepGoing = false; // go on with the next file after a failure, as a new run
     int64_t rangeStart = MM_TIME_NONE;
     int64_t rangeEnd = MM_TIME_NONE;
-    // A file deleted after the probe and before the first conversion.
-    std::filesystem::path removeAfterProbe;
 };
 
 class CConvertRun final : private IConvertQueueRows, private IConvertQueueListener

@@ -27,7 +27,7 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: qconvert [--plugins DIR] --out DIR [--profile FILE] [--set KEY=VALUE ...]\n"
     "                [--encoder NAME] [--merge] [--from SEC] [--to SEC] [--keep-going]\n"
-    "                [--remove-after-probe FILE] FILE...\n"
+    "                FILE...\n"
     "Probes every FILE with the plug-ins' decoders, then converts them one after the other\n"
     "and prints one line per file: \"done|failed|skipped <file> <output or error text>\".\n"
     "  --plugins DIR   the Plugins folder to load; default: the one beside qconvert\n"
@@ -45,7 +45,6 @@ const char* const kUsage =
     "  --merge         all files into one output (G_Merge=1)\n"
     "  --from/--to SEC the range of every file to convert\n"
     "  --keep-going    after a failed file go on with the next one, as a new run\n"
-    "  --remove-after-probe FILE  deletes FILE between probing and converting\n"
     "Exit status: 0 when every file was converted, 1 when any was not, 2 on a usage error.\n";
 
 struct Arguments
@@ -122,8 +121,6 @@ int ParseArguments(int argc, char** argv, Arguments& args)
             args.profile = value;
         else if (arg == "--encoder")
             args.encoder = value;
-        else if (arg == "--remove-after-probe")
-            args.run.removeAfterProbe = value;
         else if (arg == "--from" || arg == "--to")
         {
             int64_t& target = arg == "--from" ? args.run.rangeStart : args.run.rangeEnd;

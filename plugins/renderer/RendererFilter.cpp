@@ -288,7 +288,7 @@ RendererProbeState CRendererFilter::GetProbeState()
     return m_probe;
 }
 
-void CRendererFilter::UseManualClock(bool manual)
+void CRendererFilter::UseManualTime(bool manual)
 {
     std::lock_guard lock(m_mutex);
     m_manualClock = manual;
@@ -296,7 +296,7 @@ void CRendererFilter::UseManualClock(bool manual)
     m_changed.notify_all();
 }
 
-uint64_t CRendererFilter::AdvanceClock(int64_t microseconds)
+uint64_t CRendererFilter::AdvanceManualTime(int64_t microseconds)
 {
     std::lock_guard lock(m_mutex);
     m_manualNow += microseconds;
@@ -581,7 +581,7 @@ std::unique_ptr<CVideoFrame> CRendererFilter::TakeFreeFrame()
 
 void CRendererFilter::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t monotonicMicroseconds)
 {
-    // A manual clock moves only by AdvanceClock, which wakes every waiter.
+    // Manual time moves only by AdvanceManualTime, which wakes every waiter.
     if (monotonicMicroseconds == kNever || m_manualClock)
     {
         m_changed.wait(lock);

@@ -61,8 +61,6 @@ public:
     RendererProbeState GetProbeState() override;
     bool WaitForProbe(const std::function<bool(const RendererProbeState&)>& condition,
                       int timeoutMs) override;
-    void UseManualClock(bool manual) override;
-    uint64_t AdvanceClock(int64_t microseconds) override;
     uint64_t Nudge() override;
     void UseSoundOutput(SoundOutputFactory factory) override;
 
@@ -73,6 +71,14 @@ public:
     // After a seek, samples further than this beyond the new position are leftovers from
     // before it.
     static constexpr int64_t kSeekSlack = 1000000;
+
+protected:
+    // For the test build's filter, whose tests move the clock by hand. With manual time the
+    // monotonic time behind the playback clock stands still until AdvanceManualTime moves it
+    // (it starts at 0); without, it is the steady clock. Switched between jobs, while stopped.
+    void UseManualTime(bool manual);
+    // Returns a nudge, as Nudge does.
+    uint64_t AdvanceManualTime(int64_t microseconds);
 
 private:
     friend class CRendererInPin;

@@ -42,13 +42,8 @@ public:
     // Waits until the condition holds for the renderer's state; false after the time-out.
     virtual bool WaitForProbe(const std::function<bool(const RendererProbeState&)>& condition,
                               int timeoutMs) = 0;
-    // With a manual clock the monotonic time behind the playback clock stands still until
-    // AdvanceClock moves it (it starts at 0); without, it is the steady clock. Switched
-    // between jobs, while stopped.
-    virtual void UseManualClock(bool manual) = 0;
-    // Both return a nudge: once RendererProbeState::settled reaches it, the render thread
-    // has looked at everything that changed before it and found nothing more to do for now.
-    virtual uint64_t AdvanceClock(int64_t microseconds) = 0;
+    // Returns a nudge: once RendererProbeState::settled reaches it, the render thread has
+    // looked at everything that changed before it and found nothing more to do for now.
     virtual uint64_t Nudge() = 0;
     // Runs with a connected audio input play to what the factory makes instead of the sound
     // device (whatever QV_RENDERER_SOUND_DEVICE says); an empty factory brings the device

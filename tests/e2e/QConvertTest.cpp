@@ -2,9 +2,14 @@
 // transform and the RealMedia plug-in, loaded from a Plugins tree laid out in a temporary
 // folder: every kind of input, every shipped profile, a range, a merged run, bad inputs and
 // failures.
+#include "engine/PluginManager.h"
+#include "qconvert/ConvertRun.h"
+#include "qconvert/ParameterSettings.h"
+#include "qconvert/StderrMessagePort.h"
 #include "tests/e2e/E2eSupport.h"
 #include "tests/e2e/QConvertSupport.h"
 #include "tests/e2e/SystemFaults.h"
+#include "tests/support/FakeDecoders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -514,8 +519,89 @@ TEST_F(QConvertTest, MergeOfThreeInputsGivesOneFileOfTheirSum)
     EXPECT_NEAR(probe.Duration(), 4.5, 4.5 * 0.05);
 }
 
+// A decoder of the test's own that reads nothing: probing the trigger file deletes the victim,
+// so a file the real decoder already probed is gone when its turn to convert comes.
+class RemovingDecoder final : public qvtest::FakeDecoder
+{
+public:
+    RemovingDecoder(fs::path trigger, fs::path victim, qvtest::CallLog& log)
+        : FakeDecoder("removing", qvtest::Answer::Refuse, log), m_trigger(std::move(trigger)),
+          m_victim(std::move(victim))
+    {
+    }
+
+    int Open(MediaFileInfo* file, int) override
+    {
+        if (fs::path(wxString(file->srcPath).utf8_string()) == m_trigger)
+        {
+            std::error_code ignored;
+            fs::remove(m_victim, ignored);
+        }
+        return -1;
+    }
+
+private:
+    fs::path m_trigger;
+    fs::path m_victim;
+};
+
+// The tool's run in this process, on the same plug-ins and defaults as the program, with a
+// removing decoder that outranks the others for the trigger's extension.
+class QConvertInProcessTest : public QConvertTest
+{
+protected:
+    void TearDown() override
+    {
+        if (CPluginManager* manager = CPluginManager::Instance())
+        {
+            manager->UnloadPlugins();
+            CPluginManager::DeleteInstance();
+        }
+    }
+
+    QConvertRun RunRemovingAfterProbe(const fs::path& trigger, const fs::path& victim,
+                                      const std::vector<std::string>& files,
+                                      const ConvertRunOptions& options)
+    {
+        QConvertRun result;
+        CPluginManager* manager = CPluginManager::Instance();
+        manager->m_pluginsDir = wxString::FromUTF8(QConvertEnvironment::s_tree->Path().string());
+        if (manager->LoadPlugins() != 0)
+        {
+            ADD_FAILURE() << "the plug-ins did not load";
+            return result;
+        }
+        qvtest::CallLog log;
+        RemovingDecoder removing(trigger, victim, log);
+        qvtest::AddDecoderEntry(*manager, "removing",
+                                trigger.extension().string().substr(1) + "=100", &removing);
+
+        CStderrMessagePort messages;
+        CParameterManager params;
+        ApplyConvertDefaults(params);
+        params.m_G_OutFolder = m_out.wstring();
+        for (const auto& plugin : manager->m_plugins)
+        {
+            if (plugin->m_muxerFilter && !params.GetEncoderPlugin())
+                params.SetEncoderPlugin(plugin.get());
+        }
+        fs::create_directories(m_out);
+        std::ostringstream out;
+        {
+            CConvertRun run(params, messages, out);
+            // The program's exit status: 1 when any file was not converted.
+            result.child.status = run.Run(files, options) == 0 ? 0 : 1;
+        }
+        // The entry goes while the decoder it points to is still there.
+        manager->m_plugins.pop_back();
+        result.child.out = out.str();
+        result.lines = e2e::ReadQConvertReport(result.child.out);
+        return result;
+    }
+};
+
 // Each bad input fails with a text, leaves no output, and the files around it convert.
-TEST_F(QConvertTest, BadInputsFailCleanlyAndTheRunGoesOn)
+TEST_F(QConvertInProcessTest, BadInputsFailCleanlyAndTheRunGoesOn)
 {
     const fs::path vanishing = m_dir / "vanishing.mp4";
     fs::copy_file(Files()["h264_aac.mp4"], vanishing);
@@ -526,11 +612,14 @@ TEST_F(QConvertTest, BadInputsFailCleanlyAndTheRunGoesOn)
                                           Files()["unknown_codec.avi"].string(),
                                           Files()["empty.mp4"].string(),
                                           vanishing.string()};
-    std::vector<std::string> arguments = {"--keep-going", "--remove-after-probe",
-                                          vanishing.string(), Files()["part1.mp4"].string()};
+    std::vector<std::string> arguments = {Files()["part1.mp4"].string()};
     arguments.insert(arguments.end(), bad.begin(), bad.end());
     arguments.push_back(Files()["part3.mkv"].string());
-    const QConvertRun run = Run(arguments);
+    ConvertRunOptions options;
+    options.keepGoing = true;
+    // Probing the last file removes the vanishing one, which was probed before it.
+    const QConvertRun run =
+        RunRemovingAfterProbe(Files()["part3.mkv"], vanishing, arguments, options);
 
     EXPECT_EQ(run.child.status, 1) << run.child.err;
     ASSERT_EQ(run.lines.size(), bad.size() + 2) << run.child.out;
@@ -549,13 +638,15 @@ TEST_F(QConvertTest, BadInputsFailCleanlyAndTheRunGoesOn)
 }
 
 // As in the list, a file that fails to convert ends the run; one the probe refused does not.
-TEST_F(QConvertTest, AFailureEndsTheRun)
+TEST_F(QConvertInProcessTest, AFailureEndsTheRun)
 {
     const fs::path vanishing = m_dir / "vanishing.mp4";
     fs::copy_file(Files()["h264_aac.mp4"], vanishing);
     const QConvertRun run =
-        Run({"--remove-after-probe", vanishing.string(), Files()["empty.mp4"].string(),
-             Files()["part1.mp4"].string(), vanishing.string(), Files()["part3.mkv"].string()});
+        RunRemovingAfterProbe(Files()["part3.mkv"], vanishing,
+                              {Files()["empty.mp4"].string(), Files()["part1.mp4"].string(),
+                               vanishing.string(), Files()["part3.mkv"].string()},
+                              {});
 
     EXPECT_EQ(run.child.status, 1);
     EXPECT_EQ(Results(run), (std::vector<std::string>{"failed", "done", "failed", "skipped"}));
@@ -590,15 +681,17 @@ TEST_F(QConvertTest, FailureRemovesOnlyItsOwnOutput)
 
     std::atomic<bool> running{true};
     std::atomic<size_t> written{0};
-    std::thread writer([&] {
-        std::ofstream out(growing, std::ios::binary);
-        while (running)
+    std::thread writer(
+        [&]
         {
-            out << "0123456789abcdef" << std::flush;
-            written += 16;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+            std::ofstream out(growing, std::ios::binary);
+            while (running)
+            {
+                out << "0123456789abcdef" << std::flush;
+                written += 16;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
     const QConvertRun run =
         Run({"--keep-going", Files()["part1.mp4"].string(), Files()["part3.mkv"].string()},
             {"QV_ENCSDK_FAIL=EncInputPin.EncodeSample:80004005"});

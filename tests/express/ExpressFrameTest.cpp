@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef QV_PLUGINS_DIR
@@ -130,6 +131,13 @@ private:
     IFolderDialogPort* m_previous;
 };
 
+// The Express window whose run takes the start steps a test gives it.
+class SteppedFrame final : public CQuorvexXFrame
+{
+public:
+    explicit SteppedFrame(RunStartSteps runSteps) : CQuorvexXFrame(std::move(runSteps)) {}
+};
+
 class ExpressFrameTest : public testing::Test
 {
 protected:
@@ -155,10 +163,13 @@ protected:
     }
 
     // Builds the window from the settings store as it stands and waits until it is shown and
-    // its profile is loaded.
-    void OpenFrame(const char* profile = kTestProfile)
+    // its profile is loaded; with start steps, a window whose run takes them.
+    void OpenFrame(const char* profile = kTestProfile, RunStartSteps runSteps = {})
     {
-        m_frame = new CQuorvexXFrame;
+        if (runSteps.beforeListStart || runSteps.wrapParameters)
+            m_frame = new SteppedFrame(std::move(runSteps));
+        else
+            m_frame = new CQuorvexXFrame;
         m_frameRef = m_frame;
         m_frame->Show();
         ASSERT_TRUE(YieldUntil(
@@ -692,12 +703,11 @@ TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
 // moved, re-probed, dropped or added.
 TEST_F(ExpressFrameTest, AStartInFlightHoldsTheWindowAsARunDoes)
 {
-    OpenFrame();
+    qvtest::StartGate gate;
+    OpenFrame(kTestProfile, gate.Steps());
     Add({"long.mkv", "a.mp4"});
     exListCtrl* list = List()->m_list;
     list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    qvtest::StartGate gate;
-    gate.Install(m_frame->GetRunController());
     exBitmapButton* button = m_frame->GetStartButton();
     ASSERT_TRUE(YieldUntil([&] { return button->IsEnabled(); }));
     ASSERT_TRUE(Click(button, Middle(button)));

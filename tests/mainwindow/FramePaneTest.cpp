@@ -8,6 +8,8 @@
 #include "tests/mainwindow/FrameTestSupport.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <wx/dialog.h>
 #include <wx/menu.h>
 
@@ -38,12 +40,6 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        CQuorvexFrame::SetBeforePanelBuilt(
-            [missing = std::string(GetParam())](const wxString& pane)
-            {
-                if (pane.utf8_string() == missing)
-                    throw std::runtime_error("the panel cannot be built");
-            });
         // A dialog a command opens is cancelled at once.
         m_modal.drive = [](wxDialog& dialog)
         {
@@ -51,10 +47,14 @@ protected:
             dialog.Hide();
         };
     }
-    void TearDown() override
+    // Throws for the missing pane, as a panel whose construction failed would.
+    static TestFrame::PanelBuildCheck FailFor(std::string missing)
     {
-        CQuorvexFrame::SetBeforePanelBuilt({});
-        FrameTest::TearDown();
+        return [missing = std::move(missing)](const wxString& pane)
+        {
+            if (pane.utf8_string() == missing)
+                throw std::runtime_error("the panel cannot be built");
+        };
     }
 
     bool Has(const char* pane) const { return std::string(GetParam()) != pane; }
@@ -69,7 +69,7 @@ protected:
 TEST_P(MissingPaneTest, OpensRunsAndClosesWithoutThePane)
 {
     const std::string missing = GetParam();
-    m_frame = new CQuorvexFrame;
+    m_frame = new TestFrame({}, FailFor(missing));
     m_frameRef = m_frame;
     m_frame->Show();
     ASSERT_TRUE(YieldUntil([&] { return m_frame->IsShownOnScreen(); }, 10000));

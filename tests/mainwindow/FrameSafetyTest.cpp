@@ -56,14 +56,13 @@ protected:
 // dropped or added. Start/Stop waits for the list meanwhile.
 TEST_F(FrameSafetyTest, AStartInFlightHoldsTheWindowAsARunDoes)
 {
-    OpenFrame();
+    qvtest::StartGate gate;
+    OpenFrame(gate.Steps());
     Add({"long.mkv", "a.mp4"});
     exListCtrl* list = List()->m_list;
     CPreviewWin* player = m_frame->GetPreviewPanel();
     list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     ASSERT_TRUE(YieldUntil([&] { return player->GetSelectedItem() == List()->GetRecord(1); }));
-    qvtest::StartGate gate;
-    gate.Install(m_frame->GetRunController());
     exTbButton* tool = m_frame->GetStartStopTool();
     UpdateUi();
     ASSERT_TRUE(Click(tool, Centre(tool)));

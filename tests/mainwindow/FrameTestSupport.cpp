@@ -55,9 +55,12 @@ void FrameTest::TearDown()
     m_dispatcher.reset();
 }
 
-void FrameTest::OpenFrame()
+void FrameTest::OpenFrame(RunStartSteps runSteps)
 {
-    m_frame = new CQuorvexFrame;
+    if (runSteps.beforeListStart || runSteps.wrapParameters)
+        m_frame = new TestFrame(std::move(runSteps));
+    else
+        m_frame = new CQuorvexFrame;
     m_frameRef = m_frame;
     m_frame->Show();
     ASSERT_TRUE(YieldUntil(

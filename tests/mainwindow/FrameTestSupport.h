@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef QV_PLUGINS_DIR
@@ -61,6 +62,18 @@ public:
     static inline std::unique_ptr<e2e::PluginsTree> plugins;
 };
 
+// The main window with what a test puts into it: the run's start steps and a check made just
+// before each panel is built.
+class TestFrame final : public CQuorvexFrame
+{
+public:
+    using CQuorvexFrame::PanelBuildCheck;
+    explicit TestFrame(RunStartSteps runSteps, PanelBuildCheck beforePanelBuilt = {})
+        : CQuorvexFrame(std::move(runSteps), std::move(beforePanelBuilt))
+    {
+    }
+};
+
 class FrameTest : public testing::Test
 {
 protected:
@@ -68,8 +81,8 @@ protected:
     void TearDown() override;
 
     // Builds the window from the settings store as it stands and waits until it is shown and
-    // its profile is loaded.
-    void OpenFrame();
+    // its profile is loaded; with start steps, a window whose run takes them.
+    void OpenFrame(RunStartSteps runSteps = {});
     // Closes the window as the user would (a close that may be refused) and waits until it is
     // gone; false when it stayed open.
     bool CloseFrame(bool force = false);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -241,7 +242,7 @@ protected:
         : m_express(express), m_previous(SetGuiDispatcher(&m_gui)),
           m_run(express ? ExpressRunEdition(StartStopIds(true))
                         : FullRunEdition(StartStopIds(false)),
-                m_view, m_converter)
+                m_view, m_converter, ForwardedSteps())
     {
         m_list.run = &m_run;
         m_run.SetList(&m_list);
@@ -252,6 +253,18 @@ protected:
         m_run.ShutDown();
         m_gui.Pump();
         SetGuiDispatcher(m_previous);
+    }
+
+    // The controller's start steps call whatever the test put here when it calls them.
+    RunStartSteps ForwardedSteps()
+    {
+        return RunStartSteps{[this](IMMAVParameter& filled)
+                             { return m_wrapParameters ? m_wrapParameters(filled) : &filled; },
+                             [this]
+                             {
+                                 if (m_beforeListStart)
+                                     m_beforeListStart();
+                             }};
     }
 
     bool Express() const { return m_express; }
@@ -290,6 +303,9 @@ protected:
     FakeList m_list;
     CMMConverter m_converter;
     StartGate m_gate;
+    // Set by a test before the start it is meant for, while no start is under way.
+    std::function<IMMAVParameter*(IMMAVParameter& filled)> m_wrapParameters;
+    std::function<void()> m_beforeListStart;
     CRunController m_run;
 };
 
@@ -306,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, RunControllerTest, testing::ValuesIn(kEdition
 // all of it ends with the run.
 TEST_P(RunControllerTest, AnAcceptedStartCountsAsBusyUntilTheRunEnds)
 {
-    m_gate.Install(m_run);
+    m_beforeListStart = m_gate.Hold();
     ASSERT_TRUE(Command(Command::Start));
     EXPECT_TRUE(m_list.held);
     EXPECT_FALSE(m_view.runControlsEnabled);
@@ -373,7 +389,7 @@ TEST_P(RunControllerTest, AStartTheListDoesNotTakeGivesEverythingBack)
 // set is asked for (and so refilled).
 TEST_P(RunControllerTest, StartRefusedWhileOneIsUnderWayOrRunning)
 {
-    m_gate.Install(m_run);
+    m_beforeListStart = m_gate.Hold();
     ASSERT_TRUE(Command(Command::Start));
     EXPECT_FALSE(Command(Command::Start));
     EXPECT_FALSE(Command(Command::StartStop));
@@ -410,12 +426,11 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
 {
     const ThrowingParameters::Throw where = std::get<1>(GetParam());
     std::unique_ptr<ThrowingParameters> throwing;
-    m_run.SetParameterWrapper(
-        [&](IMMAVParameter& filled)
-        {
-            throwing = std::make_unique<ThrowingParameters>(filled, where);
-            return throwing.get();
-        });
+    m_wrapParameters = [&](IMMAVParameter& filled)
+    {
+        throwing = std::make_unique<ThrowingParameters>(filled, where);
+        return throwing.get();
+    };
     ASSERT_TRUE(Command(Command::Start));
     FinishRequests();
     EXPECT_FALSE(m_list.held) << "the list stayed held";
@@ -428,7 +443,7 @@ TEST_P(ThrowingStartTest, StartThatThrowsLeavesTheWindowAbleToStart)
     EXPECT_TRUE(m_view.runControlsEnabled);
     EXPECT_TRUE(StartEnabled());
 
-    m_run.SetParameterWrapper({});
+    m_wrapParameters = {};
     StartRunning();
     EXPECT_EQ(m_list.startedWith.load(), &m_view.params);
 }
@@ -591,7 +606,7 @@ TEST_P(RunControllerTest, AnUnreadableProfileRefusesTheStartNamingIt)
 // begun), and Yes lets the window stop the run and go.
 TEST_P(RunControllerTest, ClosingWhileAStartIsUnderWayWaitsForIt)
 {
-    m_gate.Install(m_run);
+    m_beforeListStart = m_gate.Hold();
     m_view.answers = {true};
     ASSERT_TRUE(Command(Command::Start));
     // Let the start go on only once the close waits for it.

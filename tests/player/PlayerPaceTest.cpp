@@ -7,6 +7,7 @@
 #include "engine/PluginManager.h"
 #include "plugins/renderer/RendererProbe.h"
 #include "tests/converter/Recorders.h"
+#include "tests/plugins/manual_clock/RendererManualClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <ostream>
@@ -54,9 +55,12 @@ public:
 private:
     PlayerWorld()
     {
-        for (const char* folder : {"Decoder", "Transform", "Renderer"})
+        for (const char* folder : {"Decoder", "Transform"})
             fs::copy(fs::path(QV_PLUGINS_DIR) / folder, m_plugins / folder,
                      fs::copy_options::recursive);
+        // The renderer's test build, whose clock the tests move.
+        fs::copy(fs::path(QV_MANUAL_CLOCK_RENDERER_DIR), m_plugins / "Renderer",
+                 fs::copy_options::recursive);
         CPluginManager* manager = CPluginManager::Instance();
         manager->m_pluginsDir = wxString::FromUTF8(m_plugins.Path().string());
         media = m_media.Path();
@@ -92,15 +96,16 @@ protected:
             if (plugin->m_renderFilter)
             {
                 m_renderer = dynamic_cast<IRendererProbe*>(plugin->m_renderFilter);
+                m_clock = dynamic_cast<IRendererManualClock*>(plugin->m_renderFilter);
                 m_render = dynamic_cast<IMMRenderFilter*>(plugin->m_renderFilter);
             }
-        ASSERT_TRUE(m_renderer && m_render);
+        ASSERT_TRUE(m_renderer && m_clock && m_render);
     }
 
     void TearDown() override
     {
         m_player.Stop();
-        m_renderer->UseManualClock(false);
+        m_clock->UseManualClock(false);
     }
 
     qvtest::MessageRecorder m_messages;
@@ -109,6 +114,7 @@ protected:
     MMVideoWindow m_window{0, 320, 180};
     CMMPlayer m_player{&m_listener};
     IRendererProbe* m_renderer = nullptr;
+    IRendererManualClock* m_clock = nullptr;
     IMMRenderFilter* m_render = nullptr;
 };
 
@@ -125,7 +131,7 @@ TEST_P(PlayerPaceTest, EachPictureComesAtItsTime)
 
     // The clock stands still until the test moves it, a picture's time at a time; the first
     // sample to arrive sets where it starts.
-    m_renderer->UseManualClock(true);
+    m_clock->UseManualClock(true);
     ASSERT_EQ(m_player.Open(&file), 0);
     ASSERT_EQ(m_player.Play(), 0);
     ASSERT_TRUE(m_renderer->WaitForProbe([](const RendererProbeState& s)
@@ -142,7 +148,7 @@ TEST_P(PlayerPaceTest, EachPictureComesAtItsTime)
             << "at " << clock << " us the last picture shown is from "
             << m_renderer->GetProbeState().lastShownStart << " us";
         ASSERT_LE(m_renderer->GetProbeState().lastShownStart, clock) << "a picture came early";
-        const uint64_t nudge = m_renderer->AdvanceClock(kFrame);
+        const uint64_t nudge = m_clock->AdvanceClock(kFrame);
         ASSERT_TRUE(m_renderer->WaitForProbe([&](const RendererProbeState& s)
                                              { return s.settled >= nudge; },
                                              kWaitMs));

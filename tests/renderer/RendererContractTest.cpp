@@ -4,6 +4,7 @@
 // Seek releasing a Receive that waits. Where a case shows that nothing happens, the clock is
 // one the test moves, and the render thread is asked to settle before the check.
 #include "engine/PluginManager.h"
+#include "tests/plugins/manual_clock/RendererManualClock.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,7 +70,8 @@ protected:
         m_render = dynamic_cast<IMMRenderFilter*>(m_filter);
         m_seek = dynamic_cast<IMMSeek*>(m_filter);
         m_probe = dynamic_cast<IRendererProbe*>(m_filter);
-        ASSERT_TRUE(m_render && m_seek && m_probe);
+        m_clock = dynamic_cast<IRendererManualClock*>(m_filter);
+        ASSERT_TRUE(m_render && m_seek && m_probe && m_clock);
         ASSERT_EQ(m_filter->GetPin(0, &m_videoPin), 0);
         ASSERT_EQ(m_filter->GetPin(1, &m_audioPin), 0);
         m_graph = std::make_unique<FakeGraph>(m_render);
@@ -82,7 +84,7 @@ protected:
         EXPECT_EQ(m_filter->Close(), 0);
         EXPECT_EQ(m_filter->Reset(), 0);
         m_render->SetVolume(256);
-        m_probe->UseManualClock(false);
+        m_clock->UseManualClock(false);
     }
 
     void Connect(bool video, bool audio)
@@ -145,6 +147,7 @@ protected:
     IMMRenderFilter* m_render = nullptr;
     IMMSeek* m_seek = nullptr;
     IRendererProbe* m_probe = nullptr;
+    IRendererManualClock* m_clock = nullptr;
     IMMPin* m_videoPin = nullptr;
     IMMPin* m_audioPin = nullptr;
     std::unique_ptr<FakeGraph> m_graph;
@@ -350,28 +353,28 @@ TEST_F(RendererTest, PositionIsUnknownUntilTheFirstSampleWhichSetsTheClock)
 
 TEST_F(RendererTest, PositionAdvancesWithTheClockAndStandsStillWhilePaused)
 {
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(true, false);
     ASSERT_EQ(m_filter->Run(), 0);
     Feeder& feeder = FeedVideo(0, 30, false);
     ASSERT_TRUE(WaitForSamples(1)) << "the first frame sets the clock";
 
-    m_probe->AdvanceClock(8 * kFrame);
+    m_clock->AdvanceClock(8 * kFrame);
     ASSERT_TRUE(WaitForShown(8 * kFrame));
     EXPECT_EQ(m_render->GetCurrentTime(), 8 * kFrame);
-    m_probe->AdvanceClock(8 * kFrame);
+    m_clock->AdvanceClock(8 * kFrame);
     ASSERT_TRUE(WaitForShown(16 * kFrame));
     EXPECT_EQ(m_render->GetCurrentTime(), 16 * kFrame);
 
     ASSERT_EQ(m_filter->Pause(), 0);
     const int64_t paused = m_render->GetCurrentTime();
-    ASSERT_TRUE(Settle(m_probe->AdvanceClock(300000)));
+    ASSERT_TRUE(Settle(m_clock->AdvanceClock(300000)));
     EXPECT_EQ(m_render->GetCurrentTime(), paused);
     EXPECT_EQ(m_probe->GetProbeState().lastShownStart, 16 * kFrame)
         << "no frame beyond the paused clock is shown";
 
     ASSERT_EQ(m_filter->Run(), 0);
-    m_probe->AdvanceClock(13 * kFrame);
+    m_clock->AdvanceClock(13 * kFrame);
     ASSERT_TRUE(WaitForShown(29 * kFrame));
     EXPECT_EQ(m_render->GetCurrentTime(), 29 * kFrame);
     feeder.Join();
@@ -381,14 +384,14 @@ TEST_F(RendererTest, PositionAdvancesWithTheClockAndStandsStillWhilePaused)
 
 TEST_F(RendererTest, SeekSetsTheClock)
 {
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(true, false);
     ASSERT_EQ(m_filter->Pause(), 0);
     ASSERT_EQ(m_seek->Seek(5'000'000), 0);
     EXPECT_EQ(m_render->GetCurrentTime(), 5'000'000);
 
     ASSERT_EQ(m_filter->Run(), 0);
-    m_probe->AdvanceClock(250'000);
+    m_clock->AdvanceClock(250'000);
     EXPECT_EQ(m_render->GetCurrentTime(), 5'250'000) << "running, the clock goes on from there";
 
     ASSERT_EQ(m_seek->Seek(1'000'000), 0);
@@ -511,7 +514,7 @@ class RendererCompletionTest : public RendererTest,
 TEST_P(RendererCompletionTest, NotifiesOnceAfterEveryConnectedInputEnded)
 {
     const CompletionCase& c = GetParam();
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(c.video, c.audio);
     ASSERT_EQ(m_filter->Run(), 0);
     Feeder* video = c.video ? &FeedVideo(0, 10, true) : nullptr;       // ends at 400 ms
@@ -519,9 +522,9 @@ TEST_P(RendererCompletionTest, NotifiesOnceAfterEveryConnectedInputEnded)
     const int64_t lastEnd = c.video ? 10 * kFrame : 300000;
     ASSERT_TRUE(WaitForSamples(1)) << "the first sample sets the clock";
 
-    ASSERT_TRUE(Settle(m_probe->AdvanceClock(lastEnd - 1)));
+    ASSERT_TRUE(Settle(m_clock->AdvanceClock(lastEnd - 1)));
     EXPECT_TRUE(m_graph->Calls().empty()) << "not before the last sample's end";
-    m_probe->AdvanceClock(1);
+    m_clock->AdvanceClock(1);
     ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
     for (Feeder* feeder : {video, audio})
     {
@@ -544,7 +547,7 @@ TEST_P(RendererCompletionTest, NotifiesOnceAfterEveryConnectedInputEnded)
     EXPECT_EQ(call.position, lastEnd);
 
     // Playback has ended: the position stays where it ended and nothing more is said.
-    ASSERT_TRUE(Settle(m_probe->AdvanceClock(200000)));
+    ASSERT_TRUE(Settle(m_clock->AdvanceClock(200000)));
     EXPECT_EQ(m_render->GetCurrentTime(), lastEnd);
     EXPECT_EQ(m_graph->Calls().size(), 1u);
 }
@@ -556,12 +559,12 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RendererCompletionTest,
 
 TEST_F(RendererTest, DoesNotCompleteWhileAnInputIsStillOpen)
 {
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(true, true);
     ASSERT_EQ(m_filter->Run(), 0);
     Feeder& video = FeedVideo(0, 5, true);
     FeedAudio(0, 50000, 4, false).Join();
-    m_probe->AdvanceClock(600000); // well past the end of both streams
+    m_clock->AdvanceClock(600000); // well past the end of both streams
     video.Join();
     ASSERT_TRUE(WaitForShown(4 * kFrame));
     ASSERT_TRUE(Settle());
@@ -574,7 +577,7 @@ TEST_F(RendererTest, DoesNotCompleteWhileAnInputIsStillOpen)
 
 TEST_F(RendererTest, NoCompletionAfterStop)
 {
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(false, true);
     ASSERT_EQ(m_filter->Run(), 0);
     FeedAudio(0, 50000, 2, true).Join();
@@ -582,7 +585,7 @@ TEST_F(RendererTest, NoCompletionAfterStop)
     EXPECT_TRUE(m_graph->Calls().empty()) << "the clock has not reached the end";
     ASSERT_EQ(m_filter->Stop(), 0);
     EXPECT_FALSE(m_probe->GetProbeState().rendering) << "Stop returns once its thread has gone";
-    m_probe->AdvanceClock(1'000'000);
+    m_clock->AdvanceClock(1'000'000);
     EXPECT_TRUE(m_graph->Calls().empty()) << "a stopped renderer says nothing more";
 }
 
@@ -590,14 +593,14 @@ TEST_F(RendererTest, NoCompletionAfterStop)
 // cannot wait for itself there; the next Run waits for it and starts a new one.
 TEST_F(RendererTest, RunsAgainAfterAStopMadeOnTheRenderThread)
 {
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     Connect(true, false);
     std::atomic<int> stopResult{1};
     m_graph->OnNotify([&] { stopResult = m_filter->Stop(); });
     ASSERT_EQ(m_filter->Run(), 0);
     FeedVideo(0, 1, true).Join();
     ASSERT_TRUE(WaitForShown(0));
-    m_probe->AdvanceClock(kFrame);
+    m_clock->AdvanceClock(kFrame);
     ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
     EXPECT_EQ(stopResult.load(), 0);
     EXPECT_EQ(m_filter->GetState(), MM_STATE_STOPPED);

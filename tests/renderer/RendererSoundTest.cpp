@@ -5,6 +5,7 @@
 // plays only as much as the test says, and a clock moved by hand, the position and the sound
 // handed over follow what the device has played.
 #include "plugins/renderer/SoundOutput.h"
+#include "tests/plugins/manual_clock/RendererManualClock.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,7 +126,8 @@ protected:
         m_filter = RendererFilter();
         m_render = dynamic_cast<IMMRenderFilter*>(m_filter);
         m_probe = dynamic_cast<IRendererProbe*>(m_filter);
-        ASSERT_TRUE(m_filter && m_render && m_probe);
+        m_clock = dynamic_cast<IRendererManualClock*>(m_filter);
+        ASSERT_TRUE(m_filter && m_render && m_probe && m_clock);
         ASSERT_EQ(m_filter->GetPin(1, &m_audioPin), 0);
         ASSERT_EQ(m_audioOut.Connect(m_audioPin), 0);
         m_graph = std::make_unique<FakeGraph>(m_render);
@@ -138,7 +140,7 @@ protected:
         EXPECT_EQ(m_filter->Close(), 0);
         EXPECT_EQ(m_filter->Reset(), 0);
         m_render->SetVolume(256);
-        m_probe->UseManualClock(false);
+        m_clock->UseManualClock(false);
         ::setenv("QV_RENDERER_SOUND_DEVICE", "none", 1);
     }
 
@@ -158,6 +160,7 @@ protected:
     IMMFilter* m_filter = nullptr;
     IMMRenderFilter* m_render = nullptr;
     IRendererProbe* m_probe = nullptr;
+    IRendererManualClock* m_clock = nullptr;
     IMMPin* m_audioPin = nullptr;
     TestOutputPin m_audioOut = TestOutputPin::Audio(kRate, kChannels);
     std::unique_ptr<FakeGraph> m_graph;
@@ -203,7 +206,7 @@ TEST_P(RendererSoundDeviceTest, KeepsToTheClock)
 {
     const DeviceCase& c = GetParam();
     ::setenv("QV_RENDERER_SOUND_DEVICE", c.device, 1);
-    m_probe->UseManualClock(true);
+    m_clock->UseManualClock(true);
     // 800 ms, all within the renderer's audio lead of the start: every Receive returns at once.
     constexpr int kClipBuffers = 40;
     ASSERT_EQ(m_filter->Run(), 0);
@@ -226,11 +229,11 @@ TEST_P(RendererSoundDeviceTest, KeepsToTheClock)
 
     for (int step = 1; step < kClipBuffers; ++step)
     {
-        ASSERT_TRUE(settle(m_probe->AdvanceClock(kBuffer)));
+        ASSERT_TRUE(settle(m_clock->AdvanceClock(kBuffer)));
         ASSERT_EQ(m_render->GetCurrentTime(), step * kBuffer);
         ASSERT_TRUE(m_graph->Calls().empty()) << "ended at " << step * kBuffer;
     }
-    m_probe->AdvanceClock(kBuffer);
+    m_clock->AdvanceClock(kBuffer);
     ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
     EXPECT_EQ(m_graph->Calls().front().position, kClipBuffers * kBuffer);
     const RendererProbeState state = m_probe->GetProbeState();
@@ -307,7 +310,7 @@ protected:
     void SetUp() override
     {
         RendererSoundTest::SetUp();
-        m_probe->UseManualClock(true);
+        m_clock->UseManualClock(true);
         m_probe->UseSoundOutput([device = m_device]
                                 { return std::make_unique<TestDevice::Output>(device); });
     }
@@ -372,7 +375,7 @@ TEST_F(RendererSoundPacingTest, PlaybackFollowsWhatTheDeviceHasPlayed)
     {
         SCOPED_TRACE(step.what);
         m_device->SetPlayed(step.played);
-        ASSERT_TRUE(Settle(m_probe->AdvanceClock(step.advance)));
+        ASSERT_TRUE(Settle(m_clock->AdvanceClock(step.advance)));
         const RendererProbeState state = m_probe->GetProbeState();
         ASSERT_TRUE(state.soundOpen);
         EXPECT_EQ(m_render->GetCurrentTime(), step.position);
@@ -382,7 +385,7 @@ TEST_F(RendererSoundPacingTest, PlaybackFollowsWhatTheDeviceHasPlayed)
     }
 
     // Once the device has played it all and the clock reaches the end, the clip is complete.
-    m_probe->AdvanceClock(kClipEnd - steps.back().position);
+    m_clock->AdvanceClock(kClipEnd - steps.back().position);
     ASSERT_TRUE(m_graph->WaitForCalls(1, kWaitMs));
     EXPECT_EQ(m_graph->Calls().front().code, MM_NOTIFY_COMPLETE);
     EXPECT_EQ(m_graph->Calls().front().position, kClipEnd);

@@ -2,6 +2,7 @@
 // and unloaded. What ALSA read while it looked for the device must not outlive the plug-in,
 // which takes ALSA and its own references to that along when it goes; the address sanitizer's
 // leak check reports anything left at exit.
+#include "tests/plugins/manual_clock/RendererManualClock.h"
 #include "tests/renderer/RendererHarness.h"
 
 #include <cstdlib>
@@ -43,5 +44,21 @@ TEST(RendererUnloadTest, ASoundDeviceThatDoesNotOpenLeavesNothingOnceUnloaded)
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_EQ(dlopen(QV_RENDERER_PLUGIN, RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "the plug-in stayed loaded, so nothing it left would show";
+}
+
+// The clock the tests move by hand is their build's alone: the shipped library has no such role.
+TEST(RendererUnloadTest, TheShippedRendererKeepsNoHandMovedClock)
+{
+    void* library = dlopen(QV_RENDERER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto init = reinterpret_cast<MMInitFunction>(dlsym(library, MM_INIT_SYMBOL));
+    ASSERT_NE(init, nullptr);
+    IMMPlugInInfo* info = nullptr;
+    ASSERT_EQ(init(&info), 0);
+    IMMFilter* filter = info->GetFilter(MM_FILTER_RENDERER);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(dynamic_cast<IRendererProbe*>(filter), nullptr);
+    EXPECT_EQ(dynamic_cast<IRendererManualClock*>(filter), nullptr);
+    EXPECT_EQ(dlclose(library), 0);
 }
 } // namespace

@@ -1,12 +1,14 @@
 #pragma once
-// Holds a start open on its thread: installed as the run controller's hook before the list's
+// Holds a start open on its thread: given to the run controller as the step before the list's
 // start, it keeps the start/stop thread there (the converter holds the set, the list has not
 // been asked) until the test releases it.
 
 #include "mainwindow/RunController.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace qvtest
@@ -20,32 +22,39 @@ public:
     StartGate(const StartGate&) = delete;
     StartGate& operator=(const StartGate&) = delete;
 
-    void Install(CRunController& run)
+    // The step that holds a start; it stays safe to call after the gate has gone.
+    std::function<void()> Hold() const
     {
-        run.SetBeforeListStart(
-            [this]
-            {
-                m_entered = true;
-                m_released.wait();
-            });
+        return [state = m_state]
+        {
+            state->entered = true;
+            state->released.wait();
+        };
     }
-    bool Entered() const { return m_entered; }
+    // The run's start steps with nothing but the hold.
+    RunStartSteps Steps() const { return RunStartSteps{{}, Hold()}; }
+
+    bool Entered() const { return m_state->entered; }
     // Waits until the start's thread is held, without giving the GUI thread a turn.
     void WaitUntilEntered() const
     {
-        while (!m_entered)
+        while (!m_state->entered)
             std::this_thread::yield();
     }
     void Release()
     {
-        if (!m_done.exchange(true))
-            m_release.set_value();
+        if (!m_state->done.exchange(true))
+            m_state->release.set_value();
     }
 
 private:
-    std::atomic<bool> m_entered{false};
-    std::atomic<bool> m_done{false};
-    std::promise<void> m_release;
-    std::shared_future<void> m_released = m_release.get_future().share();
+    struct State
+    {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> done{false};
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 } // namespace qvtest
