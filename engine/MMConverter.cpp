@@ -1,6 +1,7 @@
 #include "engine/MMConverter.h"
 
 #include "engine/AppUtils.h"
+#include "engine/ErrorTexts.h"
 #include "engine/MutexLock.h"
 #include "engine/PluginManager.h"
 #include "engine/SettingsCheck.h"
@@ -16,7 +17,6 @@
 
 namespace
 {
-const wchar_t* const kCatchAllText = L"Unkown exeption, please check your output settings.";
 const wchar_t* const kCreateStreamText =
     L"Create output stream failed. Please check you output settings.";
 
@@ -48,7 +48,7 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
 wxString RefusedSettingsText(IMMAVParameter* params)
 {
     const std::wstring text = params ? DescribeSettingOutOfRange(*params) : std::wstring();
-    return text.empty() ? wxString(kCatchAllText) : wxString(text);
+    return text.empty() ? wxString(kConverterCatchAllText) : wxString(text);
 }
 
 // Locks the mutex unless the calling thread already holds it, which happens when a listener
@@ -219,14 +219,14 @@ int CMMConverter::Convert(MediaFileInfo* file)
         }
         catch (...)
         {
-            MarkFailed(kCatchAllText);
+            MarkFailed(kConverterCatchAllText);
             result = -1;
         }
         if (result != 0)
         {
             // Whatever step failed, the file is reported failed with a text, and only then.
             if (!m_marked)
-                MarkFailed(kCatchAllText);
+                MarkFailed(kConverterCatchAllText);
             try
             {
                 m_graph.ReleaseFilters();
@@ -323,7 +323,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     if (foundAll != 0)
     {
         ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
 
@@ -381,7 +381,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
                                     "file and the encoding parameters are valid."),
                                   outputPath));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
     if (withThumbnail)
@@ -392,7 +392,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         {
             ErrorBox(
                 wxString::Format(_("Can not encode to '%s', unsupported format."), outputPath));
-            MarkFailed(kCatchAllText);
+            MarkFailed(kConverterCatchAllText);
             return -1;
         }
     }
@@ -426,7 +426,7 @@ bool CMMConverter::OpenSource(IMMSourceFilter* source, MediaFileInfo* file)
     if (cause.empty())
     {
         ErrorBox(wxString::Format(_("Can not read '%s', unsupported format."), sourcePath));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
     }
     else
     {
@@ -489,7 +489,7 @@ int CMMConverter::AppendNext()
     if (!source || !transform)
     {
         ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
 
@@ -562,7 +562,7 @@ int CMMConverter::StopLocked()
             if (finishing && muxer->Stop() != 0)
             {
                 const wxString cause = CauseText(m_graph.GetFailureCause());
-                MarkFailed(cause.empty() ? wxString(kCatchAllText) : cause);
+                MarkFailed(cause.empty() ? wxString(kConverterCatchAllText) : cause);
                 result = -1;
                 finished = false;
             }
@@ -683,7 +683,7 @@ void CMMConverter::Refused(const PlacementFailure& failure)
 {
     if (!failure.box.empty())
         ErrorBox(failure.box);
-    MarkFailed(failure.text.empty() ? wxString(kCatchAllText) : failure.text);
+    MarkFailed(failure.text.empty() ? wxString(kConverterCatchAllText) : failure.text);
 }
 
 bool CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& naming)
@@ -742,34 +742,7 @@ wxString CMMConverter::MakeThumbnailPath(const wxString& path)
 
 const wchar_t* CMMConverter::ErrorText(int code)
 {
-    switch (code)
-    {
-    case MM_OK:
-        return nullptr;
-    case MM_E_OUTPUT_FORMAT:
-        return L"The output format is invalid, please check your output settings.";
-    case MM_E_PROFILE:
-        return L"Create encoding profile failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC_OPEN1:
-    case MM_E_AUDIO_CODEC_OPEN2:
-        return L"Open audio codec failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC:
-        return L"Can not find the audio codec or codec parameters were not corret, please "
-               L"check your output settings.";
-    case MM_E_VIDEO_CODEC_OPEN1:
-    case MM_E_VIDEO_CODEC_OPEN2:
-        return L"Open video codec failed, please check your output settings.";
-    case MM_E_VIDEO_CODEC:
-        return L"Can not find the video codec or codec parameters were not corret, please "
-               L"check your output settings.";
-    case MM_E_CODEC_OPEN1:
-    case MM_E_CODEC_OPEN2:
-        return L"Open codec failed, please check your output settings.";
-    case MM_E_CODEC_NOT_FOUND:
-        return L"Can not find the codec, please check your output settings.";
-    default:
-        return kCatchAllText;
-    }
+    return EngineErrorText(code, ErrorTextColumn::Converter);
 }
 
 wxString CMMConverter::GetOutputPath() const
@@ -834,9 +807,10 @@ void CMMConverter::OnError(int code)
     // table's texts stay for the codes they describe; where it has none but the catch-all and
     // a filter said what went wrong (a full disk), that is what the file keeps.
     const wxString missing = MissingOutputText(false);
-    const wxString cause = !missing.empty()                 ? missing
-                           : !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause())
-                                                            : wxString();
+    const wxString cause = !missing.empty() ? missing
+                           : !text || text == kConverterCatchAllText
+                               ? CauseText(m_graph.GetFailureCause())
+                               : wxString();
     if (!cause.empty())
         MarkFailed(cause);
     else if (text)

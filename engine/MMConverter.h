@@ -95,7 +95,7 @@ public:
     wxString MakeOutputPath(const wxString& sourcePath);
     // The path with its extension replaced by "THM" (added when it has none).
     static wxString MakeThumbnailPath(const wxString& path);
-    // The text stored in a file for an engine error code; null for 0.
+    // The text stored in a file for an engine error code (ErrorTexts.h); null for 0.
     static const wchar_t* ErrorText(int code);
 
     // IMMGraphListener
