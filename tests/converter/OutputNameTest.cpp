@@ -1,6 +1,7 @@
-// Output file names as the converter gives them: numbered patterns, "${INFILE}", "[n]" names,
-// overwrite, the folder, names that would leave the folder, and the guard that keeps the input
-// file from ever being named as the output.
+// Output file names as the converter gives them: the run's start number, names taken by real
+// files, overwrite, the folder, the texts of refused names, and the guard that keeps the input
+// file from ever being named as the output. The naming rules themselves are tested in
+// tests/cores/OutputNamesTest.cpp.
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "tests/converter/Recorders.h"
