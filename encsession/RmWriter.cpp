@@ -2,6 +2,9 @@
 
 #include "encsession/CallLog.h"
 #include "encsession/OutputFile.h"
+#include "encsession/RmBitratePlan.h"
+#include "encsession/RmHeaderPatch.h"
+#include "encsession/RmTimeline.h"
 #include "encsession/SegmentEncoder.h"
 #include "encsession/TaskLane.h"
 
@@ -34,8 +37,6 @@ namespace encsession
 namespace
 {
 
-// Largest rate-control buffer (bits) that keeps a frame below the muxer's packet limit.
-constexpr int kMaxVbvBits = 480000;
 // Gaps and overlaps of audio below this are timing jitter, not missing sound.
 constexpr int64_t kAudioSlackMs = 40;
 // Audio slower than this is no sound a microphone or a synthesiser made.
@@ -44,20 +45,6 @@ constexpr uint32_t kLowestAudioRate = 1000;
 constexpr int kResamplerFilterSamples = 32;
 // Video frames repeated at most this many seconds to fill a gap.
 constexpr int64_t kMaxFillSeconds = 10;
-// What the rm muxer adds to every packet, and to every video frame inside its packet.
-constexpr int kPacketHeaderBytes = 12;
-constexpr int kVideoFrameHeaderBytes = 7;
-// A RealAudio 1.0 frame is 20 bytes for 20 ms; a packet header per frame would add 60 % to the
-// stream, so frames travel ten to a packet.
-constexpr int kRa144FramesPerPacket = 10;
-constexpr int kRa144FrameMs = 20;
-// Below this the picture's rate control has nothing left to share out; the coarsest quantiser
-// sets the real floor, which depends on the picture.
-constexpr int64_t kLowestVideoBitrate = 16000;
-// AC-3's bit rates in bits per second (the encoder takes the nearest one).
-constexpr std::array<int64_t, 19> kAc3Bitrates = {
-    32000,  40000,  48000,  56000,  64000,  80000,  96000,  112000, 128000, 160000,
-    192000, 224000, 256000, 320000, 384000, 448000, 512000, 576000, 640000};
 // Sound handed over and not yet encoded holds at most this much.
 constexpr size_t kAudioPendingBytes = size_t(4) << 20;
 
@@ -84,188 +71,6 @@ struct ResamplerFree
 };
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-
-// Maps each stream's sample times onto one output time line starting at 0. When a stream's
-// times jump back (the next file of a merged run starts again at its beginning) or far ahead,
-// the stream continues where the longest stream ended, and the other stream follows it into
-// the same segment so both stay in step.
-class Timeline
-{
-public:
-    int64_t Map(int stream, int64_t start, int64_t end)
-    {
-        Clock& clock = clocks_[stream];
-        if (!haveOrigin_)
-        {
-            haveOrigin_ = true;
-            offset_ = -start;
-        }
-        if (!clock.started)
-        {
-            clock.started = true;
-            clock.offset = offset_;
-            clock.epoch = epoch_;
-        }
-        else if (Jumped(clock, start + clock.offset))
-        {
-            if (clock.epoch != epoch_)
-            {
-                clock.offset = offset_;
-                clock.epoch = epoch_;
-            }
-            if (Jumped(clock, start + clock.offset))
-            {
-                int64_t reached = 0;
-                for (const Clock& any : clocks_)
-                    if (any.started)
-                        reached = std::max(reached, any.lastEnd);
-                ++epoch_;
-                offset_ = reached - start;
-                clock.offset = offset_;
-                clock.epoch = epoch_;
-            }
-        }
-        int64_t mapped = start + clock.offset;
-        clock.lastStart = mapped;
-        clock.lastEnd = std::max(clock.lastEnd, std::max(end, start) + clock.offset);
-        return mapped;
-    }
-
-    int64_t MapEnd(int stream, int64_t end) const
-    {
-        const Clock& clock = clocks_[stream];
-        return end + (clock.started ? clock.offset : offset_);
-    }
-
-private:
-    struct Clock
-    {
-        bool started = false;
-        int64_t offset = 0;
-        unsigned epoch = 0;
-        int64_t lastStart = 0;
-        int64_t lastEnd = 0;
-    };
-
-    static bool Jumped(const Clock& clock, int64_t time)
-    {
-        constexpr int64_t kBackMs = 20;
-        constexpr int64_t kAheadMs = 5000;
-        return time < clock.lastStart - kBackMs || time > clock.lastEnd + kAheadMs;
-    }
-
-    bool haveOrigin_ = false;
-    int64_t offset_ = 0;
-    unsigned epoch_ = 0;
-    std::array<Clock, 2> clocks_;
-};
-
-// The multiple of step at or above value, at least one step.
-uint32_t RoundUpToMultiple(uint32_t value, uint32_t step)
-{
-    const uint32_t rounded = value / step * step + (value % step ? step : 0);
-    return std::max(rounded, step);
-}
-
-// RealVideo 1.0 takes multiples of 16 below 4000 macroblocks, 2.0 multiples of 4; neither more
-// than 4096 a side. A size is rounded up in both dimensions alike, as the transform makes odd
-// sizes even; a picture that is then too large is scaled down, keeping its shape, and rounded
-// down to fit.
-std::pair<uint32_t, uint32_t> CodecFrameSize(VideoCodec codec, uint32_t width, uint32_t height)
-{
-    const uint32_t step = codec == VideoCodec::Rv10 ? 16 : 4;
-    constexpr uint32_t kMaxSide = 4096;
-    constexpr double kMaxBlocks = 4000;
-    const auto fits = [&](double w, double h)
-    {
-        return w <= kMaxSide && h <= kMaxSide &&
-               (codec != VideoCodec::Rv10 || (w / 16.0) * (h / 16.0) < kMaxBlocks);
-    };
-    const uint32_t upWidth = RoundUpToMultiple(width, step);
-    const uint32_t upHeight = RoundUpToMultiple(height, step);
-    if (fits(upWidth, upHeight))
-        return {upWidth, upHeight};
-
-    double shrink = 1.0;
-    if (width > kMaxSide || height > kMaxSide)
-        shrink = std::min(double(kMaxSide) / width, double(kMaxSide) / height);
-    if (codec == VideoCodec::Rv10)
-    {
-        const double blocks = (width / 16.0) * (height / 16.0) * shrink * shrink;
-        if (blocks >= kMaxBlocks)
-            shrink *= std::sqrt(kMaxBlocks / blocks);
-    }
-    width = static_cast<uint32_t>(width * shrink) / step * step;
-    height = static_cast<uint32_t>(height * shrink) / step * step;
-    return {std::max(width, step), std::max(height, step)};
-}
-
-// The rm header keeps a whole number of frames per second, and readers time the stream by
-// it; a fractional rate (29.97) is written as the next whole one, with frames repeated now and
-// then to keep the length.
-AVRational FrameRateOf(double fps)
-{
-    if (!(fps > 0))
-        fps = 25;
-    fps = std::clamp(fps, 1.0, 120.0);
-    return {static_cast<int>(std::ceil(fps - 0.001)), 1};
-}
-
-// The AC-3 encoder takes 32, 44.1 and 48 kHz; other rates go to the nearest one above.
-int Ac3RateFor(uint32_t rate)
-{
-    for (int candidate : {32000, 44100, 48000})
-        if (rate <= static_cast<uint32_t>(candidate))
-            return candidate;
-    return 48000;
-}
-
-int64_t TotalBitrateOf(const RmSettings& settings)
-{
-    return settings.avgBitrate ? settings.avgBitrate : 1000000;
-}
-
-// The highest AC-3 rate not above the given one; AC-3's lowest when none is.
-int64_t Ac3RateAtMost(int64_t bitrate)
-{
-    int64_t chosen = kAc3Bitrates.front();
-    for (int64_t rate : kAc3Bitrates)
-        if (rate <= bitrate)
-            chosen = rate;
-    return chosen;
-}
-
-// Sound gets a share that suits its codec and channels, at most half of the file beside a
-// picture; the picture gets the rest.
-int64_t AudioBitrateFor(const RmSettings& settings, int channels)
-{
-    const int64_t total = TotalBitrateOf(settings);
-    if (settings.audioCodec == AudioCodec::Ra144)
-        return 8000;
-    if (!settings.video) // sound alone takes the whole average, within what AC-3 offers
-        return std::clamp<int64_t>(total, 32000 * channels, 320000 * channels);
-    const int64_t suited =
-        channels == 1 ? (total >= 256000 ? 64000 : 48000) : (total >= 384000 ? 128000 : 96000);
-    return std::min(suited, Ac3RateAtMost(total / 2));
-}
-
-// The bits per second the muxer's packet headers take for the sound.
-int64_t AudioContainerBitrate(const RmSettings& settings)
-{
-    if (!settings.audio)
-        return 0;
-    if (settings.audioCodec == AudioCodec::Ra144)
-        return 8 * kPacketHeaderBytes * 1000 / (kRa144FramesPerPacket * kRa144FrameMs);
-    constexpr int kAc3FrameSamples = 1536;
-    return 8 * kPacketHeaderBytes * int64_t(Ac3RateFor(settings.sampleRate)) / kAc3FrameSamples;
-}
-
-int AudioChannelsFor(const RmSettings& settings)
-{
-    return settings.audioCodec == AudioCodec::Ra144
-               ? 1
-               : std::clamp<int>(static_cast<int>(settings.channels), 1, 2);
-}
 
 // The cores this process may run on.
 unsigned UsableCores()
@@ -345,7 +150,7 @@ struct RmWriter::Impl
     HRESULT DrainAudio();
 
     // Puts right the lengths the rm muxer writes into the header where it cannot know them,
-    // and RealAudio 1.0's packet times; the file is complete and flushed.
+    // and RealAudio 1.0's packet times (RmHeaderPatch); the file is complete and flushed.
     HRESULT PatchTiming();
 };
 
@@ -419,33 +224,16 @@ HRESULT RmWriter::Impl::OpenVideo()
     const AVRational rate = FrameRateOf(fps);
     const double framesPerSecond = av_q2d(rate);
 
-    // The average is the whole file's: audio takes its share first, the muxer's headers take
-    // theirs (a packet per frame), and the rest goes to the picture.
-    const int64_t total = TotalBitrateOf(settings);
-    const int64_t audioShare = settings.audio
-                                   ? AudioBitrateFor(settings, AudioChannelsFor(settings)) +
-                                         AudioContainerBitrate(settings)
-                                   : 0;
-    const int64_t videoContainer =
-        std::lround(8 * (kPacketHeaderBytes + kVideoFrameHeaderBytes) * framesPerSecond);
-    int64_t bitrate = std::max(total - audioShare - videoContainer, kLowestVideoBitrate);
-    int64_t peak =
-        settings.maxBitrate > total ? int64_t(settings.maxBitrate) - audioShare : bitrate * 4;
-    peak = std::max(peak, bitrate * 3 / 2);
-    // The rate-control buffer bounds every frame, so the muxer's packet limit holds; the
-    // encoder wants it to hold at least one average frame, two to have room.
-    const int buffer = static_cast<int>(std::min<int64_t>(peak, kMaxVbvBits));
-    bitrate = std::min<int64_t>(bitrate, static_cast<int64_t>(buffer * framesPerSecond / 2));
-
+    const VideoRatePlan rates = PlanVideoRates(settings, framesPerSecond);
     VideoEncoderSettings encoder;
     encoder.codec = codec;
     encoder.width = static_cast<int>(width);
     encoder.height = static_cast<int>(height);
     encoder.frameRate = rate;
-    encoder.bitRate = bitrate;
-    encoder.maxBitRate = static_cast<int64_t>(buffer * framesPerSecond / 2);
-    encoder.peakBitRate = std::max(peak, bitrate);
-    encoder.bufferBits = buffer;
+    encoder.bitRate = rates.bitRate;
+    encoder.maxBitRate = rates.maxBitRate;
+    encoder.peakBitRate = rates.peakBitRate;
+    encoder.bufferBits = rates.bufferBits;
     encoder.gopSize = static_cast<int>(std::clamp(
         std::lround(framesPerSecond * std::max(settings.keyFrameInterval, 0.1)), 1L, 600L));
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
@@ -900,106 +688,26 @@ HRESULT RmWriter::Finish()
 
 namespace
 {
-
-uint32_t ReadBe(std::FILE* file, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-    {
-        int byte = std::fgetc(file);
-        if (byte == EOF)
-            return 0;
-        value = (value << 8) | uint32_t(byte);
-    }
-    return value;
-}
-
-void WriteBe32(std::FILE* file, long at, uint32_t value)
-{
-    const unsigned char bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
-                                    uint8_t(value)};
-    std::fseek(file, at, SEEK_SET);
-    std::fwrite(bytes, 1, 4, file);
-}
-
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
 } // namespace
 
-// The rm muxer gives a stream it never got a packet for (a sound track without a single
-// sample, say) a length of an hour, and the file the longest of its streams' lengths: such a
-// stream's length is 0. It also finds no frame duration for RealAudio 1.0 and stamps every
-// audio packet, and the stream's length, with 0, which players read as a stream of no
-// duration; every packet but the last holds kRa144FramesPerPacket frames of 20 ms. Both are
-// put right in place once the file is complete, before it takes its name.
 HRESULT RmWriter::Impl::PatchTiming()
 {
-    const bool ra144 = audioEncoder && settings.audioCodec == AudioCodec::Ra144;
-    const bool emptyStream = (videoStream && packetsWritten[size_t(videoStream->index)] == 0) ||
-                             (audioStream && packetsWritten[size_t(audioStream->index)] == 0);
-    if (!ra144 && !emptyStream)
+    RmStreamTiming timing;
+    timing.ra144 = audioEncoder && settings.audioCodec == AudioCodec::Ra144;
+    timing.videoIndex = videoStream ? videoStream->index : -1;
+    timing.audioIndex = audioStream ? audioStream->index : -1;
+    timing.packetsWritten = packetsWritten;
+    timing.audioFrames = audioFramesCoded;
+    if (!RmTimingNeedsPatch(timing))
         return S_OK;
     std::unique_ptr<std::FILE, FileCloser> file(output.Reopen());
     if (!file)
         return EncResultFromErrno(errno);
-    std::FILE* f = file.get();
-    const uint32_t audioIndex = audioStream ? static_cast<uint32_t>(audioStream->index) : ~0u;
-    const uint32_t audioMs = static_cast<uint32_t>(audioFramesCoded * kRa144FrameMs);
-    long propDuration = -1;
-    uint32_t longest = 0;
-    long at = 0;
-    long dataStart = -1;
-    for (int chunks = 0; chunks < 64 && dataStart < 0; ++chunks)
-    {
-        if (std::fseek(f, at, SEEK_SET) != 0)
-            return E_FAIL;
-        const uint32_t id = ReadBe(f, 4);
-        const uint32_t size = ReadBe(f, 4);
-        if (size < 10)
-            return E_FAIL;
-        if (id == MKBETAG('P', 'R', 'O', 'P'))
-            propDuration = at + 30;
-        else if (id == MKBETAG('M', 'D', 'P', 'R'))
-        {
-            std::fseek(f, at + 10, SEEK_SET);
-            const uint32_t number = ReadBe(f, 2);
-            std::fseek(f, at + 36, SEEK_SET);
-            uint32_t duration = ReadBe(f, 4);
-            if (number < packetsWritten.size() && packetsWritten[number] == 0)
-                duration = 0;
-            else if (ra144 && number == audioIndex)
-                duration = audioMs;
-            WriteBe32(f, at + 36, duration);
-            longest = std::max(longest, duration);
-        }
-        else if (id == MKBETAG('D', 'A', 'T', 'A'))
-            dataStart = at + 18;
-        at += static_cast<long>(size);
-    }
-    if (propDuration < 0 || dataStart < 0)
-        return E_FAIL;
-    WriteBe32(f, propDuration, longest);
-    if (!ra144)
-        return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
-
-    uint32_t audioPacket = 0;
-    for (at = dataStart;;)
-    {
-        if (std::fseek(f, at, SEEK_SET) != 0)
-            break;
-        const uint32_t version = ReadBe(f, 2);
-        const uint32_t length = ReadBe(f, 2);
-        const uint32_t number = ReadBe(f, 2);
-        if (version != 0 || length < 12 || std::feof(f))
-            break;
-        if (number == audioIndex)
-            WriteBe32(f, at + 6, audioPacket++ * kRa144FramesPerPacket * kRa144FrameMs);
-        at += static_cast<long>(length);
-    }
-    return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
+    return PatchRmTiming(file.get(), timing);
 }
 
 } // namespace encsession

@@ -1,60 +1,23 @@
 #pragma once
 
 #include "encsession/EncSdk.h"
+#include "encsession/RmSettings.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 struct AVBufferRef;
 
 namespace encsession
 {
 
-enum class VideoCodec
-{
-    Rv10,
-    Rv20
-};
-
-enum class AudioCodec
-{
-    Ac3,
-    Ra144
-};
-
-// What a job asks for, gathered from its pins, profiles and audience.
-struct RmSettings
-{
-    std::string path;
-
-    bool video = false;
-    uint32_t width = 0; // input frame size; frames arrive as YV12
-    uint32_t height = 0;
-    double frameRate = 0;
-    uint32_t outputWidth = 0; // 0: the input size
-    uint32_t outputHeight = 0;
-    double maxFrameRate = 0;        // 0: no cap
-    double keyFrameInterval = 10.0; // seconds
-    VideoCodec videoCodec = VideoCodec::Rv20;
-
-    bool audio = false;
-    uint32_t sampleRate = 0; // input 16-bit interleaved PCM
-    uint32_t channels = 0;
-    AudioCodec audioCodec = AudioCodec::Ac3;
-
-    uint32_t avgBitrate = 1000000; // whole file, bits per second
-    uint32_t maxBitrate = 0;       // 0: derived from the average
-
-    // libavformat metadata keys ("title", "author", "copyright", "comment") and values.
-    std::vector<std::pair<std::string, std::string>> metadata;
-};
-
 // Writes one RealMedia file through libavformat's rm muxer: RealVideo 1.0/2.0 and AC-3 or
-// RealAudio 1.0, frames encoded on the caller's thread. Not thread-safe; the job serialises.
+// RealAudio 1.0. Its calls may come from any thread, but never two at once: the job makes them
+// under its own lock. Behind them the writer encodes on threads of its own (the picture's
+// segment encoders and the sound's lane), which put packets into the file one at a time under
+// the writer's mux lock; the End calls and Finish wait for those threads, so nothing is written
+// after the trailer.
 class RmWriter
 {
 public:

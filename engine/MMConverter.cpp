@@ -1,16 +1,11 @@
 #include "engine/MMConverter.h"
 
 #include "engine/AppUtils.h"
+#include "engine/ErrorTexts.h"
 #include "engine/MutexLock.h"
-#include "engine/OutputFolder.h"
-#include "engine/OutputNames.h"
 #include "engine/PluginManager.h"
 #include "engine/SettingsCheck.h"
 #include "engine/TouchedFilters.h"
-#include "platform/UserTexts.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +17,6 @@
 
 namespace
 {
-const wchar_t* const kCatchAllText = L"Unkown exeption, please check your output settings.";
 const wchar_t* const kCreateStreamText =
     L"Create output stream failed. Please check you output settings.";
 
@@ -54,7 +48,7 @@ wxString CauseText(const CMMFilterGraphManager::FailureCause& cause)
 wxString RefusedSettingsText(IMMAVParameter* params)
 {
     const std::wstring text = params ? DescribeSettingOutOfRange(*params) : std::wstring();
-    return text.empty() ? wxString(kCatchAllText) : wxString(text);
+    return text.empty() ? wxString(kConverterCatchAllText) : wxString(text);
 }
 
 // Locks the mutex unless the calling thread already holds it, which happens when a listener
@@ -100,65 +94,6 @@ bool HasPin(IMMFilter* filter, int direction, int majorType, bool connected)
             return true;
     }
     return false;
-}
-
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer converted = path.fn_str();
-    return converted.data() ? std::string(converted.data()) : std::string();
-}
-
-// A file exists when something other than a directory has the name; a link counts as the
-// file it names, and a dangling link as a file (writing through it would create its target).
-bool FileExists(const wxString& path)
-{
-    const std::string native = NativePath(path);
-    struct stat info = {};
-    if (native.empty() || ::lstat(native.c_str(), &info) != 0)
-        return false;
-    if (S_ISLNK(info.st_mode))
-    {
-        struct stat target = {};
-        return !(::stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode));
-    }
-    return !S_ISDIR(info.st_mode);
-}
-
-// Whether anything at all has the name, a dangling link or a folder included.
-bool NameExists(const wxString& path)
-{
-    const std::string native = NativePath(path);
-    struct stat info = {};
-    return !native.empty() && ::lstat(native.c_str(), &info) == 0;
-}
-
-bool Identity(const wxString& path, std::pair<dev_t, ino_t>& identity)
-{
-    const std::string native = NativePath(path);
-    struct stat info = {};
-    if (native.empty() || ::stat(native.c_str(), &info) != 0)
-        return false;
-    identity = {info.st_dev, info.st_ino};
-    return true;
-}
-
-wxString FileNameOf(const wxString& path)
-{
-    return path.AfterLast('/');
-}
-
-// True when both names lead to one file, through links and hard links alike; names that
-// differ only in letter case are different files here.
-bool SameFile(const wxString& a, const wxString& b)
-{
-    const std::string first = NativePath(a);
-    const std::string second = NativePath(b);
-    struct stat infoA = {};
-    struct stat infoB = {};
-    if (first.empty() || second.empty() || ::stat(first.c_str(), &infoA) != 0 ||
-        ::stat(second.c_str(), &infoB) != 0)
-        return false;
-    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
 } // namespace
@@ -220,16 +155,12 @@ void CMMConverter::ResetRun(EarlierOutputs earlier)
     m_muxer = nullptr;
     m_file = nullptr;
     m_counter = 0;
-    m_runInputs.clear();
     m_runSoundChannels = 0;
     m_runSoundRate = 0;
     SetJobPaths(wxString(), wxString());
     {
         std::lock_guard work(m_workMutex);
-        m_work.Discard();
-        m_workFailed = false;
-        if (earlier == EarlierOutputs::Forget)
-            m_runOutputs.clear();
+        m_placement.ResetRun(earlier == EarlierOutputs::Keep);
     }
     SetWorkingPaths(wxString(), wxString());
     {
@@ -247,14 +178,8 @@ void CMMConverter::DiscardOnStop()
 void CMMConverter::SetRunInputs(const std::vector<wxString>& paths)
 {
     CMutexLockUnlessOwned lock(m_mutex);
-    m_runInputs.clear();
-    for (const wxString& path : paths)
-    {
-        const std::string native = NativePath(path);
-        struct stat info = {};
-        if (!native.empty() && ::stat(native.c_str(), &info) == 0)
-            m_runInputs.emplace_back(info.st_dev, info.st_ino);
-    }
+    std::lock_guard work(m_workMutex);
+    m_placement.SetRunInputs(paths);
 }
 
 void CMMConverter::SetRunSound(int channels, int sampleRate)
@@ -294,14 +219,14 @@ int CMMConverter::Convert(MediaFileInfo* file)
         }
         catch (...)
         {
-            MarkFailed(kCatchAllText);
+            MarkFailed(kConverterCatchAllText);
             result = -1;
         }
         if (result != 0)
         {
             // Whatever step failed, the file is reported failed with a text, and only then.
             if (!m_marked)
-                MarkFailed(kCatchAllText);
+                MarkFailed(kConverterCatchAllText);
             try
             {
                 m_graph.ReleaseFilters();
@@ -398,7 +323,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     if (foundAll != 0)
     {
         ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
 
@@ -429,21 +354,25 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     const wxString thumbnail = withThumbnail ? MakeThumbnailPath(outputPath) : wxString();
     // The thumbnail is written too: it must not land on an input either, and that is known
     // before anything is replaced or written.
-    if (withThumbnail && SameFile(thumbnail, sourcePath))
+    if (withThumbnail)
     {
-        ErrorBox(_("The output file has the same name with the input file, please give a "
-                   "different output folder."));
-        MarkFailed(kCatchAllText);
-        return -1;
+        std::lock_guard work(m_workMutex);
+        if (const PlacementFailure failure = m_placement.CheckThumbnail(thumbnail, sourcePath))
+        {
+            Refused(failure);
+            return -1;
+        }
     }
-    if (withThumbnail && IsRunInput(thumbnail))
+    if (!CreateWork(outputPath, naming))
         return -1;
-    const wxString workFolder = CreateWork(outputPath, naming);
-    if (workFolder.empty())
-        return -1;
-    const wxString workingOutput = workFolder + "/" + FileNameOf(outputPath);
-    const wxString workingThumbnail =
-        withThumbnail ? workFolder + "/" + FileNameOf(thumbnail) : wxString();
+    wxString workingOutput;
+    wxString workingThumbnail;
+    {
+        std::lock_guard work(m_workMutex);
+        workingOutput = m_placement.WorkingPathOf(outputPath);
+        if (withThumbnail)
+            workingThumbnail = m_placement.WorkingPathOf(thumbnail);
+    }
     // Noted before the muxer is called: a muxer that fails may still have created the file.
     SetJobPaths(outputPath, wxString());
     SetWorkingPaths(workingOutput, wxString());
@@ -452,7 +381,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
                                     "file and the encoding parameters are valid."),
                                   outputPath));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
     if (withThumbnail)
@@ -463,7 +392,7 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         {
             ErrorBox(
                 wxString::Format(_("Can not encode to '%s', unsupported format."), outputPath));
-            MarkFailed(kCatchAllText);
+            MarkFailed(kConverterCatchAllText);
             return -1;
         }
     }
@@ -497,7 +426,7 @@ bool CMMConverter::OpenSource(IMMSourceFilter* source, MediaFileInfo* file)
     if (cause.empty())
     {
         ErrorBox(wxString::Format(_("Can not read '%s', unsupported format."), sourcePath));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
     }
     else
     {
@@ -560,7 +489,7 @@ int CMMConverter::AppendNext()
     if (!source || !transform)
     {
         ErrorBox(_("Loading converter filters failed. Did you install Quorvex plugins?"));
-        MarkFailed(kCatchAllText);
+        MarkFailed(kConverterCatchAllText);
         return -1;
     }
 
@@ -568,12 +497,11 @@ int CMMConverter::AppendNext()
     if (!file)
         return -1;
     file->SetErrorText(L"");
-    // The merged output is still being written: read as the next file, it would be appended
-    // to itself.
-    const wxString sourcePath(file->srcPath);
-    if (SameFile(sourcePath, GetOutputPath()) || SameFile(sourcePath, GetThumbnailPath()))
+    // The merged output is still being written and must not be read as the next file.
+    if (const PlacementFailure failure = COutputPlacement::CheckAppended(
+            wxString(file->srcPath), GetOutputPath(), GetThumbnailPath()))
     {
-        SameNameFailure();
+        Refused(failure);
         return -1;
     }
     // The folder of the output it is to be appended to must still be there.
@@ -634,7 +562,7 @@ int CMMConverter::StopLocked()
             if (finishing && muxer->Stop() != 0)
             {
                 const wxString cause = CauseText(m_graph.GetFailureCause());
-                MarkFailed(cause.empty() ? wxString(kCatchAllText) : cause);
+                MarkFailed(cause.empty() ? wxString(kConverterCatchAllText) : cause);
                 result = -1;
                 finished = false;
             }
@@ -659,11 +587,11 @@ int CMMConverter::StopLocked()
                 const bool keep = !m_discardOnStop && (finished || stoppingJob);
                 if (!keep)
                 {
-                    m_work.Discard();
+                    m_placement.Discard();
                 }
-                else if (m_work.IsActive())
+                else if (m_placement.IsWorking())
                 {
-                    const bool complete = !stoppingJob && !m_workFailed;
+                    const bool complete = !stoppingJob && !m_placement.WorkFailed();
                     wxString failure;
                     wxString placed;
                     if (!PlaceWork(complete, placed, failure))
@@ -682,7 +610,7 @@ int CMMConverter::StopLocked()
         else if (m_discardOnStop)
         {
             std::lock_guard work(m_workMutex);
-            m_work.Discard();
+            m_placement.Discard();
         }
         return result;
     }
@@ -690,7 +618,7 @@ int CMMConverter::StopLocked()
     {
         // Whatever the muxer left cannot be called finished.
         std::lock_guard work(m_workMutex);
-        m_work.Discard();
+        m_placement.Discard();
         return -1;
     }
 }
@@ -734,123 +662,40 @@ wxString CMMConverter::MakeOutputPathLocked(const wxString& sourcePath, OutputNa
     if (!params)
         return wxString();
     const wxString folder(params->GetOutFolder() ? params->GetOutFolder() : L"");
-    if (folder.empty())
-    {
-        // An empty folder would put the output into the file system's root.
-        ErrorBox(_(kNoOutputFolderText));
-        MarkFailed(kNoOutputFolderText);
-        return wxString();
-    }
     const wxString ext(params->GetExt() ? params->GetExt() : L"");
     const wxString pattern(params->GetFilename() ? params->GetFilename() : L"");
-    const bool overwrite = params->GetOverwrite() != 0;
-
-    COutputNameRule rule;
-    const OutputNameError error = rule.Set(folder, pattern, ext, sourcePath);
-    if (error == OutputNameError::InvalidPattern)
-    {
-        ErrorBox(wxString::Format(_("The output file name '%s' is invalid, please check your "
-                                    "output settings."),
-                                  pattern));
-        MarkFailed(kCatchAllText);
-        return wxString();
-    }
-    if (error == OutputNameError::OutsideFolder)
-    {
-        OutsideFolderFailure(pattern.empty() ? ext : pattern);
-        return wxString();
-    }
-    wxString reason;
-    if (MakeDir(folder, &reason) != 0)
-    {
-        ErrorBox(CreateFolderFailedText(folder, reason));
-        MarkFailed(wxString::Format("Create output folder '%s' failed. %s.", folder, reason));
-        return wxString();
-    }
-
-    // Every name is tried as if free names were sought: under overwrite only a name that cannot
-    // be replaced is passed over.
-    OutputNameChoice choice;
+    OutputNaming chosen;
+    PlacementFailure failure;
+    wxString path;
     {
         std::lock_guard work(m_workMutex);
-        choice = rule.Choose(false, m_counter, MaxNameTries,
-                             [&](const wxString& path) { return IsNameTaken(path, overwrite); });
-        if (choice.found && !rule.ChecksExistingFiles() && IsRunOutput(choice.path))
-        {
-            // That rule gives one name only, and this run has written a file there already.
-            ErrorBox(wxString::Format(_("The output file '%s' was written by this run already, "
-                                        "please check your output settings."),
-                                      choice.path));
-            MarkFailed(wxString::Format("The output file '%s' was written by this run already, "
-                                        "please check your output settings.",
-                                        choice.path));
-            return wxString();
-        }
+        path = m_placement.NameOutput(folder, pattern, ext, params->GetOverwrite() != 0, sourcePath,
+                                      m_counter, chosen, failure);
     }
-    if (choice.error == OutputNameError::OutsideFolder)
-    {
-        OutsideFolderFailure(choice.name);
-        return wxString();
-    }
-    if (!choice.found)
-    {
-        ErrorBox(wxString::Format(_("Can not find a free output file name for '%s' in '%s', "
-                                    "please check your output settings."),
-                                  sourcePath, folder));
-        MarkFailed(kCatchAllText);
-        return wxString();
-    }
-    wxString path = choice.path;
-    if (overwrite && rule.ChecksExistingFiles())
-        path = CheckOverwrite(path, sourcePath);
-    if (naming)
-        *naming = OutputNaming{rule, overwrite};
-
-    // Whatever rule named it, the output must never be the input file itself, nor any other
-    // file the run is still to read.
-    if (!path.empty() && SameFile(path, sourcePath))
-    {
-        SameNameFailure();
-        return wxString();
-    }
-    if (!path.empty() && IsRunInput(path))
-        return wxString();
+    if (failure)
+        Refused(failure);
+    else if (naming)
+        *naming = chosen;
     return path;
 }
 
-wxString CMMConverter::CheckOverwrite(const wxString& path, const wxString& sourcePath)
+void CMMConverter::Refused(const PlacementFailure& failure)
 {
-    if (!FileExists(path))
-        return path;
-    if (SameFile(path, sourcePath))
-    {
-        SameNameFailure();
-        return wxString();
-    }
-    // The old file stays until a finished output takes its place (PlaceWork).
-    return path;
+    if (!failure.box.empty())
+        ErrorBox(failure.box);
+    MarkFailed(failure.text.empty() ? wxString(kConverterCatchAllText) : failure.text);
 }
 
-wxString CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& naming)
+bool CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& naming)
 {
-    int error = 0;
-    wxString folder;
+    PlacementFailure failure;
     {
         std::lock_guard work(m_workMutex);
-        m_workFailed = false;
-        m_rule = naming.rule;
-        m_overwrite = naming.overwrite;
-        error = m_work.Create(m_rule.Folder(), FileNameOf(outputPath));
-        folder = m_work.Folder();
+        if (!m_placement.CreateWork(outputPath, naming, failure).empty())
+            return true;
     }
-    if (error == 0)
-        return folder;
-    ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
-                                "file and the encoding parameters are valid."),
-                              outputPath));
-    MarkFailed(wxString::Format("Writing the output file failed: %s.",
-                                wxSysErrorMsgStr(static_cast<unsigned long>(error))));
-    return wxString();
+    Refused(failure);
+    return false;
 }
 
 void CMMConverter::EndWorkAfterFailure()
@@ -861,44 +706,15 @@ void CMMConverter::EndWorkAfterFailure()
     // The held muxer still writes the merged output; Stop finishes it.
     if (held)
     {
-        m_workFailed = m_work.IsActive();
+        m_placement.SetWorkFailed(m_placement.IsWorking());
         return;
     }
-    m_work.Discard();
+    m_placement.Discard();
     SetWorkingPaths(wxString(), wxString());
-}
-
-bool CMMConverter::IsRunOutput(const wxString& path) const
-{
-    std::pair<dev_t, ino_t> identity;
-    return Identity(path, identity) &&
-           std::find(m_runOutputs.begin(), m_runOutputs.end(), identity) != m_runOutputs.end();
-}
-
-bool CMMConverter::IsReplaceable(const wxString& path, bool inputsToo) const
-{
-    const std::string native = NativePath(path);
-    struct stat info = {};
-    if (native.empty() || ::stat(native.c_str(), &info) != 0)
-        return true;
-    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
-    return !S_ISDIR(info.st_mode) &&
-           std::find(m_runOutputs.begin(), m_runOutputs.end(), identity) == m_runOutputs.end() &&
-           (!inputsToo ||
-            std::find(m_runInputs.begin(), m_runInputs.end(), identity) == m_runInputs.end());
-}
-
-bool CMMConverter::IsNameTaken(const wxString& path, bool replacing) const
-{
-    if (!NameExists(path))
-        return false;
-    // A run input keeps its name here: naming it fails the file with its own text.
-    return !replacing || !IsReplaceable(path, false);
 }
 
 bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
 {
-    placed.clear();
     wxString from;
     wxString thumbnailFrom;
     {
@@ -906,116 +722,17 @@ bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
         from = m_workingOutputPath;
         thumbnailFrom = m_workingThumbnailPath;
     }
-    wxString target = GetOutputPath();
-    if (!m_work.IsActive() || from.empty() || !FileExists(from))
-    {
-        // The job wrote nothing that could be kept.
-        m_work.Discard();
-        SetWorkingPaths(wxString(), wxString());
-        SetJobPaths(wxString(), wxString());
-        return true;
-    }
-    // Only a finished file replaces one, and only where it was asked for (the rule that gives
-    // one name only takes it whatever is there).
-    const bool replacing = finished && (m_overwrite || !m_rule.ChecksExistingFiles());
-    int error = 0;
-    bool done = false;
-    if (replacing && IsReplaceable(target, true))
-    {
-        error = ::rename(NativePath(from).c_str(), NativePath(target).c_str()) == 0 ? 0 : errno;
-        done = error == 0;
-    }
-    for (int tries = 0; !done && error == 0 && tries < MaxNameTries; ++tries)
-    {
-        error = RenameNoReplace(NativePath(from), NativePath(target));
-        done = error == 0;
-        if (error != EEXIST)
-            break;
-        error = 0;
-        // Something took the name while the file was written: the next free one.
-        const OutputNameChoice choice =
-            m_rule.ChecksExistingFiles()
-                ? m_rule.Choose(false, m_counter, MaxNameTries,
-                                [&](const wxString& path) { return IsNameTaken(path, false); })
-                : OutputNameChoice();
-        if (!choice.found)
-        {
-            error = EEXIST;
-            break;
-        }
-        target = choice.path;
-    }
-    if (!done && error == 0)
-        error = EEXIST;
-    if (!done)
-    {
-        failure = error == EEXIST
-                      ? wxString::Format("Can not find a free output file name in '%s', please "
-                                         "check your output settings.",
-                                         m_rule.Folder())
-                      : wxString::Format("Writing the output file '%s' failed: %s.", target,
-                                         wxSysErrorMsgStr(static_cast<unsigned long>(error)));
-        m_work.Discard();
-        SetWorkingPaths(wxString(), wxString());
-        return false;
-    }
-    std::pair<dev_t, ino_t> identity;
-    if (Identity(target, identity))
-        m_runOutputs.push_back(identity);
-    wxString thumbnail;
-    if (!thumbnailFrom.empty() && FileExists(thumbnailFrom))
-    {
-        thumbnail = MakeThumbnailPath(target);
-        const bool moved =
-            replacing && IsReplaceable(thumbnail, true)
-                ? ::rename(NativePath(thumbnailFrom).c_str(), NativePath(thumbnail).c_str()) == 0
-                : RenameNoReplace(NativePath(thumbnailFrom), NativePath(thumbnail)) == 0;
-        if (moved && Identity(thumbnail, identity))
-            m_runOutputs.push_back(identity);
-        else if (!moved)
-            thumbnail.clear();
-    }
-    m_work.Discard();
+    const PlacedOutput result =
+        m_placement.Place(finished, from, thumbnailFrom, GetOutputPath(), m_counter);
     SetWorkingPaths(wxString(), wxString());
-    SetJobPaths(target, thumbnail);
-    placed = target;
-    return true;
-}
-
-void CMMConverter::OutsideFolderFailure(const wxString& name)
-{
-    ErrorBox(wxString::Format(_("The output file name '%s' does not name a file inside the "
-                                "output folder: it may not hold '/' nor be '.' or '..'."),
-                              name));
-    MarkFailed(wxString::Format("The output file name '%s' does not name a file inside the output "
-                                "folder: it may not hold '/' nor be '.' or '..'.",
-                                name));
-}
-
-bool CMMConverter::IsRunInput(const wxString& path)
-{
-    const std::string native = NativePath(path);
-    struct stat info = {};
-    if (native.empty() || ::stat(native.c_str(), &info) != 0)
+    placed = result.output;
+    if (!result.failure.empty())
+    {
+        failure = result.failure;
         return false;
-    const std::pair<dev_t, ino_t> identity(info.st_dev, info.st_ino);
-    if (std::find(m_runInputs.begin(), m_runInputs.end(), identity) == m_runInputs.end())
-        return false;
-    ErrorBox(wxString::Format(_("The output file '%s' is one of the files to convert, please give "
-                                "a different output folder."),
-                              path));
-    MarkFailed(wxString::Format("The output file '%s' is one of the files to convert, please give "
-                                "a different output folder.",
-                                path));
+    }
+    SetJobPaths(result.output, result.thumbnail);
     return true;
-}
-
-void CMMConverter::SameNameFailure()
-{
-    ErrorBox(_("The output file has the same name with the input file, please give a different "
-               "output folder."));
-    MarkFailed(L"The output file has the same name with the input file, please give a different "
-               L"output folder.");
 }
 
 wxString CMMConverter::MakeThumbnailPath(const wxString& path)
@@ -1025,34 +742,7 @@ wxString CMMConverter::MakeThumbnailPath(const wxString& path)
 
 const wchar_t* CMMConverter::ErrorText(int code)
 {
-    switch (code)
-    {
-    case MM_OK:
-        return nullptr;
-    case MM_E_OUTPUT_FORMAT:
-        return L"The output format is invalid, please check your output settings.";
-    case MM_E_PROFILE:
-        return L"Create encoding profile failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC_OPEN1:
-    case MM_E_AUDIO_CODEC_OPEN2:
-        return L"Open audio codec failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC:
-        return L"Can not find the audio codec or codec parameters were not corret, please "
-               L"check your output settings.";
-    case MM_E_VIDEO_CODEC_OPEN1:
-    case MM_E_VIDEO_CODEC_OPEN2:
-        return L"Open video codec failed, please check your output settings.";
-    case MM_E_VIDEO_CODEC:
-        return L"Can not find the video codec or codec parameters were not corret, please "
-               L"check your output settings.";
-    case MM_E_CODEC_OPEN1:
-    case MM_E_CODEC_OPEN2:
-        return L"Open codec failed, please check your output settings.";
-    case MM_E_CODEC_NOT_FOUND:
-        return L"Can not find the codec, please check your output settings.";
-    default:
-        return kCatchAllText;
-    }
+    return EngineErrorText(code, ErrorTextColumn::Converter);
 }
 
 wxString CMMConverter::GetOutputPath() const
@@ -1117,9 +807,10 @@ void CMMConverter::OnError(int code)
     // table's texts stay for the codes they describe; where it has none but the catch-all and
     // a filter said what went wrong (a full disk), that is what the file keeps.
     const wxString missing = MissingOutputText(false);
-    const wxString cause = !missing.empty()                 ? missing
-                           : !text || text == kCatchAllText ? CauseText(m_graph.GetFailureCause())
-                                                            : wxString();
+    const wxString cause = !missing.empty() ? missing
+                           : !text || text == kConverterCatchAllText
+                               ? CauseText(m_graph.GetFailureCause())
+                               : wxString();
     if (!cause.empty())
         MarkFailed(cause);
     else if (text)
@@ -1148,7 +839,7 @@ void CMMConverter::OnComplete()
         std::lock_guard work(m_workMutex);
         wxString placed;
         if (!missing.empty())
-            m_work.Discard();
+            m_placement.Discard();
         else if (!PlaceWork(true, placed, missing))
             MarkFailed(missing);
     }
@@ -1158,34 +849,14 @@ void CMMConverter::OnComplete()
 
 wxString CMMConverter::MissingOutputText(bool finished, bool translated) const
 {
-    const wxString output = GetOutputPath();
+    wxString output;
     wxString written;
     {
         std::lock_guard lock(m_pathsMutex);
+        output = m_outputPath;
         written = m_workingOutputPath.empty() ? m_outputPath : m_workingOutputPath;
     }
-    const size_t slash = output.find_last_of('/');
-    if (output.empty() || slash == wxString::npos)
-        return wxString();
-    // The output's name holds no '/', so what is before its last one is the output folder.
-    const wxString folder = slash == 0 ? wxString("/") : output.substr(0, slash);
-    const char* format = nullptr;
-    wxString path;
-    struct stat info = {};
-    const std::string native = NativePath(folder);
-    if (native.empty() || ::stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    {
-        format = wxTRANSLATE("The output folder '%s' was removed during the conversion.");
-        path = folder;
-    }
-    else if (finished && !FileExists(written))
-    {
-        format = wxTRANSLATE("The output file '%s' was removed during the conversion.");
-        path = output;
-    }
-    if (!format)
-        return wxString();
-    return wxString::Format(translated ? wxGetTranslation(format) : wxString(format), path);
+    return COutputPlacement::MissingOutputText(output, written, finished, translated);
 }
 
 void CMMConverter::MarkFailed(const wxString& text)

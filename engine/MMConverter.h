@@ -5,30 +5,27 @@
 // failure's text in the file's MediaFileInfo, reports progress and, in merge mode, keeps one
 // muxer open across the files of a run.
 //
-// A job's output is written in a working folder beside its final name (CWorkingOutput) and
-// put in place only once the job has ended: a finished file takes its name (replacing an older
-// file there only under overwrite, and never an output of the same run); a stopped job's part
-// takes the next free name (GetKeptPart); a failed job leaves nothing, and an older
-// file of that name stays as it was. Putting a file in place never replaces what appeared at
-// its name meanwhile unless overwriting was asked for: it takes the next free name instead.
+// A job's output is written in a working folder beside its final name and put in place only
+// once the job has ended (COutputPlacement decides the names and moves the files): a finished file
+// takes its name (replacing an older file there only under overwrite, and never an output of the
+// same run); a stopped job's part takes the next free name (GetKeptPart); a failed job leaves
+// nothing, and an older file of that name stays as it was. Putting a file in place never replaces
+// what appeared at its name meanwhile unless overwriting was asked for: it takes the next free name
+// instead.
 //
 // Message boxes raised while a file is started are shown only after the converter's mutex is
 // released, so a box never keeps a Stop on another thread waiting.
 
 #include "engine/FilterGraphManager.h"
 #include "engine/MutexClass.h"
-#include "engine/OutputNames.h"
+#include "engine/OutputPlacement.h"
 #include "engine/PlannedSoundPin.h"
 #include "engine/UserMessages.h"
-#include "engine/WorkingOutput.h"
 #include "engine/interfaces/MMContract.h"
-
-#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <utility>
 #include <vector>
 #include <wx/string.h>
 
@@ -42,9 +39,6 @@ enum MMProgress : int
 class CMMConverter final : public IMMGraphListener
 {
 public:
-    // How many output names one file may try before it fails.
-    static constexpr int MaxNameTries = 100000;
-
     CMMConverter();
     CMMConverter(const CMMConverter&) = delete;
     CMMConverter& operator=(const CMMConverter&) = delete;
@@ -101,7 +95,7 @@ public:
     wxString MakeOutputPath(const wxString& sourcePath);
     // The path with its extension replaced by "THM" (added when it has none).
     static wxString MakeThumbnailPath(const wxString& path);
-    // The text stored in a file for an engine error code; null for 0.
+    // The text stored in a file for an engine error code (ErrorTexts.h); null for 0.
     static const wchar_t* ErrorText(int code);
 
     // IMMGraphListener
@@ -124,13 +118,6 @@ private:
     int ConvertLocked(MediaFileInfo* file);
     int StopLocked();
     int FindFilters(Filters& found) const;
-    // How an output was named, for putting it in place once it is finished.
-    struct OutputNaming
-    {
-        COutputNameRule rule;
-        bool overwrite = false;
-    };
-
     int BuildGraph(const wxString& outputPath, const OutputNaming& naming);
     int AppendNext();
     // Opens the source for a run; on failure the box and the file's text say why.
@@ -138,10 +125,11 @@ private:
     // Stores the three filters in the graph and connects them; on failure the box and text.
     bool ConnectChain(IMMFilter* source, IMMFilter* transform, IMMFilter* muxer);
     wxString MakeOutputPathLocked(const wxString& sourcePath, OutputNaming* naming = nullptr);
-    wxString CheckOverwrite(const wxString& path, const wxString& sourcePath);
-    // Makes the working folder the muxer writes into: its path, or empty after the box and
-    // text of the failure.
-    wxString CreateWork(const wxString& outputPath, const OutputNaming& naming);
+    // Stores a refusal of the placement unit: its box, and its text in the current file.
+    void Refused(const PlacementFailure& failure);
+    // Makes the working folder the muxer writes into: false after the box and text of the
+    // failure.
+    bool CreateWork(const wxString& outputPath, const OutputNaming& naming);
     // Ends the working output of a job that failed: discarded, or for a merged output still
     // held, kept to be put in place without replacing anything.
     void EndWorkAfterFailure();
@@ -149,20 +137,8 @@ private:
     // could not be. finished: the job ended by itself and nothing of the output failed.
     // placed: where the output went, empty when the job wrote none. Under m_workMutex.
     bool PlaceWork(bool finished, wxString& placed, wxString& failure);
-    // What the next name search skips: a name anything has, or (under overwrite, for a
-    // finished file) one that cannot be replaced.
-    bool IsNameTaken(const wxString& path, bool replacing) const;
-    // Whether a finished output may replace what has that name: never a folder nor a file the
-    // run wrote (nor, with inputsToo, one it reads).
-    bool IsReplaceable(const wxString& path, bool inputsToo) const;
-    bool IsRunOutput(const wxString& path) const;
     // Sets the current file's failed flag and error text.
     void MarkFailed(const wxString& text);
-    void SameNameFailure();
-    // True, with the failure reported, when the path is one of the run's inputs.
-    bool IsRunInput(const wxString& path);
-    // The naming settings would put the output outside the folder; name is what was refused.
-    void OutsideFolderFailure(const wxString& name);
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
     void SetJobPaths(const wxString& output, const wxString& thumbnail);
@@ -190,19 +166,11 @@ private:
     int m_runSoundChannels = 0;
     int m_runSoundRate = 0;
     CPlannedSoundPin m_plannedSound;
-    // The device and inode of every input of the run.
-    std::vector<std::pair<dev_t, ino_t>> m_runInputs;
-    // The current output's working folder and how it is put in place; the converter's threads
-    // and the graph's report of a job's end use them under m_workMutex (after m_mutex where
-    // both are taken).
+    // The run's inputs and outputs, the current output's working folder and how it is put in
+    // place; the converter's threads and the graph's report of a job's end use them under
+    // m_workMutex (after m_mutex where both are taken).
     std::mutex m_workMutex;
-    COutputNameRule m_rule;
-    bool m_overwrite = false;
-    CWorkingOutput m_work;
-    // A file of the merged output failed: it is put in place without replacing anything.
-    bool m_workFailed = false;
-    // The device and inode of every file the run has put in place.
-    std::vector<std::pair<dev_t, ino_t>> m_runOutputs;
+    COutputPlacement m_placement;
     std::atomic<bool> m_discardOnStop{false};
     // Boxes raised under the mutex, shown once it is released.
     std::vector<UserMessage> m_pending;

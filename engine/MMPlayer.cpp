@@ -1,5 +1,6 @@
 #include "engine/MMPlayer.h"
 
+#include "engine/ErrorTexts.h"
 #include "engine/PluginManager.h"
 #include "engine/TouchedFilters.h"
 #include "engine/UserMessages.h"
@@ -206,34 +207,7 @@ int64_t CMMPlayer::GetElapsedSeconds()
 
 const wchar_t* CMMPlayer::ErrorText(int code)
 {
-    switch (code)
-    {
-    case MM_OK:
-        return nullptr;
-    case MM_E_OUTPUT_FORMAT:
-        return L"The output format is invalid, please check your output settings.";
-    case MM_E_PROFILE:
-        return L"Create encoding profile failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC_OPEN1:
-    case MM_E_AUDIO_CODEC_OPEN2:
-        return L"Open audio codec failed, please check your output settings.";
-    case MM_E_AUDIO_CODEC:
-        return L"Can not find the audio codec, please download and install the newest codec "
-               L"packages.";
-    case MM_E_VIDEO_CODEC_OPEN1:
-    case MM_E_VIDEO_CODEC_OPEN2:
-        return L"Open video codec failed, please check your output settings.";
-    case MM_E_VIDEO_CODEC:
-        return L"Can not find the video codec, please download and install the newest codec "
-               L"packages.";
-    case MM_E_CODEC_OPEN1:
-    case MM_E_CODEC_OPEN2:
-        return L"Open codecs failed, please check your output settings.";
-    case MM_E_CODEC_NOT_FOUND:
-        return L"Can not find codecs, please download and install the newest codec packages.";
-    default:
-        return L"Unexpected exeption, please check your output settings.";
-    }
+    return EngineErrorText(code, ErrorTextColumn::Player);
 }
 
 void CMMPlayer::OnStop()

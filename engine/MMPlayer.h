@@ -40,7 +40,7 @@ public:
     double GetPosition();
     int64_t GetElapsedSeconds();
 
-    // The text stored in a file for an engine error code; null for 0.
+    // The text stored in a file for an engine error code (ErrorTexts.h); null for 0.
     static const wchar_t* ErrorText(int code);
 
     // IMMGraphListener

@@ -1,6 +1,7 @@
-// Output file names as the converter gives them: numbered patterns, "${INFILE}", "[n]" names,
-// overwrite, the folder, names that would leave the folder, and the guard that keeps the input
-// file from ever being named as the output.
+// Output file names as the converter gives them: the run's start number, names taken by real
+// files, overwrite, the folder, the texts of refused names, and the guard that keeps the input
+// file from ever being named as the output. The naming rules themselves are tested in
+// tests/cores/OutputNamesTest.cpp.
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "tests/converter/Recorders.h"
@@ -126,24 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  {"clip007.mp4", "clip008.mp4", "clip009.mp4"}},
-        NameCase{"NoStartNumber",
-                 "movie.mpg",
-                 "clip%03d.mp4",
-                 "",
-                 nullptr,
-                 0,
-                 {},
-                 {"clip001.mp4", "clip002.mp4"}},
         NameCase{
             "StartNumberNoNumber", "movie.mpg", "clip%03d.mp4", "", "abc", 0, {}, {"clip000.mp4"}},
-        NameCase{"TakenNumbersSkippedAndUsed",
-                 "movie.mpg",
-                 "clip%03d.mp4",
-                 "",
-                 nullptr,
-                 0,
-                 {"clip001.mp4", "clip002.mp4", "clip004.mp4"},
-                 {"clip003.mp4", "clip005.mp4"}},
         NameCase{"OverwriteTakesTheNextNumber",
                  "movie.mpg",
                  "clip%d",
@@ -152,17 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"clip1"},
                  {"clip1", "clip2"}},
-        NameCase{"InFilePattern",
-                 "movie.mpg",
-                 "${INFILE}_%d.avi",
-                 ".x",
-                 nullptr,
-                 0,
-                 {},
-                 {"movie_1.avi", "movie_2.avi"}},
-        NameCase{"ExtOnly", "movie.mpg", "", ".mp4", nullptr, 0, {}, {"movie.mp4"}},
-        NameCase{
-            "BracketOne", "movie.mpg", "", ".mp4", nullptr, 0, {"movie.mp4"}, {"movie[1].mp4"}},
         NameCase{"BracketTwo",
                  "movie.mpg",
                  "",
@@ -179,47 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {"movie_small.mp4"},
                  {"movie_small.mp4", "movie_small.mp4"}},
-        NameCase{"LiteralPercent", "movie.mpg", "%%%d", "", nullptr, 0, {}, {"%1", "%2"}},
-        NameCase{"LeftAligned", "movie.mpg", "a%-3db", "", nullptr, 0, {}, {"a1  b"}},
-        NameCase{"PlusSign", "movie.mpg", "%+d", "", nullptr, 0, {}, {"+1"}},
-        NameCase{"SpaceAndZeros", "movie.mpg", "% 05i", "", nullptr, 0, {}, {" 0001"}},
-        NameCase{"Precision", "movie.mpg", "n%.3u", "", nullptr, 0, {}, {"n001"}},
-        NameCase{"UnsignedOfMinusOne", "movie.mpg", "%u", "", "-1", 0, {}, {"4294967295"}},
-        NameCase{"PercentInBaseName",
-                 "50%d off.mpg",
-                 "${INFILE}_%d.avi",
-                 "",
-                 nullptr,
-                 0,
-                 {},
-                 {"50%d off_1.avi"}},
-        NameCase{
-            "ConversionInBaseName", "a%s%nb.mpg", "${INFILE}.x", "", nullptr, 0, {}, {"a%s%nb.x"}},
-        NameCase{"InFileInBaseName",
-                 "${INFILE}.mpg",
-                 "${INFILE}_%d.x",
-                 "",
-                 nullptr,
-                 0,
-                 {},
-                 {"${INFILE}_1.x"}},
-        NameCase{"InFileInBaseNameExt",
-                 "${INFILE}.mpg",
-                 "",
-                 "${INFILE}.mp4",
-                 nullptr,
-                 0,
-                 {},
-                 {"${INFILE}.mp4"}},
-        NameCase{"TwoInFiles", "m.mpg", "${INFILE}-${INFILE}%d", "", nullptr, 0, {}, {"m-m1"}},
-        NameCase{"PatternWithoutNumber",
-                 "movie.mpg",
-                 "fixed.mp4",
-                 "",
-                 nullptr,
-                 0,
-                 {},
-                 {"fixed.mp4", "fixed.mp4"}}),
+        NameCase{"UnsignedOfMinusOne", "movie.mpg", "%u", "", "-1", 0, {}, {"4294967295"}}),
     [](const testing::TestParamInfo<NameCase>& instance)
     { return std::string(instance.param.label); });
 
@@ -305,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutputNameTest, PatternsWithOtherConversionsAreRefused)
 {
     const fs::path source = Input("movie.mpg");
-    for (const char* pattern : {"%s.mp4", "%d%d", "%ld", "%n", "50%", "%x", "%5.2f", "%*d", "%#d",
-                                "%1000d", "%.1000d", "%-", "a%d%%%i"})
+    // Which patterns are refused is the naming rules' matter; here, the text that says so.
+    for (const char* pattern : {"%s.mp4", "50%"})
     {
         SCOPED_TRACE(pattern);
         m_messages.Clear();
@@ -366,16 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
     Names, EscapeTest,
     testing::Values(
         EscapeCase{"ParentInPattern", "../victim.txt%.0d", "", "0", 1, "../victim.txt%.0d"},
-        EscapeCase{"ParentInPatternNoOverwrite", "../victim.txt", "", nullptr, 0, "../victim.txt"},
-        EscapeCase{"SubfolderInPattern", "sub/clip%d", "", nullptr, 0, "sub/clip%d"},
-        EscapeCase{"AbsolutePattern", "/tmp/clip%d", "", nullptr, 1, "/tmp/clip%d"},
         EscapeCase{"PatternFormatsToParent", "..%.0d", "", "0", 1, ".."},
-        EscapeCase{"PatternFormatsToDot", ".%.0d", "", "0", 0, "."},
         EscapeCase{"PatternFormatsToNothing", "%.0d", "", "0", 1, ""},
-        EscapeCase{"ParentInExt", "", "/../../victim.txt", nullptr, 1, "/../../victim.txt"},
-        EscapeCase{"ParentInInFileExt", "", "${INFILE}/../../victim.txt", nullptr, 0,
-                   "${INFILE}/../../victim.txt"},
-        EscapeCase{"InFileExtInParent", "", "../${INFILE}.rm", nullptr, 1, "../${INFILE}.rm"}),
+        EscapeCase{"ParentInExt", "", "/../../victim.txt", nullptr, 1, "/../../victim.txt"}),
     [](const testing::TestParamInfo<EscapeCase>& instance)
     { return std::string(instance.param.label); });
 

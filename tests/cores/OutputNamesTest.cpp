@@ -194,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"PrecisionTooLarge", L"/out", L"%.1000d", L"", OutputNameError::InvalidPattern},
         RefuseCase{"TwoDots", L"/out", L"%1.2.3d", L"", OutputNameError::InvalidPattern},
         RefuseCase{"LoneSign", L"/out", L"%-", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"StringOnly", L"/out", L"%s.mp4", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"LongInteger", L"/out", L"%ld", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"CountWritten", L"/out", L"%n", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"LonePercent", L"/out", L"50%", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"Hexadecimal", L"/out", L"%x", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"Floating", L"/out", L"%5.2f", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"WidthFromArgument", L"/out", L"%*d", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"AlternateForm", L"/out", L"%#d", L"", OutputNameError::InvalidPattern},
+        RefuseCase{"TwoConversionsAroundPercent", L"/out", L"a%d%%%i", L"",
+                   OutputNameError::InvalidPattern},
+        RefuseCase{"AbsolutePattern", L"/out", L"/tmp/clip%d", L"", OutputNameError::OutsideFolder},
+        RefuseCase{"ParentPatternWithoutNumber", L"/out", L"../victim.txt", L"",
+                   OutputNameError::OutsideFolder},
+        RefuseCase{"ParentAfterInputNameInExtension", L"/out", L"", L"${INFILE}/../../victim.txt",
+                   OutputNameError::OutsideFolder},
         RefuseCase{"ParentPattern", L"/out", L"../clip%d", L"", OutputNameError::OutsideFolder},
         RefuseCase{"SubfolderPattern", L"/out", L"sub/clip%d", L"", OutputNameError::OutsideFolder},
         RefuseCase{"SeparatorAfterNumber", L"/out", L"clip%d/x", L"",
@@ -335,6 +350,49 @@ TEST_F(OutputNamesSearchTest, CounterStopsAtTheLargestNumber)
     EXPECT_FALSE(Choose(rule, false, 100).found);
     EXPECT_EQ(m_asked, std::vector<std::string>{"/out/n2147483647"});
     EXPECT_EQ(m_counter, INT_MAX);
+}
+
+TEST_F(OutputNamesSearchTest, TakenNumbersAreSkippedAndTheCounterGoesOn)
+{
+    COutputNameRule rule;
+    ASSERT_EQ(rule.Set("/out", L"clip%03d.mp4", L"", "/in/movie.mpg"), OutputNameError::None);
+    m_files = {"/out/clip001.mp4", "/out/clip002.mp4", "/out/clip004.mp4"};
+    EXPECT_EQ(Choose(rule, false, 100).path, "/out/clip003.mp4");
+    m_files.insert("/out/clip003.mp4");
+    EXPECT_EQ(Choose(rule, false, 100).path, "/out/clip005.mp4");
+}
+
+// The source's base name and the literal text of a pattern are taken as they are: a percent
+// sign or "${INFILE}" in the source's name is no conversion.
+TEST(OutputNamesLiteralTest, SourceNamesAndLiteralTextAreTakenAsTheyAre)
+{
+    struct Case
+    {
+        const wchar_t* pattern;
+        const wchar_t* ext;
+        const char* source;
+        std::vector<std::string> names; // successive choices
+    };
+    for (const Case& c : {Case{L"${INFILE}_%d.avi", L"", "50%d off.mpg", {"50%d off_1.avi"}},
+                          Case{L"${INFILE}.x", L"", "a%s%nb.mpg", {"a%s%nb.x"}},
+                          Case{L"${INFILE}_%d.x", L"", "${INFILE}.mpg", {"${INFILE}_1.x"}},
+                          Case{L"", L"${INFILE}.mp4", "${INFILE}.mpg", {"${INFILE}.mp4"}},
+                          Case{L"${INFILE}-${INFILE}%d", L"", "m.mpg", {"m-m1"}},
+                          Case{L"%%%d", L"", "movie.mpg", {"%1", "%2"}}})
+    {
+        COutputNameRule rule;
+        ASSERT_EQ(rule.Set("/out", c.pattern, c.ext, wxString::FromUTF8("/in/") + c.source),
+                  OutputNameError::None)
+            << c.source;
+        int counter = 0;
+        for (const std::string& name : c.names)
+        {
+            const OutputNameChoice choice =
+                rule.Choose(false, counter, 10, [](const wxString&) { return false; });
+            EXPECT_TRUE(choice.found) << name;
+            EXPECT_EQ(choice.path.utf8_string(), "/out/" + name);
+        }
+    }
 }
 
 TEST(OutputThumbnailPathTest, ExtensionBecomesThm)
