@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 #include <vector>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -15,6 +16,8 @@ namespace
 {
 // The write end of the pipe, for the signal handler.
 std::atomic<int> g_writeEnd{-1};
+// Whether a watcher lives: the handler knows only one pipe.
+std::atomic<bool> g_watcherLives{false};
 
 extern "C" void WriteSignalToPipe(int signal)
 {
@@ -73,6 +76,8 @@ private:
 CTerminationSignals::CTerminationSignals(std::initializer_list<int> signals, Handler handler)
     : m_handler(std::move(handler)), m_caught(std::make_unique<Caught>())
 {
+    if (g_watcherLives.exchange(true))
+        throw std::logic_error("a termination watcher already lives in this process");
     if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         m_pipe[0] = m_pipe[1] = -1;
@@ -111,4 +116,5 @@ CTerminationSignals::~CTerminationSignals()
         if (fd >= 0)
             close(fd);
     }
+    g_watcherLives.store(false);
 }

@@ -20,7 +20,8 @@ public:
     // Catches the signals from now on, but for one the process was started with ignored (as
     // nohup starts it), which stays ignored; handler runs on the GUI thread once per signal
     // delivered, in whatever loop runs then (also before the main loop). One watcher per
-    // process.
+    // process: the handler writes into one pipe, so a second one throws std::logic_error
+    // while the first lives.
     CTerminationSignals(std::initializer_list<int> signals, Handler handler);
     // Gives the signals back their earlier actions.
     ~CTerminationSignals();
