@@ -80,7 +80,13 @@ CRunController::CRunController(const RunEdition& edition, IRunView& view, CMMCon
 {
 }
 
-CRunController::~CRunController() = default;
+CRunController::~CRunController()
+{
+    // A request's thread still calls the steps and hands calls to the GUI thread: it ends
+    // before any member goes, whether or not the window shut the controller down first.
+    m_control.BeginClosing();
+    m_control.WaitIdle();
+}
 
 template <typename Call> void CRunController::OnGuiThread(Call call)
 {

@@ -159,7 +159,7 @@ class CRunController final : private IStartStopRoutines
 public:
     CRunController(const RunEdition& edition, IRunView& view, CMMConverter& converter,
                    RunStartSteps steps = {});
-    // Waits for a request still running; the window has called ShutDown before it goes.
+    // Refuses new requests and waits for one still running before anything of it goes.
     ~CRunController();
     CRunController(const CRunController&) = delete;
     CRunController& operator=(const CRunController&) = delete;

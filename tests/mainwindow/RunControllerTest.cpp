@@ -765,3 +765,37 @@ TEST(RunRules, StatusBarShowsTheStateOnceTheHelpIsGone)
     }
 }
 } // namespace
+
+namespace
+{
+// A controller that goes while a start is still under way waits for that start's thread before
+// any part of it goes: the thread still calls its steps and hands calls to the GUI thread.
+TEST_P(RunControllerTest, ADestroyedControllerWaitsForTheRequestUnderWay)
+{
+    StartGate gate;
+    FakeList list;
+    auto run = std::make_unique<CRunController>(Express() ? ExpressRunEdition(StartStopIds(true))
+                                                          : FullRunEdition(StartStopIds(false)),
+                                                m_view, m_converter, gate.Steps());
+    list.run = run.get();
+    run->SetList(&list);
+    ASSERT_TRUE(run->OnStartStopCommand(Id(Command::Start)));
+    gate.WaitUntilEntered();
+
+    std::atomic<bool> destroying{false};
+    std::thread releaser(
+        [&]
+        {
+            while (!destroying)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.Release();
+        });
+    destroying = true;
+    run.reset();
+    releaser.join();
+    // The start ran to its end before the controller went.
+    EXPECT_EQ(list.starts, 1);
+    m_gui.Pump();
+}
+} // namespace
