@@ -39,7 +39,6 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/translation.h>
-#include <wx/wupdlock.h>
 
 const wxWindowID CQuorvexXFrame::ID_PROFILE_CHOOSER = wxNewId();
 
@@ -326,18 +325,7 @@ void CQuorvexXFrame::OnEraseBackground(wxEraseEvent&)
 
 void CQuorvexXFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_run.BeginClose(event.CanVeto()))
-    {
-        event.Veto();
-        return;
-    }
-    {
-        wxWindowUpdateLocker frozen(this);
-        // A close that cannot be refused is the program being ended, not the user's choice.
-        m_run.ShutDown(!event.CanVeto());
-        SaveSettings();
-    }
-    Destroy();
+    CloseWindowWithRun(event, *this, m_run, [this] { SaveSettings(); });
 }
 
 void CQuorvexXFrame::OnProfileSelected(wxCommandEvent& event)

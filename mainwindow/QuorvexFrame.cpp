@@ -20,7 +20,6 @@
 #include <utility>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
-#include <wx/wupdlock.h>
 
 const wxWindowID CQuorvexFrame::ID_STATUS_BAR = wxNewId();
 
@@ -279,18 +278,7 @@ void CQuorvexFrame::OnEraseBackground(wxEraseEvent& event)
 
 void CQuorvexFrame::OnClose(wxCloseEvent& event)
 {
-    if (!m_run.BeginClose(event.CanVeto()))
-    {
-        event.Veto();
-        return;
-    }
-    {
-        wxWindowUpdateLocker frozen(this);
-        // A close that cannot be refused is the program being ended, not the user's choice.
-        m_run.ShutDown(!event.CanVeto());
-        SaveSettings();
-    }
-    Destroy();
+    CloseWindowWithRun(event, *this, m_run, [this] { SaveSettings(); });
 }
 
 const char* CQuorvexFrame::PaneForViewId(int id)

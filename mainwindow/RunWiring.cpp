@@ -4,6 +4,9 @@
 #include "engine/UserMessages.h"
 
 #include <wx/defs.h>
+#include <wx/event.h>
+#include <wx/window.h>
+#include <wx/wupdlock.h>
 #include <wx/translation.h>
 
 bool CConvertListRun::IsBusy() const
@@ -63,4 +66,20 @@ bool ShowRunMessage(const RunMessage& message, wxWindow* window)
                         message.translateCaption ? wxGetTranslation(caption) : caption, style,
                         message.owned ? window : nullptr);
     return answer == wxYES;
+}
+
+void CloseWindowWithRun(wxCloseEvent& event, wxWindow& window, CRunController& run,
+                        const std::function<void()>& saveSettings)
+{
+    if (!run.BeginClose(event.CanVeto()))
+    {
+        event.Veto();
+        return;
+    }
+    {
+        wxWindowUpdateLocker frozen(&window);
+        run.ShutDown(!event.CanVeto());
+        saveSettings();
+    }
+    window.Destroy();
 }

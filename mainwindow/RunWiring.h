@@ -4,7 +4,10 @@
 
 #include "mainwindow/RunController.h"
 
+#include <functional>
+
 class CConvertListPanel;
+class wxCloseEvent;
 class wxWindow;
 
 class CConvertListRun final : public IRunList
@@ -26,3 +29,9 @@ private:
 
 // Shows the box, owned by the window where the message says so; true for a Yes.
 bool ShowRunMessage(const RunMessage& message, wxWindow* window);
+
+// The close of a main window that holds a run: the run may refuse it (the user keeps it running,
+// and the close is vetoed); otherwise the run is shut down, a close that cannot be refused being
+// the program's end rather than the user's choice, the settings are stored and the window goes.
+void CloseWindowWithRun(wxCloseEvent& event, wxWindow& window, CRunController& run,
+                        const std::function<void()>& saveSettings);
