@@ -27,10 +27,13 @@ extern "C" const char* __lsan_default_suppressions()
 // GLib, GIO, pango and fontconfig synchronise their worker threads (pango's font loading,
 // GIO's pool) by means ThreadSanitizer cannot see, since those libraries are not instrumented;
 // GObject registers a type's interfaces under its class lock, which ThreadSanitizer takes for a
-// lock-order inversion on the one GUI thread.
+// lock-order inversion on the one GUI thread. FFmpeg's buffer pools count their references with
+// atomics of an uninstrumented library, and whichever thread drops the last one destroys the
+// pool's mutex, which another thread took a moment before to hand its buffer back.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libglib-2.0.so\n"
+    return "race:av_buffer_pool_uninit\n"
+           "race:libglib-2.0.so\n"
            "race:libgio-2.0.so\n"
            "race:libgobject-2.0.so\n"
            "race:libpango\n"
