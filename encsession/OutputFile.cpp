@@ -1,4 +1,5 @@
 #include "encsession/OutputFile.h"
+#include "platform/WorkingName.h"
 
 extern "C"
 {
@@ -10,7 +11,6 @@ extern "C"
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +26,6 @@ namespace encsession
 namespace
 {
 constexpr int kBufferSize = 32768;
-// A working name: "." + the output's name (shortened when it must be) + "." + six letters or
-// digits + the suffix.
-constexpr const char kWorkingSuffix[] = ".qvpart";
-constexpr size_t kSuffixLength = sizeof(kWorkingSuffix) - 1;
-constexpr size_t kRandomLength = 6;
 constexpr int kCreateTries = 100;
 
 struct DirCloser
@@ -55,41 +50,6 @@ public:
 private:
     int fd_;
 };
-
-bool IsAlphanumeric(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string RandomLetters()
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[kRandomLength];
-    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-    {
-        // Without the kernel's randomness the name need only differ from one already there.
-        const uint64_t seed = uint64_t(::getpid()) * 2654435761u ^ uint64_t(uintptr_t(bytes));
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
-    }
-    std::string letters;
-    for (unsigned char byte : bytes)
-        letters += kLetters[byte % (sizeof kLetters - 1)];
-    return letters;
-}
-
-// The output's name cut to a length that leaves room for the rest of a working name, at a
-// character boundary of its UTF-8 text.
-std::string ShortenedName(const std::string& name)
-{
-    constexpr size_t kRoom = NAME_MAX - 2 - kRandomLength - kSuffixLength;
-    if (name.size() <= kRoom)
-        return name;
-    size_t cut = kRoom;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
-}
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
@@ -124,15 +84,7 @@ HRESULT ResultFromAvError(int error)
 
 bool OutputFile::IsWorkingName(const std::string& name)
 {
-    const size_t minimum = 2 + kRandomLength + kSuffixLength;
-    if (name.size() < minimum || name.front() != '.' ||
-        name.compare(name.size() - kSuffixLength, kSuffixLength, kWorkingSuffix) != 0)
-        return false;
-    const size_t letters = name.size() - kSuffixLength - kRandomLength;
-    if (name[letters - 1] != '.')
-        return false;
-    return std::all_of(name.begin() + long(letters), name.begin() + long(letters + kRandomLength),
-                       IsAlphanumeric);
+    return ::IsWorkingName(name);
 }
 
 void RemoveStaleWorkingFiles(const std::string& folder)
@@ -174,8 +126,7 @@ HRESULT OutputFile::CreateWorkingFile(const std::string& folder, const std::stri
 {
     for (int tries = 0; tries < kCreateTries; ++tries)
     {
-        const std::string working =
-            folder + "/." + ShortenedName(name) + "." + RandomLetters() + kWorkingSuffix;
+        const std::string working = folder + "/" + MakeWorkingName(name);
         Descriptor fd(
             ::open(working.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd.Get() < 0)

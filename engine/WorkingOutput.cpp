@@ -1,10 +1,11 @@
 #include "engine/WorkingOutput.h"
 
+#include "platform/WorkingName.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,6 @@
 
 namespace
 {
-constexpr const char kSuffix[] = ".qvpart";
-constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
-constexpr size_t kRandomLength = 6;
 constexpr int kCreateTries = 100;
 constexpr const char kMarkerName[] = "quorvex-working";
 constexpr const char kMarkerText[] = "Quorvex working folder\n";
@@ -57,41 +55,6 @@ std::string Native(const wxString& path)
     return converted.data() ? std::string(converted.data()) : std::string();
 }
 
-bool IsAlphanumeric(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string RandomLetters()
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[kRandomLength];
-    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-    {
-        // Without the kernel's randomness the name need only differ from one already there.
-        const uint64_t seed = uint64_t(::getpid()) * 2654435761u ^ uint64_t(uintptr_t(bytes));
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
-    }
-    std::string letters;
-    for (unsigned char byte : bytes)
-        letters += kLetters[byte % (sizeof kLetters - 1)];
-    return letters;
-}
-
-// The output's name cut to leave room for the rest of a working name, at a character boundary
-// of its UTF-8 text.
-std::string ShortenedName(const std::string& name)
-{
-    constexpr size_t kRoom = NAME_MAX - 2 - kRandomLength - kSuffixLength;
-    if (name.size() <= kRoom)
-        return name;
-    size_t cut = kRoom;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
-}
-
 // Removes every entry of the open folder but its subfolders.
 void EmptyFolder(int folder)
 {
@@ -123,15 +86,7 @@ bool HoldsMarkerText(int marker)
 
 bool CWorkingOutput::IsWorkingName(const std::string& name)
 {
-    const size_t minimum = 2 + kRandomLength + kSuffixLength;
-    if (name.size() < minimum || name.front() != '.' ||
-        name.compare(name.size() - kSuffixLength, kSuffixLength, kSuffix) != 0)
-        return false;
-    const size_t letters = name.size() - kSuffixLength - kRandomLength;
-    if (name[letters - 1] != '.')
-        return false;
-    return std::all_of(name.begin() + long(letters), name.begin() + long(letters + kRandomLength),
-                       IsAlphanumeric);
+    return ::IsWorkingName(name);
 }
 
 void CWorkingOutput::RemoveStale(const wxString& outputFolder)
@@ -178,11 +133,11 @@ int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputN
     const std::string name = Native(outputName);
     if (folder.empty() || name.empty())
         return EINVAL;
-    const std::string prefix = (folder == "/" ? std::string() : folder) + "/.";
+    const std::string prefix = (folder == "/" ? std::string() : folder) + "/";
     int error = EEXIST;
     for (int tries = 0; tries < kCreateTries && error == EEXIST; ++tries)
     {
-        const std::string path = prefix + ShortenedName(name) + "." + RandomLetters() + kSuffix;
+        const std::string path = prefix + MakeWorkingName(name);
         if (::mkdir(path.c_str(), 0700) != 0)
         {
             error = errno;
