@@ -69,9 +69,7 @@ private:
 CConvertListPanel::CConvertListPanel(wxWindow* parent, const wxColour& colour, const wxSize& size,
                                      long listStyle)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL, "panel"),
-      m_queue(m_rows, m_queueEvents, QueueOptions()), m_busy(m_queue.m_busy),
-      m_starting(m_queue.m_starting), m_stopping(m_queue.m_stopping),
-      m_timer(this, ID_CONVERT_TIMER), m_jobRow(m_queue.m_jobRow)
+      m_queue(m_rows, m_queueEvents, QueueOptions()), m_timer(this, ID_CONVERT_TIMER)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_list = new exListCtrl(this, "listCtrl", ID_CONVERT_LIST, listStyle);
@@ -95,7 +93,7 @@ CConvertListPanel::~CConvertListPanel()
     {
         // No notice may reach a panel that is gone.
         m_converter->SetListener(nullptr);
-        if (m_busy)
+        if (RunState().busy)
             m_converter->Stop();
     }
     m_list->Unbind(wxEVT_LEFT_DCLICK, &CConvertListPanel::OnItemDoubleClick, this);
@@ -235,15 +233,16 @@ void CConvertListPanel::SyncTicks()
 
 void CConvertListPanel::OnTimer(wxTimerEvent&)
 {
-    if (m_busy && m_converter)
-        m_list->SetProgress(m_converter->GetProgress(), m_jobRow);
+    const ConvertRunState run = RunState();
+    if (run.busy && m_converter)
+        m_list->SetProgress(m_converter->GetProgress(), run.jobRow);
 }
 
 // ---- the run
 
 void CConvertListPanel::SetConverter(CMMConverter* converter)
 {
-    if (m_busy)
+    if (RunState().busy)
         return;
     if (m_converter && m_converter != converter)
         m_converter->SetListener(nullptr);
@@ -256,7 +255,7 @@ void CConvertListPanel::SetConverter(CMMConverter* converter)
 int CConvertListPanel::StartConvert(IMMAVParameter* params)
 {
     // The main window may have stored its converter in the field directly.
-    if (!m_busy)
+    if (!RunState().busy)
         m_queue.SetConverter(m_converter);
     return m_queue.StartConvert(params);
 }

@@ -97,8 +97,10 @@ public:
     // A start the main window accepted holds the rows as a run does, from its acceptance until
     // the run ends or the start is given up: no edits, drops, added files or decoder settings.
     void HoldForStart(bool hold) { m_held = hold; }
+    // The run's state; any thread.
+    ConvertRunState RunState() const { return m_queue.State(); }
     // A run is in progress, or an accepted start holds the rows; any thread.
-    bool IsHeld() const { return m_busy || m_held; }
+    bool IsHeld() const { return RunState().busy || m_held; }
     // The rows a start looks at: how many, how many ticked, and how many of those a decoder
     // read.
     struct RunRows
@@ -150,14 +152,7 @@ public:
 
     exListCtrl* m_list = nullptr;
     IConvertListListner* m_listener = nullptr;
-    // The run state the main windows read; the full edition's stop routine writes the last
-    // two.
-    std::atomic<bool>& m_busy;
-    std::atomic<bool>& m_starting;
-    std::atomic<bool>& m_stopping;
     wxTimer m_timer;
-    // The row whose file was handed to the converter last; -1 before the first.
-    std::atomic<int>& m_jobRow;
     CMMConverter* m_converter = nullptr;
 
 private:

@@ -61,6 +61,16 @@ CConvertQueue::CConvertQueue(IConvertQueueRows& rows, IConvertQueueListener& lis
 {
 }
 
+ConvertRunState CConvertQueue::State() const
+{
+    ConvertRunState state;
+    state.busy = m_busy;
+    state.starting = m_starting;
+    state.stopping = m_stopping;
+    state.jobRow = m_jobRow;
+    return state;
+}
+
 void CConvertQueue::SetConverter(CMMConverter* converter)
 {
     if (!m_busy)

@@ -19,6 +19,7 @@
 // merged output), never a file that was there before. A failed file's own output the converter
 // never puts in place.
 
+#include "engine/ConvertRunState.h"
 #include "engine/GuiCallGroup.h"
 #include "engine/OutputWatch.h"
 #include "engine/interfaces/MMContract.h"
@@ -133,14 +134,8 @@ public:
     void OnConvertStarted() override;
     void OnConvertFinished(int result) override;
 
-    // The run state the main windows read. Busy: a run is in progress; starting: the first
-    // file was handed to the converter and its chain has not reported running; stopping: the
-    // run ends when the current notice has been handled. The stop routine writes the last two.
-    std::atomic<bool> m_busy{false};
-    std::atomic<bool> m_starting{false};
-    std::atomic<bool> m_stopping{false};
-    // The row whose file was handed to the converter last; -1 before the first.
-    std::atomic<int> m_jobRow{-1};
+    // The run's state; any thread.
+    ConvertRunState State() const;
 
 private:
     void OnStartedEvent();
@@ -154,6 +149,13 @@ private:
     const MediaFileInfo* RunSound();
     // The output and thumbnail paths the converter gave its muxer for the current job.
     std::vector<wxString> WrittenPaths() const;
+
+    // The run's state (ConvertRunState says what each means). Only the queue writes them: the
+    // start, the user's stop and the converter's notices.
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_starting{false};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_jobRow{-1};
 
     IConvertQueueRows& m_rows;
     std::atomic<CMMConverter*> m_converter{nullptr};

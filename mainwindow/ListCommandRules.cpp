@@ -77,6 +77,16 @@ bool IsListCommand(Command command)
     return ListRule(command, ListCommandState{}).has_value();
 }
 
+ListCommandState RunCommandState(const ConvertRunState& run, bool held, bool windowStarting)
+{
+    ListCommandState state;
+    state.busy = run.busy || held;
+    state.listStarting = run.starting;
+    state.stopping = run.stopping;
+    state.windowStarting = windowStarting;
+    return state;
+}
+
 bool IsListCommandEnabled(Command command, const ListCommandState& state)
 {
     return ListRule(command, state).value_or(false);

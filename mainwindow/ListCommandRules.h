@@ -3,6 +3,7 @@
 // entries, the popup entries and the tool bar buttons of one command follow one rule, worked
 // out from the list's state without a window.
 
+#include "engine/ConvertRunState.h"
 #include "mainwindow/Command.h"
 
 // What the rules look at. The editing answers come from the list's own queries, which know
@@ -24,6 +25,11 @@ struct ListCommandState
     bool canCheckAll = false;
     bool canUncheckAll = false;
 };
+
+// The run's part of what the rules look at, the same for the commands' update handlers and the
+// run's own check before a start: a start the window accepted holds the list as a run does.
+// The rest (rows, selection, the editing answers) is left for the caller.
+ListCommandState RunCommandState(const ConvertRunState& run, bool held, bool windowStarting);
 
 // Whether a command is one of the list's, with a rule here; the windows run the others
 // themselves.

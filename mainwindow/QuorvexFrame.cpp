@@ -349,7 +349,7 @@ void CQuorvexFrame::OnStatusBarUpdate(wxUpdateUIEvent&)
         return;
     // A menu's or a grid row's help text stays while it is shown; once it is taken away, or
     // when the state changes, the bar shows the state.
-    const bool converting = m_convertList && m_convertList->m_busy;
+    const bool converting = m_convertList && m_convertList->RunState().busy;
     if (const auto text =
             StatusTextAfterUpdate(bar->GetStatusText(0).utf8_string(), m_statusShown, converting))
     {

@@ -98,20 +98,19 @@ template <typename Call> void CRunController::OnGuiThread(Call call)
 
 bool CRunController::IsRunActive() const
 {
-    return m_list && (m_list->IsBusy() || m_control.IsStarting());
+    return ListBusy() || (m_list && m_control.IsStarting());
 }
 
 ListCommandState CRunController::RunState() const
 {
-    ListCommandState state;
-    state.windowStarting = m_control.IsStarting();
-    if (m_list)
-    {
-        state.busy = m_list->IsBusy();
-        state.listStarting = m_list->IsStarting();
-        state.stopping = m_list->IsStopping();
-    }
-    return state;
+    if (!m_list)
+        return RunCommandState({}, false, m_control.IsStarting());
+    return RunCommandState(m_list->State(), m_list->IsHeld(), m_control.IsStarting());
+}
+
+bool CRunController::ListBusy() const
+{
+    return m_list && m_list->State().busy;
 }
 
 bool CRunController::OnStartStopCommand(int id)
@@ -121,7 +120,7 @@ bool CRunController::OnStartStopCommand(int id)
     if (m_edition.folderBeforeEveryRequest && !CheckOutputFolder())
         return false;
     const bool start =
-        IsStartRequest(CommandForId(m_edition.ids, id).value_or(Command::Stop), m_list->IsBusy());
+        IsStartRequest(CommandForId(m_edition.ids, id).value_or(Command::Stop), ListBusy());
     m_view.FocusList();
     return start ? RequestStart() : RequestStop();
 }
@@ -217,7 +216,7 @@ bool CRunController::RequestStart()
 bool CRunController::RequestStop()
 {
     // Stopping an idle list changes nothing.
-    if (!m_list->IsBusy())
+    if (!ListBusy())
         return false;
     m_view.EnableStartStop(false);
     if (StartStopThread::Launch(*this, m_control, false))
@@ -228,7 +227,7 @@ bool CRunController::RequestStop()
 
 void CRunController::GiveUpStart(uint64_t start)
 {
-    if (start != m_starts || m_shutDown || !m_list || m_list->IsBusy())
+    if (start != m_starts || m_shutDown || !m_list || ListBusy())
         return;
     ShowIdle();
 }
@@ -313,7 +312,7 @@ bool CRunController::BeginClose(bool canVeto)
 {
     m_control.BeginClosing();
     m_control.WaitIdle();
-    if (!canVeto || !m_list || !m_list->IsBusy())
+    if (!canVeto || !ListBusy())
         return true;
     RunMessage question;
     question.text = kExitQuestionText;
@@ -337,7 +336,7 @@ void CRunController::ShutDown(bool terminating)
     if (terminating)
         m_converter.DiscardOnStop();
     // A run in progress ends as cancelled, as a user's stop would end it.
-    if (m_list && m_list->IsBusy())
+    if (ListBusy())
         m_list->StopConvert();
     m_converter.Stop();
 }

@@ -44,12 +44,10 @@ StartRows StartRowsFor(int rows, int ticked, int ready);
 class IRunList
 {
 public:
-    // A run is in progress; any thread.
-    virtual bool IsBusy() const = 0;
-    // The list handed its first file over and no chain runs yet.
-    virtual bool IsStarting() const = 0;
-    // The run ends once the current notice has been handled.
-    virtual bool IsStopping() const = 0;
+    // The run's state; any thread.
+    virtual ConvertRunState State() const = 0;
+    // An accepted start holds the rows (HoldForStart); any thread.
+    virtual bool IsHeld() const = 0;
     virtual StartRows RowsForStart() const = 0;
     // Holds the rows for an accepted start as a run holds them, until released.
     virtual void HoldForStart(bool hold) = 0;
@@ -190,11 +188,15 @@ public:
 
     // A start accepted and not over, or a run in progress: the rows belong to the run.
     bool IsRunActive() const;
+    // The run's part of the list commands' state (RunCommandState): what decides whether a
+    // start may be asked for.
     ListCommandState RunState() const;
     CStartStopControl& GetStartStopControl() { return m_control; }
     const std::atomic<bool>& StartingFlag() const { return m_control.StartingFlag(); }
 
 private:
+    // The list's run is in progress.
+    bool ListBusy() const;
     bool RequestStart();
     bool RequestStop();
     bool CheckOutputFolder();

@@ -9,19 +9,14 @@
 #include <wx/wupdlock.h>
 #include <wx/translation.h>
 
-bool CConvertListRun::IsBusy() const
+ConvertRunState CConvertListRun::State() const
 {
-    return m_list.m_busy;
+    return m_list.RunState();
 }
 
-bool CConvertListRun::IsStarting() const
+bool CConvertListRun::IsHeld() const
 {
-    return m_list.m_starting;
-}
-
-bool CConvertListRun::IsStopping() const
-{
-    return m_list.m_stopping;
+    return m_list.IsHeld();
 }
 
 StartRows CConvertListRun::RowsForStart() const

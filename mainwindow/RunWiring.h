@@ -15,9 +15,8 @@ class CConvertListRun final : public IRunList
 public:
     explicit CConvertListRun(CConvertListPanel& list) : m_list(list) {}
 
-    bool IsBusy() const override;
-    bool IsStarting() const override;
-    bool IsStopping() const override;
+    ConvertRunState State() const override;
+    bool IsHeld() const override;
     StartRows RowsForStart() const override;
     void HoldForStart(bool hold) override;
     int StartConvert(IMMAVParameter* params) override;

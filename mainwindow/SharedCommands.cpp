@@ -93,15 +93,11 @@ wxMenu* CSharedCommands::CreateDownloadMenu(const wxString& codecsText)
 
 ListCommandState CSharedCommands::ReadListState() const
 {
-    ListCommandState state;
-    state.windowStarting = m_windowStarting && m_windowStarting->load();
+    const bool windowStarting = m_windowStarting && m_windowStarting->load();
     if (!m_list)
-        return state;
+        return RunCommandState({}, false, windowStarting);
+    ListCommandState state = RunCommandState(m_list->RunState(), m_list->IsHeld(), windowStarting);
     const exListCtrl* list = m_list->m_list;
-    // An accepted start holds the list as a run does.
-    state.busy = m_list->IsHeld();
-    state.listStarting = m_list->m_starting;
-    state.stopping = m_list->m_stopping;
     state.rows = list->GetItemCount();
     state.firstSelected = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     state.firstSelectedHasRecord =

@@ -99,7 +99,7 @@ void CConvertRun::StartRun(CMMConverter::EarlierOutputs earlier)
     m_messages.ClearLastText();
     m_queue.StartConvert(&m_params);
     // Without a file to convert nothing was handed to the converter and no notice will come.
-    if (!m_queue.m_busy)
+    if (!m_queue.State().busy)
         m_over = true;
 }
 

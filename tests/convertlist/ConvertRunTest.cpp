@@ -117,7 +117,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_panel->m_busy)
+        if (m_panel->RunState().busy)
         {
             StopFromAnotherThread();
             EXPECT_TRUE(WaitForStop());
@@ -162,7 +162,7 @@ protected:
             [&]
             {
                 Watch();
-                return !m_panel->m_busy && m_listener.stoppedRecord != nullptr;
+                return !m_panel->RunState().busy && m_listener.stoppedRecord != nullptr;
             },
             timeoutMs);
     }
@@ -293,7 +293,7 @@ TEST_F(ConvertRunTest, AStopInTheMiddleCancelsTheRowAndKeepsIt)
             return !m_percents[0].empty() && m_percents[0].back() > 0;
         },
         60000));
-    EXPECT_TRUE(m_panel->m_busy);
+    EXPECT_TRUE(m_panel->RunState().busy);
     qvtest::RedrawNow(m_panel->m_list);
     qvtest::SaveScreenshot(m_panel, "convert-list-running");
 
@@ -323,6 +323,27 @@ TEST_F(ConvertRunTest, AStopInTheMiddleCancelsTheRowAndKeepsIt)
 
     // The next start converts the cancelled row again first.
     EXPECT_EQ(m_panel->NextCheckedItem(), m_panel->GetRecord(0));
+}
+
+// While a run is in progress the rows are the run's: nothing is added, moved, removed,
+// re-probed or dropped; once it has ended, they are the user's again.
+TEST_F(ConvertRunTest, NothingIsAddedMovedOrRemovedWhileARunIsInProgress)
+{
+    Add({"long.mp4", "a.mp4"});
+    Select({1});
+    EXPECT_EQ(Start(), 0);
+    ASSERT_TRUE(YieldUntil([&] { return m_listener.Count("started") == 1; }, 60000));
+    ASSERT_TRUE(m_panel->RunState().busy);
+    ExpectRowsHeld(Wx(Media("c.avi")), Wx(Media("b.mkv")), m_messages);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"long.mp4", "a.mp4"}));
+
+    StopFromAnotherThread();
+    ASSERT_TRUE(WaitForStop());
+    EXPECT_FALSE(m_panel->IsHeld());
+    auto* target = static_cast<CDnDSrcFile*>(m_panel->GetDropTarget());
+    EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
+    Select({1});
+    EXPECT_TRUE(m_panel->CanMoveUp());
 }
 
 TEST_F(ConvertRunTest, MergeGivesOneFileOfTheSummedLength)

@@ -35,11 +35,11 @@ protected:
 
     void TearDown() override
     {
-        if (m_panel->m_busy)
+        if (m_panel->RunState().busy)
         {
             std::thread stopper([&] { m_panel->StopConvert(); });
             stopper.join();
-            EXPECT_TRUE(YieldUntil([&] { return !m_panel->m_busy; }));
+            EXPECT_TRUE(YieldUntil([&] { return !m_panel->RunState().busy; }));
         }
         m_converter.Stop();
         PanelFixture::TearDown();
@@ -73,7 +73,7 @@ TEST_F(ListThreadTest, RowsStartedAndFinishedFromAnotherThreadAreShownInOrder)
     exListCtrl* list = m_panel->m_list;
     ASSERT_TRUE(YieldUntil(
         [&] {
-            return !m_panel->m_busy &&
+            return !m_panel->RunState().busy &&
                    list->GetItemText(kRows - 1, exListCtrl::kStatusColumn) == "Failed";
         },
         60000));

@@ -6,12 +6,14 @@
 
 #include "controls/exListCtrl.h"
 #include "convertlist/ConvertListPanel.h"
+#include "convertlist/DnDSrcFile.h"
 #include "convertlist/ModalDialogPort.h"
 #include "engine/GuiDispatcher.h"
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "engine/Resources.h"
 #include "engine/WxGuiDispatcher.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/WxTest.h"
 
 #include <atomic>
@@ -218,6 +220,45 @@ protected:
         wxRect rect;
         EXPECT_TRUE(m_panel->m_list->GetItemRect(row, rect));
         return wxPoint(rect.x + x, rect.y + rect.height / 2);
+    }
+
+    // While the rows are held (a run in progress, or a start accepted), with the second of at
+    // least two rows selected: nothing is added (another, a file that exists), moved, removed,
+    // re-probed or dropped (dropped, another), the drop answered with its box; ticks may change.
+    void ExpectRowsHeld(const wxString& another, const wxString& dropped,
+                        MessageRecorder& messages)
+    {
+        EXPECT_TRUE(m_panel->IsHeld());
+        const std::vector<std::string> before = Names();
+        const int rows = m_panel->m_list->GetItemCount();
+        m_listener.Clear();
+        messages.Clear();
+        EXPECT_EQ(m_panel->AddFile(another), -1);
+        EXPECT_FALSE(m_panel->CanRemoveSelected());
+        EXPECT_FALSE(m_panel->CanMoveUp());
+        m_panel->MoveUp();
+        m_panel->RemoveSelected();
+        m_panel->RemoveUnchecked();
+        m_panel->RemoveAll();
+        m_panel->OnDecoderSettings();
+        EXPECT_EQ(Names(), before);
+        EXPECT_TRUE(m_listener.Calls().empty());
+        // Ticks may change during a run.
+        m_panel->UncheckSelected();
+        EXPECT_FALSE(m_panel->m_list->IsChecked(1));
+
+        auto* target = static_cast<CDnDSrcFile*>(m_panel->GetDropTarget());
+        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragNone);
+        wxArrayString names;
+        names.Add(dropped);
+        EXPECT_FALSE(target->OnDropFiles(5, 5, names));
+        const std::vector<UserMessage> boxes = messages.Messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Please stop converting first.");
+        EXPECT_EQ(boxes[0].caption, "Quorvex");
+        EXPECT_EQ(boxes[0].style, wxOK | wxICON_ERROR);
+        ProcessPending();
+        EXPECT_EQ(m_panel->m_list->GetItemCount(), rows);
     }
 
     CConvertListPanel* m_panel = nullptr;

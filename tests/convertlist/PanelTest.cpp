@@ -194,7 +194,7 @@ TEST_F(PanelTest, MovesCarryEveryPartOfARowAndTheRunFollowsTheNewOrder)
     EXPECT_EQ(m_panel->m_list->GetSelectedItemCount(), 2);
     // The run takes the first ticked, readable row in the new order.
     EXPECT_EQ(wxFileName(m_panel->NextCheckedItem()->srcPath).GetFullName(), "a.mp4");
-    EXPECT_EQ(m_panel->m_jobRow, 1);
+    EXPECT_EQ(m_panel->RunState().jobRow, 1);
 
     Select({1});
     m_panel->MoveBottom();
@@ -264,60 +264,24 @@ TEST_F(PanelTest, TicksByMouseAndKeyboardReachTheRun)
     EXPECT_TRUE(YieldUntil([&] { return m_panel->NextCheckedItem() == nullptr; }));
 }
 
-// While a run is in progress, and from the moment a start is accepted until then, the rows
-// are the run's: nothing is added, moved, removed, re-probed or dropped.
-TEST_F(PanelTest, NothingIsAddedMovedOrRemovedWhileARunIsInProgress)
+// From the moment a start is accepted until its run is in progress, the rows are the run's:
+// nothing is added, moved, removed, re-probed or dropped (ConvertRunTest holds them with a
+// real run).
+TEST_F(PanelTest, NothingIsAddedMovedOrRemovedWhileAnAcceptedStartHoldsTheRows)
 {
     m_panel->AddFile(File("a.mp4"));
     m_panel->AddFile(File("b.mp4"));
-    const struct
-    {
-        const char* name;
-        std::function<void(bool)> hold;
-    } holds[] = {
-        {"a run in progress", [&](bool on) { m_panel->m_busy = on; }},
-        {"an accepted start", [&](bool on) { m_panel->HoldForStart(on); }},
-    };
-    auto* target = static_cast<CDnDSrcFile*>(m_panel->GetDropTarget());
-    for (const auto& hold : holds)
-    {
-        SCOPED_TRACE(hold.name);
-        m_panel->CheckAll();
-        Select({1});
-        hold.hold(true);
-        EXPECT_TRUE(m_panel->IsHeld());
-        m_listener.Clear();
-        m_messages.Clear();
-        EXPECT_EQ(m_panel->AddFile(File("c.mp4")), -1);
-        EXPECT_FALSE(m_panel->CanRemoveSelected());
-        EXPECT_FALSE(m_panel->CanMoveUp());
-        m_panel->MoveUp();
-        m_panel->RemoveSelected();
-        m_panel->RemoveUnchecked();
-        m_panel->RemoveAll();
-        m_panel->OnDecoderSettings();
-        EXPECT_EQ(Names(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
-        EXPECT_TRUE(m_listener.Calls().empty());
-        // Ticks may change during a run.
-        m_panel->UncheckSelected();
-        EXPECT_FALSE(m_panel->m_list->IsChecked(1));
+    m_panel->CheckAll();
+    Select({1});
+    m_panel->HoldForStart(true);
+    ExpectRowsHeld(File("c.mp4"), File("d.mp4"), m_messages);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
 
-        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragNone);
-        wxArrayString names;
-        names.Add(File("d.mp4"));
-        EXPECT_FALSE(target->OnDropFiles(5, 5, names));
-        const std::vector<UserMessage> boxes = m_messages.Messages();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Please stop converting first.");
-        EXPECT_EQ(boxes[0].caption, "Quorvex");
-        EXPECT_EQ(boxes[0].style, wxOK | wxICON_ERROR);
-        qvtest::ProcessPending();
-        EXPECT_EQ(m_panel->m_list->GetItemCount(), 2);
-        hold.hold(false);
-        EXPECT_FALSE(m_panel->IsHeld());
-        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
-        EXPECT_TRUE(m_panel->CanMoveUp());
-    }
+    m_panel->HoldForStart(false);
+    EXPECT_FALSE(m_panel->IsHeld());
+    auto* target = static_cast<CDnDSrcFile*>(m_panel->GetDropTarget());
+    EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
+    EXPECT_TRUE(m_panel->CanMoveUp());
 }
 
 TEST_F(PanelTest, ADropIsLoadedAfterItReturnsWithEveryFileBelowItsFolders)

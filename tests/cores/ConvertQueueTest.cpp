@@ -310,9 +310,9 @@ TEST_F(ConvertQueueTest, ThreeGoodRowsConvertInTurnEachCallOnItsThread)
     }
     EXPECT_TRUE(elsewhere.empty()) << testing::PrintToString(elsewhere);
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, false, false}));
-    EXPECT_FALSE(m_queue.m_busy);
-    EXPECT_FALSE(m_queue.m_starting);
-    EXPECT_FALSE(m_queue.m_stopping);
+    EXPECT_FALSE(m_queue.State().busy);
+    EXPECT_FALSE(m_queue.State().starting);
+    EXPECT_FALSE(m_queue.State().stopping);
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
     for (const char* name : {"a.qvs", "b.qvs", "c.qvs"})
         EXPECT_TRUE(ReadOutput(m_out / name).ended) << name;
@@ -359,11 +359,11 @@ TEST_F(ConvertQueueTest, NextCheckedItemTakesTheFirstTickedValidRowAndAFailedFil
     failed->SetErrorText(L"an earlier failure");
 
     EXPECT_EQ(m_queue.NextCheckedItem(), failed);
-    EXPECT_EQ(m_queue.m_jobRow, 2);
+    EXPECT_EQ(m_queue.State().jobRow, 2);
     EXPECT_EQ(failed->failed, 1);
     m_rows.SetChecked(2, false);
     EXPECT_EQ(m_queue.NextCheckedItem(), nullptr);
-    EXPECT_EQ(m_queue.m_jobRow, 2);
+    EXPECT_EQ(m_queue.State().jobRow, 2);
 
     m_rows.SetChecked(2, true);
     EXPECT_EQ(StartOnAnotherThread(), 0);
@@ -400,7 +400,7 @@ TEST_F(ConvertQueueTest, NothingToConvertAnswersMinusOneWithoutAnyCall)
     EXPECT_EQ(StartOnAnotherThread(), -1);
     EXPECT_EQ(m_gui.Pump(), 0u);
     EXPECT_TRUE(m_recorder.Calls().empty());
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
 }
 
 TEST_F(ConvertQueueTest, StartWhileARunIsInProgressChangesNothing)
@@ -412,7 +412,7 @@ TEST_F(ConvertQueueTest, StartWhileARunIsInProgressChangesNothing)
 
     EXPECT_EQ(m_queue.StartConvert(&m_params), 0);
     EXPECT_EQ(m_recorder.Calls().size(), calls);
-    EXPECT_EQ(m_queue.m_jobRow, 0);
+    EXPECT_EQ(m_queue.State().jobRow, 0);
 }
 
 // A failure while streaming ends the run: the row turns failed and unticked, the rows after
@@ -437,7 +437,7 @@ TEST_F(ConvertQueueTest, StreamingFailureInTheSecondOfThreeEndsTheRun)
     for (const Call& call : m_recorder.Calls())
         stoppingElsewhere |= call.what == "stopping" && call.thread != gettid();
     EXPECT_TRUE(stoppingElsewhere);
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
     EXPECT_TRUE(fs::exists(m_out / "a.qvs"));
     EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
     EXPECT_FALSE(fs::exists(m_out / "c.qvs"));
@@ -458,7 +458,7 @@ TEST_F(ConvertQueueTest, FirstFileThatCannotStartEndsTheRunAndKeepsItsRow)
                                         "stopped -1 a"}));
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{true, true}));
     EXPECT_EQ(m_rows.GetRecord(0)->failed, 1);
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
 }
 
 // The user's stop from the stop thread: the row is cancelled and stays ticked, and what the
@@ -506,7 +506,7 @@ TEST_F(ConvertQueueTest, CancelCrossingADoneNoticeDoesNotStartTheNextFile)
     Start();
     ASSERT_EQ(m_queue.StartConvert(&m_params), 0);
     ASSERT_TRUE(m_relay.WaitFinished(1));
-    ASSERT_TRUE(m_queue.m_busy);
+    ASSERT_TRUE(m_queue.State().busy);
 
     m_queue.StopConvert();
     ASSERT_TRUE(PumpUntilStopped());
@@ -516,7 +516,7 @@ TEST_F(ConvertQueueTest, CancelCrossingADoneNoticeDoesNotStartTheNextFile)
 
     EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, true}));
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
     EXPECT_EQ(m_converter.GetProgress(), MM_PROGRESS_IDLE);
     EXPECT_TRUE(ReadOutput(m_out / "a.qvs").ended);
     EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
@@ -541,7 +541,7 @@ TEST_F(ConvertQueueTest, SecondEndNoticeOfAFileEndsTheRun)
     EXPECT_EQ(m_recorder.Stopped(), 1);
     EXPECT_EQ(m_recorder.Count("row finished 0 0 Done"), 1u);
     EXPECT_EQ(m_rows.Ticks(), (std::vector<bool>{false, true, true}));
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
     EXPECT_TRUE(ReadOutput(m_out / "a.qvs").ended);
     EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
 }
@@ -560,7 +560,7 @@ TEST_F(ConvertQueueTest, EndNoticeAfterTheRunEndedStartsNothing)
     EXPECT_EQ(m_gui.Pump(), 0u);
 
     EXPECT_EQ(m_recorder.Calls().size(), calls);
-    EXPECT_FALSE(m_queue.m_busy);
+    EXPECT_FALSE(m_queue.State().busy);
     EXPECT_EQ(StartedRows(), std::vector<std::string>{"0"});
     EXPECT_FALSE(fs::exists(m_out / "b.qvs"));
 }

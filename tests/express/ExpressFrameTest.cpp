@@ -204,7 +204,7 @@ protected:
         return YieldUntil(
             [&]
             {
-                return !List()->m_busy && !m_frame->GetStartStopControl().IsStarting() &&
+                return !List()->RunState().busy && !m_frame->GetStartStopControl().IsStarting() &&
                        m_frame->GetStartStopControl().RequestsUnderWay() == 0;
             },
             timeoutMs);
@@ -215,7 +215,7 @@ protected:
         return YieldUntil(
             [&]
             {
-                return List()->m_busy && !List()->m_starting &&
+                return List()->RunState().busy && !List()->RunState().starting &&
                        !m_frame->GetStartStopControl().IsStarting() &&
                        m_frame->GetStartButton()->GetLabel() == "Stop";
             },
@@ -366,7 +366,7 @@ TEST_F(ExpressFrameTest, ConvertsThreeClipsIntoOneMergedFileOrThreeFiles)
         Add({"a.mp4", "b.mkv", "c.avi"});
         m_frame->GetMergeCheck()->SetValue(merge);
         Command(ID_START);
-        ASSERT_TRUE(YieldUntil([&] { return List()->m_busy.load(); }, 60000));
+        ASSERT_TRUE(YieldUntil([&] { return List()->RunState().busy; }, 60000));
         ASSERT_TRUE(WaitForRunEnd());
         const std::vector<fs::path> outputs = Outputs();
         ASSERT_EQ(outputs.size(), merge ? 1u : 3u);
@@ -408,7 +408,7 @@ TEST_F(ExpressFrameTest, AnEmptyFolderRefusesStartAndStopWithOneBox)
         EXPECT_TRUE(
             YieldUntil([&] { return wxWindow::FindFocus() == m_frame->GetOutFolderText(); }));
         EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
-        EXPECT_FALSE(List()->m_busy);
+        EXPECT_FALSE(List()->RunState().busy);
         EXPECT_EQ(m_frame->GetStartButton()->GetLabel(), "Start");
     }
 }
@@ -684,7 +684,7 @@ TEST_F(ExpressFrameTest, ClosingDuringARunAsksNoKeepsConvertingYesStops)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Would you like to stop converting and exit this program?");
     EXPECT_EQ(boxes[0].caption, "Quorvex");
-    EXPECT_TRUE(List()->m_busy);
+    EXPECT_TRUE(List()->RunState().busy);
     // The window still takes requests: a stop goes through.
     Command(ID_STOP);
     ASSERT_TRUE(WaitForRunEnd());
@@ -835,7 +835,7 @@ TEST_F(ExpressFrameTest, UnreadableProfileIsReportedAndRefusesStart)
 
     Command(ID_START);
     EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{text, text}));
-    EXPECT_FALSE(List()->m_busy);
+    EXPECT_FALSE(List()->RunState().busy);
     EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
     EXPECT_EQ(m_frame->GetStartButton()->GetLabel(), "Start");
 }

@@ -152,6 +152,41 @@ TEST(CommandRules, StartStopWaitsForTheRequestUnderWay)
     EXPECT_FALSE(CanRequestStart(Converting()));
 }
 
+// The run's part of the state, as the update handlers and the run's own start check read it:
+// a start the window accepted holds the list as a run does, so no start is asked for twice.
+TEST(CommandRules, AHeldListCountsAsBusyForEveryRule)
+{
+    const struct
+    {
+        const char* name;
+        ConvertRunState run;
+        bool held;
+        bool windowStarting;
+        bool busy;
+        bool canStart;
+    } cases[] = {
+        {"idle", {}, false, false, false, true},
+        {"a run in progress", {true, false, false, 0}, false, false, true, false},
+        {"held for an accepted start", {}, true, false, true, false},
+        {"the window starting", {}, false, true, false, false},
+        {"the list starting", {true, true, false, 0}, true, false, true, false},
+        {"stopping", {true, false, true, 0}, false, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ListCommandState state = RunCommandState(c.run, c.held, c.windowStarting);
+        EXPECT_EQ(state.busy, c.busy);
+        EXPECT_EQ(state.listStarting, c.run.starting);
+        EXPECT_EQ(state.stopping, c.run.stopping);
+        EXPECT_EQ(state.windowStarting, c.windowStarting);
+        EXPECT_EQ(CanRequestStart(state), c.canStart);
+        // Nothing of the rows comes from the run.
+        EXPECT_EQ(state.rows, 0);
+        EXPECT_EQ(state.firstSelected, -1);
+    }
+}
+
 TEST(CommandRules, TheButtonStartsAnIdleListAndStopsABusyOne)
 {
     EXPECT_TRUE(IsStartRequest(C::StartStop, false));

@@ -161,13 +161,13 @@ TEST_F(FrameSafetyTest, ExitWhileConvertingAsksFirst)
               wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     ProcessPending();
     ASSERT_FALSE(FrameIsGone());
-    EXPECT_TRUE(List()->m_busy);
+    EXPECT_TRUE(List()->RunState().busy);
     // The run goes on: the time it has taken still moves.
     const wxString used = List()->m_list->GetItemText(0, exListCtrl::kTimeUsedColumn);
     EXPECT_TRUE(YieldUntil(
         [&] { return List()->m_list->GetItemText(0, exListCtrl::kTimeUsedColumn) != used; },
         30000));
-    EXPECT_TRUE(List()->m_busy);
+    EXPECT_TRUE(List()->RunState().busy);
     // And a new start is accepted again once the question was answered No.
     EXPECT_FALSE(m_frame->GetStartStopControl().IsClosing());
 
@@ -472,7 +472,7 @@ TEST_F(FrameSafetyTest, UnreadableProfileIsReportedAndRefusesStart)
 
     Command(F::ID_START);
     EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{text, text}));
-    EXPECT_FALSE(List()->m_busy);
+    EXPECT_FALSE(List()->RunState().busy);
     EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
 }
 } // namespace

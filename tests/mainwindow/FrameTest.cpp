@@ -325,12 +325,12 @@ TEST_F(QuorvexFrameTest, StartToolConvertsTheList)
     ASSERT_TRUE(YieldUntil(
         [&]
         {
-            if (List()->m_busy && tool->GetLabel() == "Stop")
+            if (List()->RunState().busy && tool->GetLabel() == "Stop")
             {
                 sawStopLook = true;
                 panesDisabledWhileRunning = !m_frame->GetPreviewPanel()->IsEnabled();
             }
-            return !List()->m_busy && Status(2) == "Over";
+            return !List()->RunState().busy && Status(2) == "Over";
         },
         120000));
     ASSERT_TRUE(WaitForRunEnd());
@@ -403,7 +403,7 @@ TEST_F(QuorvexFrameTest, StartWithoutOutputFolderOnlyAsks)
     ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{"Please enter an output folder."});
     EXPECT_EQ(m_messages.Messages()[0].style & wxICON_ERROR, wxICON_ERROR);
     EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
-    EXPECT_FALSE(List()->m_busy);
+    EXPECT_FALSE(List()->RunState().busy);
     EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
     EXPECT_EQ(profiles->GetGrid()->GetGrid()->GetSelection()->GetName(), "G_OutFolder");
 }
@@ -474,7 +474,7 @@ TEST_F(QuorvexFrameTest, StartWithNothingToConvertSaysWhy)
         EXPECT_EQ(m_messages.Messages()[0].caption, "Quorvex");
         EXPECT_EQ(m_messages.Messages()[0].style & wxICON_ERROR, wxICON_ERROR);
         EXPECT_EQ(m_frame->GetStartStopControl().RequestsUnderWay(), 0);
-        EXPECT_FALSE(List()->m_busy);
+        EXPECT_FALSE(List()->RunState().busy);
         EXPECT_TRUE(m_frame->GetPreviewPanel()->IsEnabled());
         EXPECT_EQ(m_frame->GetStartStopTool()->GetLabel(), "Start");
     }

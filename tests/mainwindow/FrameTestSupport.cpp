@@ -96,7 +96,7 @@ bool FrameTest::WaitForRunEnd(int timeoutMs)
     return YieldUntil(
         [&]
         {
-            return !List()->m_busy && !m_frame->GetStartStopControl().IsStarting() &&
+            return !List()->RunState().busy && !m_frame->GetStartStopControl().IsStarting() &&
                    m_frame->GetStartStopControl().RequestsUnderWay() == 0;
         },
         timeoutMs);
@@ -106,7 +106,7 @@ bool FrameTest::WaitForRunning(int timeoutMs)
 {
     return YieldUntil(
         [&] {
-            return List()->m_busy && !List()->m_starting &&
+            return List()->RunState().busy && !List()->RunState().starting &&
                    !m_frame->GetStartStopControl().IsStarting();
         },
         timeoutMs);

@@ -162,9 +162,15 @@ private:
 class FakeList final : public IRunList
 {
 public:
-    bool IsBusy() const override { return busy; }
-    bool IsStarting() const override { return starting; }
-    bool IsStopping() const override { return stopping; }
+    ConvertRunState State() const override
+    {
+        ConvertRunState state;
+        state.busy = busy;
+        state.starting = starting;
+        state.stopping = stopping;
+        return state;
+    }
+    bool IsHeld() const override { return held; }
     StartRows RowsForStart() const override { return rows; }
     void HoldForStart(bool hold) override { held = hold; }
     int StartConvert(IMMAVParameter* params) override
