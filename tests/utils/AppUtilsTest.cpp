@@ -1,5 +1,6 @@
 #include "engine/AppUtils.h"
 #include "platform/Utf8.h"
+#include "tests/support/ByteFileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <climits>
@@ -219,24 +220,7 @@ TEST(ByteExactFileNames, WxAndTheContractAgree)
     wxInitializer wx;
     wxMBConv* const previous = wxConvFileName;
     UseByteExactFileNames();
-    const std::string names[] = {
-        "plain.mp4",
-        "D\xC3\xAD"
-        "a.mkv",
-        "bad\xff\xfename.mp4",
-        "\xc3",
-        "cut\xe2\x82"
-        ".avi",
-        "\xc0\xaf.mp3",
-        "\xed\xa0\x80.wav",
-        "\xf4\x90\x80\x80",
-        "\xf0\x9f\x98\x80.ogg",
-        "\x80\xbf\xfe",
-        "\xf8\x88\x80\x80\x80",
-        "\xe0\x80\x80"
-        "f",
-    };
-    for (const std::string& bytes : names)
+    for (const std::string& bytes : qvtest::ByteFileNames())
     {
         const wxString name = FileNameFromBytes(bytes);
         ASSERT_FALSE(name.empty()) << bytes;

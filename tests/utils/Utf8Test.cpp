@@ -1,6 +1,7 @@
 // The one conversion between wide text and UTF-8, rule by rule: each case names the rule and
 // the caller that takes it, so a caller's behaviour is stated as data.
 #include "platform/Utf8.h"
+#include "tests/support/ByteFileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -167,25 +168,7 @@ TEST(Utf8, NullTextIsEmpty)
 // Any bytes a file name may have come back from their wide form exactly.
 TEST(Utf8, FileNamesTurnBackIntoTheirBytes)
 {
-    const std::string names[] = {
-        "plain.mp4",
-        "D\xC3\xAD"
-        "a.mkv",
-        "bad\xff\xfename.mp4",
-        "\xc3",
-        "cut\xe2\x82"
-        ".avi",
-        "\xc0\xaf.mp3",
-        "\xed\xa0\x80.wav",
-        "\xf4\x90\x80\x80",
-        "\xf0\x9f\x98\x80.ogg",
-        "\x80\xbf\xfe",
-        "\xf8\x88\x80\x80\x80",
-        "\xfc\x84\x80\x80\x80\x80",
-        "\xe0\x80\x80"
-        "f",
-    };
-    for (const std::string& bytes : names)
+    for (const std::string& bytes : qvtest::ByteFileNames())
     {
         const std::optional<std::wstring> name = WideFromUtf8(bytes, kFileNameUtf8);
         ASSERT_TRUE(name) << bytes;
