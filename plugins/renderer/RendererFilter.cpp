@@ -304,17 +304,17 @@ uint64_t CRendererFilter::AdvanceManualTime(int64_t microseconds)
     return ++m_nudges;
 }
 
+void CRendererFilter::UseSoundStandIn(SoundOutputFactory factory)
+{
+    std::lock_guard lock(m_mutex);
+    m_soundFactory = std::move(factory);
+}
+
 uint64_t CRendererFilter::Nudge()
 {
     std::lock_guard lock(m_mutex);
     m_changed.notify_all();
     return ++m_nudges;
-}
-
-void CRendererFilter::UseSoundOutput(SoundOutputFactory factory)
-{
-    std::lock_guard lock(m_mutex);
-    m_soundFactory = std::move(factory);
 }
 
 int64_t CRendererFilter::Now() const

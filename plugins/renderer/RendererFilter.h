@@ -14,6 +14,7 @@
 #include "plugins/renderer/PlaybackClock.h"
 #include "plugins/renderer/RendererInPin.h"
 #include "plugins/renderer/RendererProbe.h"
+#include "plugins/renderer/SoundOutput.h"
 #include "plugins/renderer/VideoFrame.h"
 
 #include <atomic>
@@ -24,8 +25,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-class ISoundOutput;
 
 class CX11VideoPainter;
 
@@ -62,7 +61,6 @@ public:
     bool WaitForProbe(const std::function<bool(const RendererProbeState&)>& condition,
                       int timeoutMs) override;
     uint64_t Nudge() override;
-    void UseSoundOutput(SoundOutputFactory factory) override;
 
     ~CRendererFilter() override;
 
@@ -79,6 +77,11 @@ protected:
     void UseManualTime(bool manual);
     // Returns a nudge, as Nudge does.
     uint64_t AdvanceManualTime(int64_t microseconds);
+    // For the test build's filter too, whose tests play the sound to an output of their own.
+    // Runs with a connected audio input play to what the factory makes instead of the sound
+    // device (whatever QV_RENDERER_SOUND_DEVICE says); an empty factory brings the device
+    // back. Switched between jobs, while stopped.
+    void UseSoundStandIn(SoundOutputFactory factory);
 
 private:
     friend class CRendererInPin;

@@ -1,12 +1,11 @@
 #pragma once
 // What the renderer shows its tests beyond the filter contract: a third role that a test
-// reaches by a run-time cast from the filter, as the host reaches the others.
+// reaches by a run-time cast from the filter, as the host reaches the others. It only reports
+// and waits; what moves the clock by hand or stands in for the sound device belongs to the
+// tests' build of the plug-in (tests/plugins/manual_clock), not to this one.
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-
-class ISoundOutput;
 
 // Video frames waiting for their time; a video Receive waits for room beyond that.
 constexpr int kRendererMaxQueuedFrames = 3;
@@ -45,11 +44,6 @@ public:
     // Returns a nudge: once RendererProbeState::settled reaches it, the render thread has
     // looked at everything that changed before it and found nothing more to do for now.
     virtual uint64_t Nudge() = 0;
-    // Runs with a connected audio input play to what the factory makes instead of the sound
-    // device (whatever QV_RENDERER_SOUND_DEVICE says); an empty factory brings the device
-    // back. Switched between jobs, while stopped.
-    using SoundOutputFactory = std::function<std::unique_ptr<ISoundOutput>()>;
-    virtual void UseSoundOutput(SoundOutputFactory factory) = 0;
 
 protected:
     ~IRendererProbe() = default;

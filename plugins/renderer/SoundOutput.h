@@ -5,6 +5,7 @@
 // PulseAudio or PipeWire on a desktop). One thread uses an object at a time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ public:
     // Forgets what the device holds (pause, seek, stop); the next Write plays at once.
     virtual void Drop() = 0;
 };
+
+// Makes what a run's sound thread plays to in place of the device.
+using SoundOutputFactory = std::function<std::unique_ptr<ISoundOutput>()>;
 
 class CSoundOutput : public ISoundOutput
 {

@@ -6,6 +6,7 @@
 // handed over follow what the device has played.
 #include "plugins/renderer/SoundOutput.h"
 #include "tests/plugins/manual_clock/RendererManualClock.h"
+#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -127,7 +128,8 @@ protected:
         m_render = dynamic_cast<IMMRenderFilter*>(m_filter);
         m_probe = dynamic_cast<IRendererProbe*>(m_filter);
         m_clock = dynamic_cast<IRendererManualClock*>(m_filter);
-        ASSERT_TRUE(m_filter && m_render && m_probe && m_clock);
+        m_soundStandIn = dynamic_cast<IRendererSoundStandIn*>(m_filter);
+        ASSERT_TRUE(m_filter && m_render && m_probe && m_clock && m_soundStandIn);
         ASSERT_EQ(m_filter->GetPin(1, &m_audioPin), 0);
         ASSERT_EQ(m_audioOut.Connect(m_audioPin), 0);
         m_graph = std::make_unique<FakeGraph>(m_render);
@@ -161,6 +163,7 @@ protected:
     IMMRenderFilter* m_render = nullptr;
     IRendererProbe* m_probe = nullptr;
     IRendererManualClock* m_clock = nullptr;
+    IRendererSoundStandIn* m_soundStandIn = nullptr;
     IMMPin* m_audioPin = nullptr;
     TestOutputPin m_audioOut = TestOutputPin::Audio(kRate, kChannels);
     std::unique_ptr<FakeGraph> m_graph;
@@ -311,14 +314,14 @@ protected:
     {
         RendererSoundTest::SetUp();
         m_clock->UseManualClock(true);
-        m_probe->UseSoundOutput([device = m_device]
-                                { return std::make_unique<TestDevice::Output>(device); });
+        m_soundStandIn->UseSoundOutput(
+            [device = m_device] { return std::make_unique<TestDevice::Output>(device); });
     }
 
     void TearDown() override
     {
         RendererSoundTest::TearDown();
-        m_probe->UseSoundOutput({});
+        m_soundStandIn->UseSoundOutput({});
     }
 
     // Until both of the renderer's threads have seen everything up to the nudge and found

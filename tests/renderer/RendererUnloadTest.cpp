@@ -3,6 +3,7 @@
 // which takes ALSA and its own references to that along when it goes; the address sanitizer's
 // leak check reports anything left at exit.
 #include "tests/plugins/manual_clock/RendererManualClock.h"
+#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
 #include "tests/renderer/RendererHarness.h"
 
 #include <cstdlib>
@@ -46,8 +47,9 @@ TEST(RendererUnloadTest, ASoundDeviceThatDoesNotOpenLeavesNothingOnceUnloaded)
         << "the plug-in stayed loaded, so nothing it left would show";
 }
 
-// The clock the tests move by hand is their build's alone: the shipped library has no such role.
-TEST(RendererUnloadTest, TheShippedRendererKeepsNoHandMovedClock)
+// The clock the tests move by hand and the stand-in for the sound device are their build's
+// alone: the shipped library offers the probe and no such role.
+TEST(RendererUnloadTest, TheShippedRendererKeepsNoHandMovedClockAndNoSoundStandIn)
 {
     void* library = dlopen(QV_RENDERER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -59,6 +61,7 @@ TEST(RendererUnloadTest, TheShippedRendererKeepsNoHandMovedClock)
     ASSERT_NE(filter, nullptr);
     EXPECT_NE(dynamic_cast<IRendererProbe*>(filter), nullptr);
     EXPECT_EQ(dynamic_cast<IRendererManualClock*>(filter), nullptr);
+    EXPECT_EQ(dynamic_cast<IRendererSoundStandIn*>(filter), nullptr);
     EXPECT_EQ(dlclose(library), 0);
 }
 } // namespace

@@ -1,19 +1,28 @@
 // The renderer's test build: the shipped filter behind the same plug-in door, with the clock
-// the tests move by hand added as a role of its own.
+// the tests move by hand and the stand-in for the sound device added as roles of their own.
 #include "engine/interfaces/MMContract.h"
 #include "plugins/renderer/RendererFilter.h"
 #include "tests/plugins/manual_clock/RendererManualClock.h"
+#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
+
+#include <utility>
 
 namespace
 {
-class CManualClockRenderer final : public CRendererFilter, public IRendererManualClock
+class CTestBuildRenderer final : public CRendererFilter,
+                                 public IRendererManualClock,
+                                 public IRendererSoundStandIn
 {
 public:
     void UseManualClock(bool manual) override { UseManualTime(manual); }
     uint64_t AdvanceClock(int64_t microseconds) override { return AdvanceManualTime(microseconds); }
+    void UseSoundOutput(SoundOutputFactory factory) override
+    {
+        UseSoundStandIn(std::move(factory));
+    }
 };
 
-class CManualClockPluginInfo final : public IMMPlugInInfo
+class CTestBuildPluginInfo final : public IMMPlugInInfo
 {
 public:
     IMMFilter* GetFilter(int kind) override
@@ -22,12 +31,12 @@ public:
     }
 
 private:
-    CManualClockRenderer m_renderer;
+    CTestBuildRenderer m_renderer;
 };
 
-CManualClockPluginInfo& PluginInfo()
+CTestBuildPluginInfo& PluginInfo()
 {
-    static CManualClockPluginInfo info;
+    static CTestBuildPluginInfo info;
     return info;
 }
 } // namespace

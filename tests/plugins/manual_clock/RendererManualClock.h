@@ -1,6 +1,7 @@
 #pragma once
-// The renderer's test build offers one role beyond the shipped plug-in: a clock the tests move
-// by hand, reached by a run-time cast from the filter as the probe is.
+// The renderer's test build offers two roles beyond the shipped plug-in: a clock the tests move
+// by hand, here, and a stand-in for the sound device (RendererSoundStandIn.h), each reached by
+// a run-time cast from the filter as the probe is.
 
 #include <cstdint>
 
