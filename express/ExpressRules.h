@@ -3,7 +3,7 @@
 // takes from the window and how it fills the run's own parameter set from that, which option
 // boxes a profile allows and the output-folder checks.
 
-#include "mainwindow/SharedCommands.h"
+#include "mainwindow/shared/SharedCommands.h"
 
 #include <wx/string.h>
 

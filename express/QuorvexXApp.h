@@ -3,7 +3,7 @@
 // (its "already running" caption, Splashx.png, QuorvexX.cfg) and its window, CQuorvexXFrame;
 // the shut-down is the shared one.
 
-#include "mainwindow/QuorvexAppBase.h"
+#include "mainwindow/shared/QuorvexAppBase.h"
 
 class CQuorvexXApp : public CQuorvexAppBase
 {

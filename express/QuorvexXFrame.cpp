@@ -18,13 +18,13 @@
 #include "express/FolderDialogPort.h"
 #include "platform/UserTexts.h"
 #include "profiles/core/ProfileParameters.h"
-#include "express/exBitmapButton.h"
-#include "mainwindow/DesktopShell.h"
-#include "mainwindow/MenuBuilder.h"
-#include "mainwindow/ProgramIcon.h"
-#include "mainwindow/RunWiring.h"
-#include "mainwindow/StartStopLook.h"
-#include "mainwindow/WindowGeometry.h"
+#include "express/controls/exBitmapButton.h"
+#include "mainwindow/shared/DesktopShell.h"
+#include "mainwindow/shared/MenuBuilder.h"
+#include "mainwindow/shared/ProgramIcon.h"
+#include "mainwindow/shared/RunWiring.h"
+#include "mainwindow/shared/StartStopLook.h"
+#include "mainwindow/shared/WindowGeometry.h"
 
 #include <algorithm>
 #include <utility>

@@ -16,9 +16,9 @@
 #include "engine/MMConverter.h"
 #include "engine/ParameterManager.h"
 #include "express/ExpressRules.h"
-#include "mainwindow/RunController.h"
-#include "mainwindow/FrameSizeGuard.h"
-#include "mainwindow/SharedCommands.h"
+#include "mainwindow/shared/FrameSizeGuard.h"
+#include "mainwindow/shared/RunController.h"
+#include "mainwindow/shared/SharedCommands.h"
 
 #include <functional>
 #include <memory>

@@ -5,9 +5,9 @@
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "express/QuorvexXFrame.h"
-#include "express/exBitmapButton.h"
-#include "mainwindow/RunWiring.h"
-#include "mainwindow/StartStopLook.h"
+#include "express/controls/exBitmapButton.h"
+#include "mainwindow/shared/RunWiring.h"
+#include "mainwindow/shared/StartStopLook.h"
 
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>

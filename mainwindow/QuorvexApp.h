@@ -2,7 +2,7 @@
 // The full edition's application object: the shared start-up with the full edition's texts
 // and its main window, CQuorvexFrame; the shut-down is the shared one.
 
-#include "mainwindow/QuorvexAppBase.h"
+#include "mainwindow/shared/QuorvexAppBase.h"
 
 class CQuorvexApp : public CQuorvexAppBase
 {

@@ -19,10 +19,10 @@
 #include "convertlist/IConvertListListner.h"
 #include "engine/GuiCallGroup.h"
 #include "engine/MMConverter.h"
-#include "mainwindow/FrameSizeGuard.h"
-#include "mainwindow/IFileReciever.h"
-#include "mainwindow/RunController.h"
-#include "mainwindow/SharedCommands.h"
+#include "mainwindow/panels/IFileReciever.h"
+#include "mainwindow/shared/FrameSizeGuard.h"
+#include "mainwindow/shared/RunController.h"
+#include "mainwindow/shared/SharedCommands.h"
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 #include "controls/exTbButton.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
-#include "mainwindow/MenuBuilder.h"
 #include "mainwindow/QuorvexFrame.h"
-#include "mainwindow/StartStopLook.h"
+#include "mainwindow/shared/MenuBuilder.h"
+#include "mainwindow/shared/StartStopLook.h"
 
 #include <wx/menu.h>
 #include <wx/settings.h>

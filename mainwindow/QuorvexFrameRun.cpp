@@ -5,11 +5,11 @@
 #include "engine/ParameterManager.h"
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
-#include "mainwindow/InfoPanel.h"
-#include "mainwindow/PreviewWin.h"
 #include "mainwindow/QuorvexFrame.h"
-#include "mainwindow/RunWiring.h"
-#include "mainwindow/StartStopLook.h"
+#include "mainwindow/panels/InfoPanel.h"
+#include "mainwindow/panels/PreviewWin.h"
+#include "mainwindow/shared/RunWiring.h"
+#include "mainwindow/shared/StartStopLook.h"
 #include "profiles/ProfilePanel.h"
 
 #include <wx/toolbar.h>

@@ -5,7 +5,7 @@
 #include "engine/ParameterManager.h"
 #include "engine/ProfileEntry.h"
 #include "engine/interfaces/MMTypes.h"
-#include "mainwindow/DownloadMenu.h"
+#include "mainwindow/shared/DownloadMenu.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

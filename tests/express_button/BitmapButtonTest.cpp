@@ -1,6 +1,6 @@
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
-#include "express/exBitmapButton.h"
+#include "express/controls/exBitmapButton.h"
 #include "tests/support/WxTest.h"
 
 #include <wx/dcmemory.h>

@@ -7,7 +7,7 @@
 // ".htm" as application/xhtml+xml, which wxHtmlWindow shows as plain text, so the file system's
 // built-in table (which types it text/html) is switched on first.
 
-#include "mainwindow/HelpBook.h"
+#include "mainwindow/shared/HelpBook.h"
 #include "tests/support/WxTest.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The window-free rules of the main windows: which list command is enabled in which state, the
 // start/stop decisions, the identifiers of either window, and the Download menu's items.
 
-#include "mainwindow/DownloadMenu.h"
-#include "mainwindow/ListCommandRules.h"
+#include "mainwindow/shared/DownloadMenu.h"
+#include "mainwindow/shared/ListCommandRules.h"
 #include "tests/support/TestSupport.h"
 
 #include <map>

@@ -3,9 +3,9 @@
 // and every command is either one of the list's, with a rule, or one the windows run themselves.
 
 #include "express/ExpressRules.h"
-#include "mainwindow/ListCommandRules.h"
-#include "mainwindow/MenuTables.h"
 #include "mainwindow/QuorvexFrame.h"
+#include "mainwindow/shared/ListCommandRules.h"
+#include "mainwindow/shared/MenuTables.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "engine/ParameterManager.h"
 #include "engine/ProfileEntry.h"
 #include "mainwindow/FrameLayout.h"
-#include "mainwindow/PreviewWin.h"
+#include "mainwindow/panels/PreviewWin.h"
 #include "profiles/ProfilePanel.h"
 #include "tests/mainwindow/FrameTestSupport.h"
 #include "tests/support/StartGate.h"

@@ -6,7 +6,7 @@
 // box, closing (the exit question, a close that waits for the start in flight) and a shut-down
 // that runs once.
 
-#include "mainwindow/RunController.h"
+#include "mainwindow/shared/RunController.h"
 #include "engine/GuiDispatcher.h"
 #include "engine/MMConverter.h"
 #include "engine/ManualGuiDispatcher.h"

@@ -2,7 +2,7 @@
 // The desktop port answered by the test: folders, addresses and properties it was asked to
 // open are recorded, and nothing is launched.
 
-#include "mainwindow/DesktopShell.h"
+#include "mainwindow/shared/DesktopShell.h"
 
 #include <vector>
 #include <wx/string.h>

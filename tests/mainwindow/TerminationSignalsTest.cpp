@@ -1,6 +1,6 @@
 // The termination watcher: one per process, since the signal handler writes into one pipe; a
 // second one is refused while the first lives, and a later one works once the first is gone.
-#include "mainwindow/TerminationSignals.h"
+#include "mainwindow/shared/TerminationSignals.h"
 #include "tests/support/WxTest.h"
 
 #include <csignal>

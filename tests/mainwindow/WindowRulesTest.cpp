@@ -3,9 +3,9 @@
 // requests across threads.
 
 #include "mainwindow/FrameLayout.h"
-#include "mainwindow/InstanceLock.h"
-#include "mainwindow/StartStopControl.h"
-#include "mainwindow/WindowGeometry.h"
+#include "mainwindow/shared/InstanceLock.h"
+#include "mainwindow/shared/StartStopControl.h"
+#include "mainwindow/shared/WindowGeometry.h"
 #include "tests/support/TestSupport.h"
 
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 
 #include "controls/ListColumns.h"
 #include "controls/exListCtrl.h"
-#include "mainwindow/FrameSizeGuard.h"
+#include "mainwindow/shared/FrameSizeGuard.h"
 #include "tests/mainwindow/EditionFixture.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 // The about box as a user meets it: shown modally, one line per loaded plug-in in load order,
 // closed by OK or Escape, its link handed to the desktop.
 
-#include "mainwindow/AboutDlg.h"
+#include "mainwindow/shared/AboutDlg.h"
 #include "engine/PluginManager.h"
-#include "mainwindow/ProgramIcon.h"
+#include "mainwindow/shared/ProgramIcon.h"
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // folders to the receiver with their paths, list files go to the list reader, and "properties"
 // goes to the desktop port once per selected item.
 
-#include "mainwindow/ExplorerPanel.h"
+#include "mainwindow/panels/ExplorerPanel.h"
 #include "controls/CTVITEMDATA.h"
 #include "controls/exDirCtrl.h"
 #include "tests/mainwindow_panels/PanelsTestSupport.h"

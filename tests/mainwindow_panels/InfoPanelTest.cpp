@@ -1,7 +1,7 @@
 // The information pane on the screen: the text it shows for a file and for the guide, in the
 // colours the text decides, scrolled to the top.
 
-#include "mainwindow/InfoPanel.h"
+#include "mainwindow/panels/InfoPanel.h"
 #include "engine/PluginEntry.h"
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 

@@ -1,7 +1,7 @@
 // What the information pane shows: the quick-start guide and the facts of files of every kind,
 // as texts and the colours they are shown in.
 
-#include "mainwindow/MediaInfoText.h"
+#include "mainwindow/panels/MediaInfoText.h"
 #include "engine/PluginEntry.h"
 #include "tests/support/TestSupport.h"
 

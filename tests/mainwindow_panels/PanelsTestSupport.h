@@ -4,7 +4,7 @@
 // folder.
 
 #include "convertlist/ProgressDialogPort.h"
-#include "mainwindow/DesktopShell.h"
+#include "mainwindow/shared/DesktopShell.h"
 #include "tests/convertlist/FileDialogRecorder.h"
 #include "tests/mainwindow/ShellRecorder.h"
 #include "tests/support/WxTest.h"

@@ -11,7 +11,7 @@
 #include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/WxGuiDispatcher.h"
-#include "mainwindow/PreviewWin.h"
+#include "mainwindow/panels/PreviewWin.h"
 #include "plugins/renderer/RendererProbe.h"
 #include "profiles/IProfileSetting.h"
 #include "tests/converter/Recorders.h"

@@ -1,7 +1,7 @@
 // The player panel's decisions: enabled controls, the file play starts, the snapshot's name
 // and which player reports still count.
 
-#include "mainwindow/PreviewRules.h"
+#include "mainwindow/panels/PreviewRules.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstring>

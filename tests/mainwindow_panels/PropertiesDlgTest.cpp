@@ -1,7 +1,7 @@
 // Our own properties window: what it shows of a file, and that it goes for good when closed.
 
-#include "mainwindow/DesktopShell.h"
-#include "mainwindow/FilePropertiesDlg.h"
+#include "mainwindow/shared/DesktopShell.h"
+#include "mainwindow/shared/FilePropertiesDlg.h"
 #include "tests/mainwindow_panels/PanelsTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 // plug-ins and the facts the properties window shows.
 
 #include "engine/PluginManager.h"
-#include "mainwindow/AboutDlg.h"
-#include "mainwindow/FileFacts.h"
+#include "mainwindow/shared/AboutDlg.h"
+#include "mainwindow/shared/FileFacts.h"
 #include "tests/support/TestSupport.h"
 
 #include <link.h>

@@ -3,7 +3,7 @@
 // start, it keeps the start/stop thread there (the converter holds the set, the list has not
 // been asked) until the test releases it.
 
-#include "mainwindow/RunController.h"
+#include "mainwindow/shared/RunController.h"
 
 #include <atomic>
 #include <functional>
