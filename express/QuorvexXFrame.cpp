@@ -12,12 +12,10 @@
 #include "engine/OutputFolder.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "express/FolderDialogPort.h"
-#include "platform/UserTexts.h"
-#include "profiles/core/ProfileParameters.h"
 #include "express/exBitmapButton.h"
 #include "mainwindow/DesktopShell.h"
 #include "mainwindow/MenuBuilder.h"
@@ -25,6 +23,8 @@
 #include "mainwindow/RunWiring.h"
 #include "mainwindow/StartStopLook.h"
 #include "mainwindow/WindowGeometry.h"
+#include "platform/UserTexts.h"
+#include "profiles/core/ProfileParameters.h"
 
 #include <algorithm>
 #include <utility>
