@@ -56,26 +56,6 @@ function(qv_export_headers target)
     target_include_directories(${target} ${scope} ${root})
 endfunction()
 
-# Fails the configure when a .cpp file of folder (relative to the source root) is in none of
-# the given source lists, or in more than one: each file of a folder split between libraries
-# is placed by hand.
-function(qv_check_sources_placed folder)
-    file(GLOB present CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    foreach(file IN LISTS present)
-        set(count 0)
-        foreach(listed IN LISTS ARGN)
-            if(listed STREQUAL file)
-                math(EXPR count "${count} + 1")
-            endif()
-        endforeach()
-        if(NOT count EQUAL 1)
-            file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
-            message(FATAL_ERROR "${name} is listed in ${count} of ${folder}'s libraries; "
-                                "add it to exactly one list in ${folder}/CMakeLists.txt")
-        endif()
-    endforeach()
-endfunction()
-
 # Fails the configure unless each .cpp file of the calling folder is a source of exactly one of
 # the given targets, and none of them lists a .cpp file of another folder: a folder holds one
 # library (and the program over it, where it has one), so where a file lies says where it

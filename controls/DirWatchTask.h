@@ -4,7 +4,7 @@
 // construction (a derived class's, say) is still going on.
 
 #include "controls/DirWatcher.h"
-#include "engine/Task.h"
+#include "engine/threads/Task.h"
 
 class CDirWatchTask : public CTask
 {

@@ -1,6 +1,6 @@
 #include "controls/DirWatcher.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 // until the owner reports with ChangeHandled that it has started acting on that one.
 // Free of any window code, so tests drive it on a thread of their own.
 
-#include "engine/MutexClass.h"
+#include "engine/threads/MutexClass.h"
 #include "platform/FolderWatcher.h"
 
 #include <atomic>

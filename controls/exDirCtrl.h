@@ -9,7 +9,7 @@
 #include "controls/DirWatchTask.h"
 #include "controls/DirWatcher.h"
 #include "engine/GuiCallGroup.h"
-#include "engine/Thread.h"
+#include "engine/threads/Thread.h"
 
 #include <map>
 #include <memory>

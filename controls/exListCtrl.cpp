@@ -11,9 +11,9 @@
 #include <wx/utils.h>
 
 #include "controls/ListColumns.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
-#include "platform/ListHeaderHook.h"
+#include "engine/gui/ResourceBitmap.h"
+#include "platform/gui/ListHeaderHook.h"
 
 wxDEFINE_EVENT(EVT_ROW_STATE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_ROW_STARTED, wxCommandEvent);

@@ -1,7 +1,7 @@
 #include "convertlist/MediaListFile.h"
 
 #include "engine/AppUtils.h"
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "encsession/OutputFile.h"
-#include "platform/WorkingName.h"
+#include "platform/text/WorkingName.h"
 
 extern "C"
 {

@@ -1,6 +1,6 @@
 #include "engine/AppUtils.h"
 
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 
 #include <atomic>
 #include <cerrno>

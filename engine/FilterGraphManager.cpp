@@ -1,7 +1,7 @@
 #include "engine/FilterGraphManager.h"
 
 #include "engine/FilterClose.h"
-#include "engine/Thread.h"
+#include "engine/threads/Thread.h"
 
 #include <new>
 

@@ -15,9 +15,9 @@
 // behind the failure as Notify's third argument (a full disk, a folder it may not write); the
 // first such cause of a job is kept for the owner, whose report can then say it.
 
-#include "engine/EventClass.h"
-#include "engine/Task.h"
 #include "engine/interfaces/MMContract.h"
+#include "engine/threads/EventClass.h"
+#include "engine/threads/Task.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,10 +2,10 @@
 
 #include "engine/AppUtils.h"
 #include "engine/ErrorTexts.h"
-#include "engine/MutexLock.h"
 #include "engine/PluginManager.h"
 #include "engine/SettingsCheck.h"
 #include "engine/TouchedFilters.h"
+#include "engine/threads/MutexLock.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -17,11 +17,11 @@
 // released, so a box never keeps a Stop on another thread waiting.
 
 #include "engine/FilterGraphManager.h"
-#include "engine/MutexClass.h"
 #include "engine/OutputPlacement.h"
 #include "engine/PlannedSoundPin.h"
 #include "engine/UserMessages.h"
 #include "engine/interfaces/MMContract.h"
+#include "engine/threads/MutexClass.h"
 
 #include <atomic>
 #include <condition_variable>

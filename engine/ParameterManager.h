@@ -13,8 +13,6 @@
 #include <string>
 #include <unordered_map>
 
-class CProfileSheet;
-
 // Final, so that its owner can delete it through its own non-virtual destructor.
 class CParameterManager final : public IMMAVParameter
 {
@@ -27,10 +25,6 @@ public:
 
     // Puts every member back to its default and empties the custom values; returns 0.
     int Reset();
-
-    // Fills the set from the rows of the profile sheet's grid (defined with the sheet, so the
-    // engine links no grid): 0, or -1 for a null sheet or when reading the rows fails.
-    int LoadFromGrid(CProfileSheet* sheet);
 
     // Stores a value under a name that is none of the member keys; replaces an earlier one.
     void SetCustomValue(const std::wstring& name, const std::wstring& value);

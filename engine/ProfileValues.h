@@ -1,9 +1,9 @@
 #pragma once
 // Turning a profile's values into the parameter set's members: the one key table behind
-// filling the set from the output-settings grid (CParameterManager::LoadFromGrid), from a
-// profile file without a grid (profiles/core/ProfileParameters) and from "KEY=VALUE" texts
-// (qconvert). The readers differ only in how they read a row or an element; each hands what
-// it read over as a ProfileValue, and StoreProfileValue makes the conversions: booleans as 0
+// filling the set from the output-settings grid (LoadFromGrid, profiles/ParameterManagerGrid),
+// from a profile file without a grid (profiles/core/ProfileParameters) and from "KEY=VALUE"
+// texts (qconvert). The readers differ only in how they read a row or an element; each hands
+// what it read over as a ProfileValue, and StoreProfileValue makes the conversions: booleans as 0
 // or 1, G_RecDur from h:m:s to microseconds, A_Volume from the profile's scale (10 leaves the
 // volume unchanged) to 256ths, A_TSOffset from milliseconds to microseconds, FourCC texts
 // packed, V_PadColor as 0x00RRGGBB, and every other key into the custom values.

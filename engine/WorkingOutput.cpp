@@ -1,6 +1,6 @@
 #include "engine/WorkingOutput.h"
 
-#include "platform/WorkingName.h"
+#include "platform/text/WorkingName.h"
 
 #include <dirent.h>
 #include <fcntl.h>

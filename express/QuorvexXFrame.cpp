@@ -12,12 +12,10 @@
 #include "engine/OutputFolder.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "express/FolderDialogPort.h"
-#include "platform/UserTexts.h"
-#include "profiles/core/ProfileParameters.h"
 #include "express/controls/exBitmapButton.h"
 #include "mainwindow/shared/DesktopShell.h"
 #include "mainwindow/shared/MenuBuilder.h"
@@ -25,6 +23,8 @@
 #include "mainwindow/shared/RunWiring.h"
 #include "mainwindow/shared/StartStopLook.h"
 #include "mainwindow/shared/WindowGeometry.h"
+#include "platform/UserTexts.h"
+#include "profiles/core/ProfileParameters.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,8 +2,8 @@
 // does, the run's own set filled from the controls, and the conversion list's notices.
 #include "convertlist/ConvertListPanel.h"
 #include "engine/ProfileEntry.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "express/QuorvexXFrame.h"
 #include "express/controls/exBitmapButton.h"
 #include "mainwindow/shared/RunWiring.h"

@@ -1,7 +1,7 @@
 // The full edition's menu bar, popup menus and tool bar.
 #include "controls/exTbButton.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "mainwindow/QuorvexFrame.h"
 #include "mainwindow/shared/MenuBuilder.h"
 #include "mainwindow/shared/StartStopLook.h"

@@ -1,6 +1,6 @@
 #include "pluginkit/MMBaseFilter.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 
 CMMBaseFilter::CMMBaseFilter(TransitionLock transitionLock) : m_transitionLock(transitionLock) {}
 

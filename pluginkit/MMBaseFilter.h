@@ -2,8 +2,8 @@
 // The defaults every filter shares: the graph link, the run state and its transitions, and a
 // lock for the derived filter's own work. A derived filter overrides only what it changes.
 
-#include "engine/MutexClass.h"
 #include "engine/interfaces/MMContract.h"
+#include "engine/threads/MutexClass.h"
 
 #include <atomic>
 

@@ -1,9 +1,11 @@
-// CParameterManager::LoadFromGrid: the parameter set filled from the rows of the profile grid.
-// It lives with the sheet so that the engine, which declares it, links no property grid.
+// LoadFromGrid: the parameter set filled from the rows of the profile grid. It lives with the
+// sheet so that the engine, which owns the parameter set, links no property grid.
+#include "profiles/ParameterManagerGrid.h"
+
 #include "engine/ParameterManager.h"
 #include "engine/ProfileValues.h"
-#include "profiles/core/ProfileFormat.h"
 #include "profiles/ProfileSheet.h"
+#include "profiles/core/ProfileFormat.h"
 
 #include <wx/propgrid/propgrid.h>
 
@@ -37,18 +39,18 @@ ProfileValue ReadRow(const CProfileParam& record)
 }
 } // namespace
 
-int CParameterManager::LoadFromGrid(CProfileSheet* sheet)
+int LoadFromGrid(CParameterManager& params, CProfileSheet* sheet)
 {
     if (!sheet)
         return -1;
     try
     {
-        Reset();
-        SetEncoderPlugin(sheet->GetOwner());
+        params.Reset();
+        params.SetEncoderPlugin(sheet->GetOwner());
         for (const auto& record : sheet->m_params)
         {
             if (record && record->m_row)
-                StoreProfileValue(*this, record->m_paramName.ToStdWstring(), ReadRow(*record));
+                StoreProfileValue(params, record->m_paramName.ToStdWstring(), ReadRow(*record));
         }
         return 0;
     }

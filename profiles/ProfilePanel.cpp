@@ -9,10 +9,11 @@
 #include "engine/ParameterManager.h"
 #include "engine/PluginManager.h"
 #include "engine/ProfileEntry.h"
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
 #include "engine/UserMessages.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "platform/UserTexts.h"
+#include "profiles/ParameterManagerGrid.h"
 #include "profiles/ProfileDialogs.h"
 #include "profiles/ProfileGrid.h"
 #include "profiles/ProfileSheet.h"
@@ -238,7 +239,7 @@ IMMAVParameter* CProfilePanel::GetParameters()
     if (!m_params || !m_sheet || !wxIsMainThread())
         return nullptr;
     m_grid->GetGrid()->CommitChangesFromEditor();
-    return m_params->LoadFromGrid(m_sheet.get()) == 0 ? m_params.get() : nullptr;
+    return LoadFromGrid(*m_params, m_sheet.get()) == 0 ? m_params.get() : nullptr;
 }
 
 bool CProfilePanel::Enable(bool enable)

@@ -1,6 +1,6 @@
 #include "realmedia_plugin/RMMuxerFilter.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 #include "realmedia_plugin/AnsiText.h"
 #include "realmedia_plugin/RMEncoder.h"
 #include "realmedia_plugin/RMMuxerInPins.h"

@@ -3,8 +3,8 @@
 // not be UTF-8. Every byte of a name that is not part of a valid UTF-8 sequence travels as the
 // private-use code point MM_NAME_BYTE_BASE + byte, as wxWidgets' file-name conversion maps it,
 // so host and plug-ins turn a shown name back into the very bytes it was read from. Both sides
-// convert names with platform/Utf8.h under its file-name rule, kFileNameUtf8.
+// convert names with platform/text/Utf8.h under its file-name rule, kFileNameUtf8.
 
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 
 constexpr uint32_t MM_NAME_BYTE_BASE = kUtf8ByteEscapeBase;

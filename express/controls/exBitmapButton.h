@@ -6,7 +6,7 @@
 // visual themes to follow here, so the classic face is the whole drawing, and on it every
 // label is bold.
 
-#include "platform/SelfDrawnButton.h"
+#include "platform/gui/SelfDrawnButton.h"
 
 #include <wx/bitmap.h>
 #include <wx/brush.h>

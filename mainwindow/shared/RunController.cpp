@@ -3,7 +3,7 @@
 #include "engine/MMConverter.h"
 #include "engine/interfaces/MMTypes.h"
 #include "mainwindow/shared/StartStopThread.h"
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 
 #include <cwchar>
 #include <utility>

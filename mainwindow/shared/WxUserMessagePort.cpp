@@ -1,7 +1,7 @@
 #include "mainwindow/shared/WxUserMessagePort.h"
 
 #include "engine/TerminationRequest.h"
-#include "platform/NativeDialog.h"
+#include "platform/gui/NativeDialog.h"
 
 #include <algorithm>
 #include <vector>

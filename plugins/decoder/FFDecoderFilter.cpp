@@ -1,6 +1,6 @@
 #include "plugins/decoder/FFDecoderFilter.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "plugins/decoder/MediaInput.h"
 
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "plugins/media/AudioConverter.h"
 
 #include <algorithm>

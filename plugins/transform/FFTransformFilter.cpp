@@ -1,6 +1,6 @@
 #include "plugins/transform/FFTransformFilter.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 #include "plugins/transform/JpegWriter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "plugins/transform/JpegWriter.h"
 
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "plugins/media/FFUtil.h"
 #include "plugins/media/PackedScaler.h"
 

@@ -1,6 +1,6 @@
 #include "controls/DirWatcher.h"
 #include "controls/DirWatchTask.h"
-#include "engine/Thread.h"
+#include "engine/threads/Thread.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "express/controls/exBitmapButton.h"
 #include "tests/support/WxTest.h"
 

@@ -1,6 +1,6 @@
 // Res.dat and codecs.txt: any archive, any list, read within the bounds or refused.
-#include "engine/ResourceBitmap.h"
 #include "engine/Resources.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "tests/fuzz/FuzzDriver.h"
 #include "tests/fuzz/HostileInputs.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,7 @@
 // The parameter set filled from the grid: which row fills which value, with the user's edits,
 // hidden rows included, and what a sheet without rows or without a sheet gives.
 #include "engine/ParameterManager.h"
+#include "profiles/ParameterManagerGrid.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/SheetFixture.h"
 
@@ -15,7 +16,7 @@ protected:
     {
         EXPECT_EQ(Load(ProfileXml(CategoryXml("Video", rows))), 0);
         m_set = std::make_unique<CParameterManager>();
-        EXPECT_EQ(m_set->LoadFromGrid(m_sheet.get()), 0);
+        EXPECT_EQ(LoadFromGrid(*m_set, m_sheet.get()), 0);
         return *m_set;
     }
 
@@ -102,7 +103,7 @@ TEST_F(GridParametersTest, UserEditsAreRead)
     m_grid->SetPropertyValue("G_Overwrite", false);
     m_grid->SetPropertyValue("A_Volume", 5L);
     CParameterManager set;
-    ASSERT_EQ(set.LoadFromGrid(m_sheet.get()), 0);
+    ASSERT_EQ(LoadFromGrid(set, m_sheet.get()), 0);
     EXPECT_EQ(set.m_G_OutFolder, L"/out");
     EXPECT_EQ(set.m_G_Overwrite, 0);
     EXPECT_EQ(set.m_G_Merge, 0);
@@ -117,7 +118,7 @@ TEST_F(GridParametersTest, MissingRowsKeepTheDefaultsAndEarlierValuesGo)
     set.m_G_Overwrite = 0;
     set.SetCustomValue(L"stale", L"1");
     set.m_converting = 0;
-    ASSERT_EQ(set.LoadFromGrid(m_sheet.get()), 0);
+    ASSERT_EQ(LoadFromGrid(set, m_sheet.get()), 0);
     EXPECT_EQ(set.m_G_Overwrite, 1);
     EXPECT_EQ(set.m_A_Volume, 256);
     EXPECT_EQ(set.m_G_RecDur, -1);
@@ -130,7 +131,7 @@ TEST_F(GridParametersTest, EmptyProfileGivesTheDefaultsWithItsPlugin)
 {
     ASSERT_EQ(Load(ProfileXml("")), 0);
     CParameterManager set;
-    ASSERT_EQ(set.LoadFromGrid(m_sheet.get()), 0);
+    ASSERT_EQ(LoadFromGrid(set, m_sheet.get()), 0);
     CParameterManager defaults;
     defaults.SetEncoderPlugin(&m_owner);
     EXPECT_EQ(DumpParameters(set), DumpParameters(defaults));
@@ -150,7 +151,7 @@ TEST_F(GridParametersTest, NullSheetLeavesTheSetAlone)
 {
     CParameterManager set;
     set.m_A_Volume = 7;
-    EXPECT_EQ(set.LoadFromGrid(nullptr), -1);
+    EXPECT_EQ(LoadFromGrid(set, nullptr), -1);
     EXPECT_EQ(set.m_A_Volume, 7);
 }
 } // namespace

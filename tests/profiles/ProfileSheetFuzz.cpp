@@ -3,6 +3,7 @@
 // profile loads again.
 #include "engine/ParameterManager.h"
 #include "engine/XmlFile.h"
+#include "profiles/ParameterManagerGrid.h"
 #include "tests/fuzz/FuzzDriver.h"
 #include "tests/profiles/ProfileFuzzInputs.h"
 #include "tests/profiles/SheetFixture.h"
@@ -39,7 +40,7 @@ TEST_F(ProfileSheetFuzz, AnyBytes)
         }
         EXPECT_TRUE(advanced == 0 || advanced == 1);
         CParameterManager params;
-        EXPECT_EQ(params.LoadFromGrid(m_sheet.get()), 0);
+        EXPECT_EQ(LoadFromGrid(params, m_sheet.get()), 0);
         for (const auto& record : m_sheet->m_params)
             EXPECT_EQ(record->m_row->GetClientData(), record.get());
         wxXmlDocument document;

@@ -3,6 +3,7 @@
 #include "profiles/core/ProfileWriter.h"
 #include "engine/ParameterManager.h"
 #include "engine/XmlFile.h"
+#include "profiles/ParameterManagerGrid.h"
 #include "profiles/core/ProfileDocument.h"
 #include "tests/profiles/DocumentText.h"
 #include "tests/profiles/ParameterDump.h"
@@ -161,8 +162,8 @@ protected:
 
         CParameterManager first;
         CParameterManager again;
-        ASSERT_EQ(first.LoadFromGrid(m_sheet.get()), 0);
-        ASSERT_EQ(again.LoadFromGrid(&second), 0);
+        ASSERT_EQ(LoadFromGrid(first, m_sheet.get()), 0);
+        ASSERT_EQ(LoadFromGrid(again, &second), 0);
         EXPECT_EQ(DumpParameters(first), DumpParameters(again)) << context;
         second.m_grid->Destroy();
     }

@@ -2,6 +2,7 @@
 // file: for every shipped profile and a table of hand-made ones both give the same set, except
 // where the Express reader is known to differ, which each case states.
 #include "engine/ParameterManager.h"
+#include "profiles/ParameterManagerGrid.h"
 #include "profiles/core/ProfileParameters.h"
 #include "tests/profiles/ParameterDump.h"
 #include "tests/profiles/SheetFixture.h"
@@ -28,7 +29,7 @@ protected:
         m_sheet->m_defaultOutFolder = "/grid/out";
         ASSERT_EQ(m_sheet->Load(&m_owner, path, nullptr), 0);
         CParameterManager grid;
-        ASSERT_EQ(grid.LoadFromGrid(m_sheet.get()), 0);
+        ASSERT_EQ(LoadFromGrid(grid, m_sheet.get()), 0);
         CParameterManager express;
         ASSERT_EQ(LoadFromProfileFile(path, &m_owner, express), 0);
 

@@ -1,4 +1,4 @@
-#include "engine/ResourceBitmap.h"
+#include "engine/gui/ResourceBitmap.h"
 #include "engine/Resources.h"
 
 #include "tests/fuzz/HostileInputs.h"

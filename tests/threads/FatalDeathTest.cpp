@@ -1,7 +1,7 @@
-#include "engine/EventClass.h"
-#include "engine/MutexClass.h"
-#include "engine/Task.h"
-#include "engine/Thread.h"
+#include "engine/threads/EventClass.h"
+#include "engine/threads/MutexClass.h"
+#include "engine/threads/Task.h"
+#include "engine/threads/Thread.h"
 #include "platform/FatalBox.h"
 #include "tests/threads/TestTasks.h"
 

@@ -1,7 +1,7 @@
-#include "engine/EventClass.h"
-#include "engine/MutexClass.h"
-#include "engine/MutexLock.h"
-#include "engine/Task.h"
+#include "engine/threads/EventClass.h"
+#include "engine/threads/MutexClass.h"
+#include "engine/threads/MutexLock.h"
+#include "engine/threads/Task.h"
 #include "platform/KernelServices.h"
 #include "tests/threads/TestTasks.h"
 

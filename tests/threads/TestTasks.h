@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for driving worker threads from tests without sleeping.
 
-#include "engine/Task.h"
+#include "engine/threads/Task.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,5 @@
-#include "engine/Thread.h"
-#include "engine/Task.h"
+#include "engine/threads/Thread.h"
+#include "engine/threads/Task.h"
 #include "platform/KernelServices.h"
 #include "tests/threads/TestTasks.h"
 

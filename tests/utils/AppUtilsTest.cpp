@@ -1,5 +1,5 @@
 #include "engine/AppUtils.h"
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "tests/support/ByteFileNames.h"
 #include "tests/support/TestSupport.h"
 

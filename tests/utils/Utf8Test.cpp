@@ -1,6 +1,6 @@
 // The one conversion between wide text and UTF-8, rule by rule: each case names the rule and
 // the caller that takes it, so a caller's behaviour is stated as data.
-#include "platform/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "tests/support/ByteFileNames.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "engine/Thread.h"
+#include "engine/threads/Thread.h"
 
-#include "engine/MutexLock.h"
-#include "engine/Task.h"
+#include "engine/threads/MutexLock.h"
+#include "engine/threads/Task.h"
 #include "platform/FatalBox.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "engine/Task.h"
+#include "engine/threads/Task.h"
 
-#include "engine/MutexLock.h"
+#include "engine/threads/MutexLock.h"
 
 CTask::CTask() = default;
 

@@ -1,4 +1,4 @@
-#include "engine/EventClass.h"
+#include "engine/threads/EventClass.h"
 
 #include "platform/FatalBox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Holds a CMutexClass locked for the length of a block.
 
-#include "engine/MutexClass.h"
+#include "engine/threads/MutexClass.h"
 
 class CMutexLock
 {

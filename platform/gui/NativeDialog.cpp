@@ -1,4 +1,4 @@
-#include "platform/NativeDialog.h"
+#include "platform/gui/NativeDialog.h"
 
 #include <dlfcn.h>
 #include <wx/window.h>

@@ -1,4 +1,4 @@
-#include "engine/MutexClass.h"
+#include "engine/threads/MutexClass.h"
 
 #include "platform/FatalBox.h"
 

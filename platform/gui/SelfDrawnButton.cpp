@@ -1,4 +1,4 @@
-#include "platform/SelfDrawnButton.h"
+#include "platform/gui/SelfDrawnButton.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/WorkingName.h"
+#include "platform/text/WorkingName.h"
 
 #include <sys/random.h>
 #include <unistd.h>

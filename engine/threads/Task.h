@@ -2,7 +2,7 @@
 // A unit of work posted to a CThread. Its status and the id of the thread it was posted to are
 // read and written under the task's own mutex, never while the thread's mutex is held.
 
-#include "engine/MutexClass.h"
+#include "engine/threads/MutexClass.h"
 #include "platform/KernelServices.h"
 
 enum class CTaskStatus : int

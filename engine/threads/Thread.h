@@ -8,8 +8,8 @@
 //
 // Warnings and failures the library meets are written to the standard error stream.
 
-#include "engine/EventClass.h"
-#include "engine/MutexClass.h"
+#include "engine/threads/EventClass.h"
+#include "engine/threads/MutexClass.h"
 #include "platform/KernelServices.h"
 
 #include <atomic>

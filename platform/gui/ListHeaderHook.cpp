@@ -1,4 +1,4 @@
-#include "platform/ListHeaderHook.h"
+#include "platform/gui/ListHeaderHook.h"
 
 #include <utility>
 
