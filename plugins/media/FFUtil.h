@@ -5,7 +5,7 @@
 #include "engine/interfaces/MMLimits.h"
 #include "engine/interfaces/MMTypes.h"
 #include "pluginkit/MediaTypeHolder.h"
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 
 #include <cstdint>
 #include <memory>

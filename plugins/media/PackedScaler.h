@@ -3,7 +3,7 @@
 // that the scaler may read and write beyond a row's end.
 
 #include "plugins/media/FFUtil.h"
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 
 #include <cstdint>
 

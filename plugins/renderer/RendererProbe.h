@@ -2,7 +2,7 @@
 // What the renderer shows its tests beyond the filter contract: a third role that a test
 // reaches by a run-time cast from the filter, as the host reaches the others. It only reports
 // and waits; what moves the clock by hand or stands in for the sound device belongs to the
-// tests' build of the plug-in (tests/plugins/manual_clock), not to this one.
+// tests' build of the plug-in (tests/plugins/test_renderer), not to this one.
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // One I420 picture kept by the renderer until its time comes: the sender's packed picture
 // copied into a padded frame that the scaler reads whole, with the picture's media times.
 
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 
 #include <cstdint>
 

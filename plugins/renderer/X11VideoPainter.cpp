@@ -1,6 +1,6 @@
 #include "plugins/renderer/X11VideoPainter.h"
 
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 #include "plugins/renderer/VideoFrame.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The padded frames every plug-in that scales works on: rows aligned and a whole block of
 // room after the last row of each plane, for the scaler's vector reads and stores; the frame
 // kept while its size and format stay; packed I420 pictures copied in row by row.
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/PluginManager.h"
 #include "plugins/renderer/RendererProbe.h"
 #include "tests/converter/Recorders.h"
-#include "tests/plugins/manual_clock/RendererManualClock.h"
+#include "tests/plugins/test_renderer/RendererManualClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <ostream>
@@ -59,7 +59,7 @@ private:
             fs::copy(fs::path(QV_PLUGINS_DIR) / folder, m_plugins / folder,
                      fs::copy_options::recursive);
         // The renderer's test build, whose clock the tests move.
-        fs::copy(fs::path(QV_MANUAL_CLOCK_RENDERER_DIR), m_plugins / "Renderer",
+        fs::copy(fs::path(QV_TEST_BUILD_RENDERER_DIR), m_plugins / "Renderer",
                  fs::copy_options::recursive);
         CPluginManager* manager = CPluginManager::Instance();
         manager->m_pluginsDir = wxString::FromUTF8(m_plugins.Path().string());

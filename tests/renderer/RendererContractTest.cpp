@@ -4,7 +4,7 @@
 // Seek releasing a Receive that waits. Where a case shows that nothing happens, the clock is
 // one the test moves, and the render thread is asked to settle before the check.
 #include "engine/PluginManager.h"
-#include "tests/plugins/manual_clock/RendererManualClock.h"
+#include "tests/plugins/test_renderer/RendererManualClock.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,8 +5,8 @@
 // plays only as much as the test says, and a clock moved by hand, the position and the sound
 // handed over follow what the device has played.
 #include "plugins/renderer/SoundOutput.h"
-#include "tests/plugins/manual_clock/RendererManualClock.h"
-#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
+#include "tests/plugins/test_renderer/RendererManualClock.h"
+#include "tests/plugins/test_renderer/RendererSoundStandIn.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestSupport.h"
 

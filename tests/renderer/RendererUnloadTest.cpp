@@ -2,8 +2,8 @@
 // and unloaded. What ALSA read while it looked for the device must not outlive the plug-in,
 // which takes ALSA and its own references to that along when it goes; the address sanitizer's
 // leak check reports anything left at exit.
-#include "tests/plugins/manual_clock/RendererManualClock.h"
-#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
+#include "tests/plugins/test_renderer/RendererManualClock.h"
+#include "tests/plugins/test_renderer/RendererSoundStandIn.h"
 #include "tests/renderer/RendererHarness.h"
 
 #include <cstdlib>

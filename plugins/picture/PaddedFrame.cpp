@@ -1,4 +1,4 @@
-#include "plugins/media/PaddedFrame.h"
+#include "plugins/picture/PaddedFrame.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // the tests move by hand and the stand-in for the sound device added as roles of their own.
 #include "engine/interfaces/MMContract.h"
 #include "plugins/renderer/RendererFilter.h"
-#include "tests/plugins/manual_clock/RendererManualClock.h"
-#include "tests/plugins/manual_clock/RendererSoundStandIn.h"
+#include "tests/plugins/test_renderer/RendererManualClock.h"
+#include "tests/plugins/test_renderer/RendererSoundStandIn.h"
 
 #include <utility>
 
