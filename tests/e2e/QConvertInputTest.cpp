@@ -10,38 +10,17 @@
 #include <fstream>
 #include <map>
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
-
 namespace
 {
 namespace fs = std::filesystem;
 
-class QConvertInputTest : public testing::Test
+class QConvertInputTest : public e2e::QConvertFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
-        s_media = new qvtest::TempDir("qv-e2e-input-media");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tree;
-        s_tree = nullptr;
-        delete s_media;
-        s_media = nullptr;
-    }
-
     // The suite's media, each made the first time a test asks for it.
     static fs::path Media(const std::string& name)
     {
-        static const std::map<std::string, std::vector<std::string>> recipes = {
+        static const Recipes recipes = {
             {"pictures2.mp4",
              {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=2", "-c:v", "mpeg4"}},
             {"short_sound.mp4",
@@ -52,25 +31,8 @@ protected:
               "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac",
               "-shortest"}},
         };
-        const fs::path path = s_media->Path() / name;
-        if (!fs::exists(path))
-        {
-            std::vector<std::string> arguments = recipes.at(name);
-            arguments.push_back(path.string());
-            EXPECT_TRUE(e2e::RunFfmpeg(arguments)) << name;
-        }
-        return path;
+        return SuiteMedia(recipes, name);
     }
-
-    e2e::QConvertRun Run(const std::vector<std::string>& arguments)
-    {
-        return e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments);
-    }
-
-    static inline e2e::PluginsTree* s_tree = nullptr;
-    static inline qvtest::TempDir* s_media = nullptr;
-    qvtest::TempDir m_dir{"qv-e2e-input"};
-    fs::path m_out = m_dir / "out";
 };
 
 // A Linux file name is bytes: one that is not UTF-8 opens, and its output keeps those bytes.
@@ -165,7 +127,7 @@ TEST_F(QConvertInputTest, SoundAtAnyRateAndLengthConverts)
 // numbered name the help gives.
 TEST_F(QConvertInputTest, TheHelpTellsTheOverwriteDefaultThatRunsKeep)
 {
-    const e2e::ChildResult help = e2e::RunChild({QV_QCONVERT, "--help"});
+    const e2e::ChildResult help = e2e::RunChild({Program().string(), "--help"});
     ASSERT_EQ(help.status, 0);
     const std::string text = help.out + help.err;
     EXPECT_NE(text.find("G_Overwrite=1: an output whose name is taken\n"

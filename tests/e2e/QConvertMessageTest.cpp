@@ -2,13 +2,6 @@
 // setting out of range: the cause, not a catch-all, and nothing left in the output folder.
 #include "tests/e2e/QConvertSupport.h"
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -26,20 +19,10 @@ void PrintTo(const MessageCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class QConvertMessageTest : public testing::TestWithParam<MessageCase>
+class QConvertMessageTest : public e2e::QConvertFixture,
+                            public testing::WithParamInterface<MessageCase>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tree;
-        s_tree = nullptr;
-    }
-
     fs::path Media(const std::string& name)
     {
         const fs::path path = m_dir / name;
@@ -64,9 +47,6 @@ protected:
         return path;
     }
 
-    static inline e2e::PluginsTree* s_tree = nullptr;
-    qvtest::TempDir m_dir{"qv-e2e-message"};
-    fs::path m_out = m_dir / "out";
 };
 
 TEST_P(QConvertMessageTest, TheFileFailsWithItsCause)
@@ -76,7 +56,7 @@ TEST_P(QConvertMessageTest, TheFileFailsWithItsCause)
     for (const std::string& setting : c.settings)
         arguments.insert(arguments.end(), {"--set", setting});
     arguments.push_back(Media(c.media).string());
-    const e2e::QConvertRun run = e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments);
+    const e2e::QConvertRun run = Run(arguments);
 
     EXPECT_EQ(run.child.status, 1) << run.child.err;
     ASSERT_EQ(run.lines.size(), 1u) << run.child.out;

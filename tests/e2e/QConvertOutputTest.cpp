@@ -16,13 +16,6 @@
 
 extern char** environ;
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -30,27 +23,13 @@ namespace fs = std::filesystem;
 constexpr const char* kNothingConverted =
     "Nothing was converted: the file has no picture or sound in the range to convert.";
 
-class QConvertOutputTest : public testing::Test
+class QConvertOutputTest : public e2e::QConvertFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
-        s_media = new qvtest::TempDir("qv-e2e-output-media");
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tree;
-        s_tree = nullptr;
-        delete s_media;
-        s_media = nullptr;
-    }
-
     // The suite's media, each made the first time a test asks for it.
     static fs::path Media(const std::string& name)
     {
-        static const std::map<std::string, std::vector<std::string>> recipes = {
+        static const Recipes recipes = {
             {"clip5.mp4",
              {"-f", "lavfi", "-i", "testsrc2=size=176x144:rate=25:duration=5", "-f", "lavfi", "-i",
               "sine=frequency=440:sample_rate=44100:duration=5", "-c:v", "mpeg4", "-c:a", "aac",
@@ -80,26 +59,8 @@ protected:
              {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a",
               "pcm_s16le"}},
         };
-        const fs::path path = s_media->Path() / name;
-        if (!fs::exists(path))
-        {
-            std::vector<std::string> arguments = recipes.at(name);
-            arguments.push_back(path.string());
-            EXPECT_TRUE(e2e::RunFfmpeg(arguments)) << name;
-        }
-        return path;
+        return SuiteMedia(recipes, name);
     }
-
-    e2e::QConvertRun Run(const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {})
-    {
-        return e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments, environment);
-    }
-
-    static inline e2e::PluginsTree* s_tree = nullptr;
-    static inline qvtest::TempDir* s_media = nullptr;
-    qvtest::TempDir m_dir{"qv-e2e-output"};
-    fs::path m_out = m_dir / "out";
 };
 
 struct RangeCase
@@ -189,7 +150,7 @@ class BackgroundQConvert
 public:
     BackgroundQConvert(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> args = {QV_QCONVERT};
+        std::vector<std::string> args = {e2e::QConvertFixture::Program().string()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -320,7 +281,7 @@ TEST_F(QConvertOutputTest, AKilledRunLeavesNoFinishedLookingFileAndTheNextRunCle
     const fs::path input = Media("long20.mp4");
     {
         BackgroundQConvert run(
-            {"--plugins", s_tree->Path().string(), "--out", m_out.string(), input.string()});
+            {"--plugins", PluginsPath().string(), "--out", m_out.string(), input.string()});
         ASSERT_TRUE(run.Started());
         // Wherever the file is written, it is the one growing file there.
         ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, run)) << "the run never wrote its file";
@@ -422,7 +383,7 @@ TEST_F(QConvertOutputTest, TwoRunsWithoutOverwriteAtOnceKeepBothOutputs)
     fs::create_directories(shorter.parent_path());
     fs::copy_file(Media("clip2.mkv"), shorter);
 
-    BackgroundQConvert first({"--plugins", s_tree->Path().string(), "--out", m_out.string(),
+    BackgroundQConvert first({"--plugins", PluginsPath().string(), "--out", m_out.string(),
                               "--set", "G_Overwrite=0", longer.string()});
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(WaitForGrowth(m_out, 64 * 1024, first)) << "the first run never wrote its file";

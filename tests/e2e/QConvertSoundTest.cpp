@@ -5,13 +5,6 @@
 
 #include <map>
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -34,20 +27,10 @@ void PrintTo(const SoundCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class QConvertSoundTest : public testing::TestWithParam<SoundCase>
+class QConvertSoundTest : public e2e::QConvertFixture,
+                          public testing::WithParamInterface<SoundCase>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tree;
-        s_tree = nullptr;
-    }
-
     // A steady tone, the same on every channel of the layout.
     fs::path Tone(const SoundCase& c)
     {
@@ -81,9 +64,6 @@ protected:
         return counts.at(layout);
     }
 
-    static inline e2e::PluginsTree* s_tree = nullptr;
-    qvtest::TempDir m_dir{"qv-e2e-sound"};
-    fs::path m_out = m_dir / "out";
 };
 
 TEST_P(QConvertSoundTest, TheToneKeepsItsPitchAndLength)
@@ -96,7 +76,7 @@ TEST_P(QConvertSoundTest, TheToneKeepsItsPitchAndLength)
     for (const std::string& setting : c.settings)
         arguments.insert(arguments.end(), {"--set", setting});
     arguments.push_back(input.string());
-    const e2e::QConvertRun run = e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, arguments);
+    const e2e::QConvertRun run = Run(arguments);
     ASSERT_EQ(run.Results(), std::vector<std::string>{"done"}) << run.child.out << run.child.err;
 
     const fs::path output = m_out / "tone.rm";

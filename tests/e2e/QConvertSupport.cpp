@@ -2,6 +2,13 @@
 
 #include <sstream>
 
+#ifndef QV_QCONVERT
+#error "QV_QCONVERT must name the qconvert tool"
+#endif
+#ifndef QV_APP_PLUGINS_DIR
+#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
+#endif
+
 namespace e2e
 {
 std::vector<std::string> QConvertRun::Results() const
@@ -45,5 +52,47 @@ QConvertRun RunQConvert(const fs::path& qconvert, const fs::path& plugins, const
     EXPECT_FALSE(run.child.timedOut) << "qconvert hung:\n" << run.child.err;
     EXPECT_EQ(run.child.signal, 0) << "qconvert crashed:\n" << run.child.err;
     return run;
+}
+
+void QConvertFixture::SetUpTestSuite()
+{
+    const fs::path app(QV_APP_PLUGINS_DIR);
+    s_tree = std::make_unique<PluginsTree>(
+        std::vector<fs::path>{app / "Decoder", app / "Transform", app / "RealMedia"});
+    s_media = std::make_unique<qvtest::TempDir>("qv-e2e-qconvert-media");
+}
+
+void QConvertFixture::TearDownTestSuite()
+{
+    s_tree.reset();
+    s_media.reset();
+}
+
+QConvertRun QConvertFixture::Run(const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& environment) const
+{
+    return RunQConvert(Program(), PluginsPath(), m_out, arguments, environment);
+}
+
+fs::path QConvertFixture::Program()
+{
+    return QV_QCONVERT;
+}
+
+const fs::path& QConvertFixture::PluginsPath()
+{
+    return s_tree->Path();
+}
+
+fs::path QConvertFixture::SuiteMedia(const Recipes& recipes, const std::string& name)
+{
+    const fs::path path = s_media->Path() / name;
+    if (!fs::exists(path))
+    {
+        std::vector<std::string> arguments = recipes.at(name);
+        arguments.push_back(path.string());
+        EXPECT_TRUE(RunFfmpeg(arguments)) << name;
+    }
+    return path;
 }
 } // namespace e2e

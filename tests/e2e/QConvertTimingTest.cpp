@@ -9,13 +9,6 @@
 #include <cstdio>
 #include <sstream>
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -109,23 +102,8 @@ std::vector<OutputFrame> Frames(const fs::path& file)
     return frames;
 }
 
-class QConvertTimingTest : public testing::Test
+class QConvertTimingTest : public e2e::QConvertFixture
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = new e2e::PluginsTree({app / "Decoder", app / "Transform", app / "RealMedia"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_tree;
-        s_tree = nullptr;
-    }
-
-    static inline e2e::PluginsTree* s_tree = nullptr;
-    qvtest::TempDir m_dir{"qv-e2e-timing"};
-    fs::path m_out = m_dir / "out";
 };
 
 TEST_F(QConvertTimingTest, VariableRatePicturesLandAtTheirTimes)
@@ -138,7 +116,7 @@ TEST_F(QConvertTimingTest, VariableRatePicturesLandAtTheirTimes)
          "-x264-params", "keyint=48", "-c:a", "aac", "-video_track_timescale", "1000",
          input.string()}));
     const e2e::QConvertRun run =
-        e2e::RunQConvert(QV_QCONVERT, s_tree->Path(), m_out, {input.string()});
+        Run({input.string()});
     ASSERT_EQ(run.child.status, 0) << run.child.out << run.child.err;
     const fs::path output = m_out / "vfr.rm";
 

@@ -7,6 +7,7 @@
 #include "engine/PluginManager.h"
 #include "plugins/renderer/RendererProbe.h"
 #include "tests/converter/Recorders.h"
+#include "tests/e2e/E2eSupport.h"
 #include "tests/plugins/test_renderer/RendererManualClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,20 +23,14 @@ constexpr int kWaitMs = 30000;
 constexpr int64_t kFrame = 40000; // 25 pictures a second
 constexpr double kSeconds = 4;
 
-bool RunFfmpeg(const std::string& arguments)
-{
-    const std::string command = "ffmpeg -nostdin -hide_banner -v error -y " + arguments;
-    return std::system(command.c_str()) == 0;
-}
-
 // A moving picture with a tone, H.264 with the sound in the given codec.
 bool MakeClip(const fs::path& path, const std::string& sound)
 {
     const std::string length = std::to_string(kSeconds);
-    return RunFfmpeg("-f lavfi -i testsrc2=size=320x180:rate=25:duration=" + length +
-                     " -f lavfi -i sine=duration=" + length +
-                     ":sample_rate=48000 -ac 2 -c:v libx264 -pix_fmt yuv420p -c:a " + sound +
-                     " -shortest '" + path.string() + "'");
+    return e2e::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=" + length,
+                           "-f", "lavfi", "-i", "sine=duration=" + length + ":sample_rate=48000",
+                           "-ac", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", sound,
+                           "-shortest", path.string()});
 }
 
 // The plug-ins of the runnable tree (decoder, transform, renderer), loaded once for the test
@@ -55,19 +50,16 @@ public:
 private:
     PlayerWorld()
     {
-        for (const char* folder : {"Decoder", "Transform"})
-            fs::copy(fs::path(QV_PLUGINS_DIR) / folder, m_plugins / folder,
-                     fs::copy_options::recursive);
-        // The renderer's test build, whose clock the tests move.
-        fs::copy(fs::path(QV_TEST_BUILD_RENDERER_DIR), m_plugins / "Renderer",
-                 fs::copy_options::recursive);
         CPluginManager* manager = CPluginManager::Instance();
         manager->m_pluginsDir = wxString::FromUTF8(m_plugins.Path().string());
         media = m_media.Path();
         ready = manager->LoadPlugins() == 0 && manager->m_plugins.size() == 3;
     }
 
-    qvtest::TempDir m_plugins{"qv-pace-plugins"};
+    // The renderer is its test build (a Renderer folder too), whose clock the tests move.
+    e2e::PluginsTree m_plugins{{fs::path(QV_PLUGINS_DIR) / "Decoder",
+                                fs::path(QV_PLUGINS_DIR) / "Transform",
+                                fs::path(QV_TEST_BUILD_RENDERER_DIR)}};
     qvtest::TempDir m_media{"qv-pace-media"};
 };
 
