@@ -1,5 +1,6 @@
 #include "engine/AppUtils.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/text/Utf8.h"
 
 #include <atomic>
@@ -61,28 +62,6 @@ int64_t ReadTimePart(const wxString& part)
     return value;
 }
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool WriteAll(int fd, const std::string& bytes)
 {

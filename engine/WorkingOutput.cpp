@@ -1,5 +1,6 @@
 #include "engine/WorkingOutput.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/text/WorkingName.h"
 
 #include <dirent.h>
@@ -26,28 +27,6 @@ struct DirCloser
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 std::string Native(const wxString& path)
 {
@@ -106,11 +85,11 @@ void CWorkingOutput::RemoveStale(const wxString& outputFolder)
         if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(info.st_mode) || info.st_uid != self)
             continue;
-        Descriptor folder(
+        FileDescriptor folder(
             ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.Get() < 0)
             continue;
-        Descriptor marker(
+        FileDescriptor marker(
             ::openat(folder.Get(), kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat markerInfo = {};
         if (marker.Get() < 0 || ::fstat(marker.Get(), &markerInfo) != 0 ||
@@ -143,7 +122,7 @@ int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputN
             error = errno;
             continue;
         }
-        Descriptor marker(::open((path + "/" + kMarkerName).c_str(),
+        FileDescriptor marker(::open((path + "/" + kMarkerName).c_str(),
                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         // Locked before the text is written, so a clean-up never finds the text unlocked. On a
         // file system without locks no clean-up can lock it either, so it goes unlocked there.
@@ -176,7 +155,7 @@ void CWorkingOutput::Discard()
     if (m_marker < 0)
         return;
     const std::string path = Native(m_folder);
-    Descriptor folder(
+    FileDescriptor folder(
         path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.Get() >= 0)
     {
