@@ -69,9 +69,10 @@ void QConvertFixture::TearDownTestSuite()
 }
 
 QConvertRun QConvertFixture::Run(const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& environment) const
+                                 const std::vector<std::string>& environment,
+                                 const std::vector<std::string>& wrapper) const
 {
-    return RunQConvert(Program(), PluginsPath(), m_out, arguments, environment);
+    return RunQConvert(Program(), PluginsPath(), m_out, arguments, environment, wrapper);
 }
 
 fs::path QConvertFixture::Program()

@@ -51,9 +51,11 @@ protected:
     // ffmpeg's arguments for each medium, without the output path.
     using Recipes = std::map<std::string, std::vector<std::string>>;
 
-    // qconvert on the suite's plug-ins, into m_out, with these further arguments.
+    // qconvert on the suite's plug-ins, into m_out, with these further arguments; wrapper: a
+    // program that runs qconvert (valgrind and its options), or nothing.
     QConvertRun Run(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment = {}) const;
+                    const std::vector<std::string>& environment = {},
+                    const std::vector<std::string>& wrapper = {}) const;
     static const fs::path& PluginsPath();
     // The suite's medium of that name, made from its recipe the first time a test asks for it.
     static fs::path SuiteMedia(const Recipes& recipes, const std::string& name);

@@ -28,12 +28,6 @@
 #include <sstream>
 #include <thread>
 
-#ifndef QV_QCONVERT
-#error "QV_QCONVERT must name the qconvert tool"
-#endif
-#ifndef QV_APP_PLUGINS_DIR
-#error "QV_APP_PLUGINS_DIR must name the runnable tree's Plugins folder"
-#endif
 #ifndef QV_VALGRIND_SUPPRESSIONS
 #error "QV_VALGRIND_SUPPRESSIONS must name the valgrind suppressions of the test programs"
 #endif
@@ -279,24 +273,13 @@ private:
     qvtest::TempDir m_dir{"qv-e2e-media"};
 };
 
-// The Plugins tree and the media, once per test program.
+// The media, once per test program.
 class QConvertEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        const fs::path app(QV_APP_PLUGINS_DIR);
-        s_tree = std::make_unique<e2e::PluginsTree>(
-            std::vector<fs::path>{app / "Decoder", app / "Transform", app / "RealMedia"});
-        s_media = std::make_unique<Media>();
-    }
-    void TearDown() override
-    {
-        s_media.reset();
-        s_tree.reset();
-    }
+    void SetUp() override { s_media = std::make_unique<Media>(); }
+    void TearDown() override { s_media.reset(); }
 
-    static inline std::unique_ptr<e2e::PluginsTree> s_tree;
     static inline std::unique_ptr<Media> s_media;
 };
 
@@ -306,19 +289,10 @@ testing::Environment* const g_environment =
 using Line = e2e::QConvertLine;
 using e2e::QConvertRun;
 
-class QConvertTest : public testing::Test
+class QConvertTest : public e2e::QConvertFixture
 {
 protected:
     static Media& Files() { return *QConvertEnvironment::s_media; }
-
-    // wrapper: a program that runs qconvert (valgrind and its options), or nothing.
-    QConvertRun Run(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment = {},
-                    const std::vector<std::string>& wrapper = {})
-    {
-        return e2e::RunQConvert(QV_QCONVERT, QConvertEnvironment::s_tree->Path(), m_out, arguments,
-                                environment, wrapper);
-    }
 
     static std::vector<std::string> Results(const QConvertRun& run) { return run.Results(); }
 
@@ -331,9 +305,6 @@ protected:
         EXPECT_TRUE(probe.ok) << probe.error;
         return probe;
     }
-
-    qvtest::TempDir m_dir{"qv-e2e-qconvert"};
-    fs::path m_out = m_dir / "out";
 };
 
 struct InputCase
@@ -565,7 +536,7 @@ protected:
     {
         QConvertRun result;
         CPluginManager* manager = CPluginManager::Instance();
-        manager->m_pluginsDir = wxString::FromUTF8(QConvertEnvironment::s_tree->Path().string());
+        manager->m_pluginsDir = wxString::FromUTF8(PluginsPath().string());
         if (manager->LoadPlugins() != 0)
         {
             ADD_FAILURE() << "the plug-ins did not load";
@@ -1100,7 +1071,7 @@ class QConvertProfileTest : public QConvertTest, public testing::WithParamInterf
 protected:
     static fs::path ProfilePath(const std::string& profile)
     {
-        return QConvertEnvironment::s_tree->Path() / "RealMedia" /
+        return PluginsPath() / "RealMedia" /
                profile.substr(0, profile.find('_')) / (profile + ".profile");
     }
 
@@ -1209,7 +1180,7 @@ TEST_F(QConvertTest, EveryShippedProfileHasACase)
 {
     std::vector<std::string> shipped;
     for (const auto& entry :
-         fs::recursive_directory_iterator(QConvertEnvironment::s_tree->Path() / "RealMedia"))
+         fs::recursive_directory_iterator(PluginsPath() / "RealMedia"))
         if (entry.is_regular_file() && entry.path().extension() == ".profile")
             shipped.push_back(entry.path().stem().string());
     std::vector<std::string> covered;
@@ -1239,15 +1210,15 @@ class QConvertProgramFolderTest : public QConvertTest,
 TEST_P(QConvertProgramFolderTest, LoadsThePluginsBesideItself)
 {
     const ProgramFolderCase& c = GetParam();
-    fs::path tool(QV_QCONVERT);
+    fs::path tool = Program();
     const fs::path program = m_dir / "program";
     if (!c.laidOutTree)
     {
         fs::create_directories(program);
         tool = program / "qconvert";
-        fs::copy_file(QV_QCONVERT, tool);
+        fs::copy_file(Program(), tool);
         if (c.pluginsBeside)
-            fs::copy(QConvertEnvironment::s_tree->Path(), program / "Plugins",
+            fs::copy(PluginsPath(), program / "Plugins",
                      fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     const fs::path input = Files()["part1.mp4"];
