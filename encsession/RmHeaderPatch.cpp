@@ -47,9 +47,6 @@ bool RmTimingNeedsPatch(const RmStreamTiming& timing)
 
 HRESULT PatchRmTiming(std::FILE* file, const RmStreamTiming& timing)
 {
-    std::FILE* f = file;
-    const bool ra144 = timing.ra144;
-    const auto& packetsWritten = timing.packetsWritten;
     const uint32_t audioIndex =
         timing.audioIndex >= 0 ? static_cast<uint32_t>(timing.audioIndex) : ~0u;
     const uint32_t audioMs = static_cast<uint32_t>(timing.audioFrames * kRa144FrameMs);
@@ -59,25 +56,25 @@ HRESULT PatchRmTiming(std::FILE* file, const RmStreamTiming& timing)
     long dataStart = -1;
     for (int chunks = 0; chunks < 64 && dataStart < 0; ++chunks)
     {
-        if (std::fseek(f, at, SEEK_SET) != 0)
+        if (std::fseek(file, at, SEEK_SET) != 0)
             return E_FAIL;
-        const uint32_t id = ReadBe(f, 4);
-        const uint32_t size = ReadBe(f, 4);
+        const uint32_t id = ReadBe(file, 4);
+        const uint32_t size = ReadBe(file, 4);
         if (size < 10)
             return E_FAIL;
         if (id == MKBETAG('P', 'R', 'O', 'P'))
             propDuration = at + 30;
         else if (id == MKBETAG('M', 'D', 'P', 'R'))
         {
-            std::fseek(f, at + 10, SEEK_SET);
-            const uint32_t number = ReadBe(f, 2);
-            std::fseek(f, at + 36, SEEK_SET);
-            uint32_t duration = ReadBe(f, 4);
-            if (number < packetsWritten.size() && packetsWritten[number] == 0)
+            std::fseek(file, at + 10, SEEK_SET);
+            const uint32_t number = ReadBe(file, 2);
+            std::fseek(file, at + 36, SEEK_SET);
+            uint32_t duration = ReadBe(file, 4);
+            if (number < timing.packetsWritten.size() && timing.packetsWritten[number] == 0)
                 duration = 0;
-            else if (ra144 && number == audioIndex)
+            else if (timing.ra144 && number == audioIndex)
                 duration = audioMs;
-            WriteBe32(f, at + 36, duration);
+            WriteBe32(file, at + 36, duration);
             longest = std::max(longest, duration);
         }
         else if (id == MKBETAG('D', 'A', 'T', 'A'))
@@ -86,25 +83,25 @@ HRESULT PatchRmTiming(std::FILE* file, const RmStreamTiming& timing)
     }
     if (propDuration < 0 || dataStart < 0)
         return E_FAIL;
-    WriteBe32(f, propDuration, longest);
-    if (!ra144)
-        return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
+    WriteBe32(file, propDuration, longest);
+    if (!timing.ra144)
+        return std::fflush(file) == 0 ? S_OK : EncResultFromErrno(errno);
 
     uint32_t audioPacket = 0;
     for (at = dataStart;;)
     {
-        if (std::fseek(f, at, SEEK_SET) != 0)
+        if (std::fseek(file, at, SEEK_SET) != 0)
             break;
-        const uint32_t version = ReadBe(f, 2);
-        const uint32_t length = ReadBe(f, 2);
-        const uint32_t number = ReadBe(f, 2);
-        if (version != 0 || length < 12 || std::feof(f))
+        const uint32_t version = ReadBe(file, 2);
+        const uint32_t length = ReadBe(file, 2);
+        const uint32_t number = ReadBe(file, 2);
+        if (version != 0 || length < 12 || std::feof(file))
             break;
         if (number == audioIndex)
-            WriteBe32(f, at + 6, audioPacket++ * kRa144FramesPerPacket * kRa144FrameMs);
+            WriteBe32(file, at + 6, audioPacket++ * kRa144FramesPerPacket * kRa144FrameMs);
         at += static_cast<long>(length);
     }
-    return std::fflush(f) == 0 ? S_OK : EncResultFromErrno(errno);
+    return std::fflush(file) == 0 ? S_OK : EncResultFromErrno(errno);
 }
 
 } // namespace encsession

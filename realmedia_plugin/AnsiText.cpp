@@ -7,9 +7,6 @@
 
 namespace
 {
-// A file name's escaped bytes become their bytes again; what has no form stays refused.
-constexpr Utf8Rule kSdkFileName{false, Utf8Fault::Escape};
-
 HRESULT Copy(const wchar_t* text, Utf8Rule rule, std::unique_ptr<char[]>* ansi)
 {
     if (!text || !ansi)
@@ -41,5 +38,5 @@ HRESULT ToAnsi(const wchar_t* text, std::unique_ptr<char[]>* ansi)
 
 HRESULT ToAnsiFileName(const wchar_t* path, std::unique_ptr<char[]>* ansi)
 {
-    return Copy(path, kSdkFileName, ansi);
+    return Copy(path, kSdkFileNameUtf8, ansi);
 }

@@ -41,6 +41,9 @@ struct Utf8Rule
 // from, whatever they are; only a code point beyond 0x7FFFFFFF fails.
 inline constexpr Utf8Rule kFileNameUtf8{true, Utf8Fault::Escape};
 
+// File names the encoding SDK opens: escaped bytes turn back into bytes, the rest standard UTF-8.
+inline constexpr Utf8Rule kSdkFileNameUtf8{false, Utf8Fault::Escape};
+
 // Text that must be valid UTF-8 (the encoding SDK's texts, a media list's lines): a fault fails
 // the conversion, so the caller learns the text cannot be used.
 inline constexpr Utf8Rule kValidUtf8{false, Utf8Fault::Refuse};

@@ -50,7 +50,7 @@ private:
     void CloseLocked();
     void CloseFile();
     // cause: the system error number behind the failure, 0 when there is none.
-    void NotifyFailure(int cause = 0);
+    void NotifyFailure(int cause);
 
     IMMAVParameter* m_params = nullptr;
     MediaFileInfo m_info;

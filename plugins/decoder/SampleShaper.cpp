@@ -1,7 +1,6 @@
 #include "plugins/decoder/SampleShaper.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 extern "C"
 {
@@ -186,9 +185,8 @@ CSampleShaper::Result CSampleShaper::Audio(CDecodedStream& stream, AVFrame* fram
         time = m_lastAudioEnd == MM_TIME_NONE ? m_skipUntil : m_lastAudioEnd;
     // Sound stamped before the end of the sound already given (a damaged stream's stamps jump
     // back) follows it: a jump back must not place sound twice over the same time, nor lengthen
-    // the output. A jump forward is a gap and keeps its place.
-    if (m_lastAudioEnd != MM_TIME_NONE &&
-        (time < m_lastAudioEnd || std::llabs(time - m_lastAudioEnd) < kAudioJitter))
+    // the output. A jump forward is a gap and keeps its place, unless it is only jitter.
+    if (m_lastAudioEnd != MM_TIME_NONE && time < m_lastAudioEnd + kAudioJitter)
         time = m_lastAudioEnd;
 
     if (time < m_skipUntil)

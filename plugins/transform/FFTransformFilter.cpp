@@ -85,7 +85,6 @@ void CFFTransformFilter::ResetStreams()
     m_videoEnded = false;
     m_audioEnded = false;
     m_inputFinished = false;
-    m_delivered = false;
     m_videoReceived = m_videoDelivered = m_audioReceived = m_audioDelivered = false;
 }
 
@@ -306,7 +305,6 @@ int CFFTransformFilter::ReceiveVideo(MMMediaSample* sample)
         const int result = m_videoOut.Deliver(&out);
         if (result < 0)
             return result;
-        m_delivered = true;
         m_videoDelivered = true;
     }
     return 0;
@@ -395,7 +393,6 @@ int CFFTransformFilter::EmitAudio(const uint8_t* data, int count, int64_t time)
     const int result = m_audioOut.Deliver(&out);
     if (result < 0)
         return result;
-    m_delivered = true;
     m_audioDelivered = true;
     if (last)
     {
@@ -463,8 +460,9 @@ void CFFTransformFilter::FinishInput()
     if (m_state.load() == MM_STATE_STOPPED)
         return;
     IMMGraphManager* graph = m_graph.load();
-    const bool merging = m_params && m_params->GetMerge() && m_params->IsConverting() && graph;
-    if (merging && !m_delivered.load())
+    const bool converting = m_params && m_params->IsConverting();
+    const bool merging = converting && m_params->GetMerge() && graph;
+    if (merging && !m_videoDelivered.load() && !m_audioDelivered.load())
     {
         // The muxer sees one job for all merged files, so only here can a file that gave
         // nothing (a range past its end) be told apart.
@@ -474,7 +472,6 @@ void CFFTransformFilter::FinishInput()
     // A stream that brought pictures or sound of which nothing was left to pass on (a range
     // shorter than one output picture) would leave a file converted without it; a preview
     // just ends.
-    const bool converting = m_params && m_params->IsConverting();
     if (converting && ((m_videoReceived && !m_videoDelivered && m_videoOut.IsConnected()) ||
                        (m_audioReceived && !m_audioDelivered && m_audioOut.IsConnected())))
     {

@@ -109,8 +109,6 @@ private:
     std::atomic<bool> m_videoEnded{false};
     std::atomic<bool> m_audioEnded{false};
     bool m_inputFinished = false;
-    // Whether this file passed anything on (both streaming threads set it).
-    std::atomic<bool> m_delivered{false};
     // Per stream, whether this file brought pictures or sound and whether any of it went on;
     // each streaming thread sets its own.
     std::atomic<bool> m_videoReceived{false};

@@ -111,11 +111,12 @@ bool Media::Make(const std::string& name) const
         return RunFfmpeg("-f lavfi -i testsrc=size=322x242:rate=25 -t 2 " + kH264 + out);
     if (name == "ntsc.mp4")
         return RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=30000/1001 -t 2 " + kH264 + out);
-    // Every byte of every picture packet damaged (the parameter sets in the header are
-    // whole): the decoder refuses packet after packet and never makes a picture.
+    // Every picture packet damaged (the parameter sets in the header are whole): each of its
+    // 300 packets is refused in turn, more in a row than the decoder's limit, and it never
+    // makes a picture.
     if (name == "damaged.mp4")
         return RunFfmpeg("-f lavfi -i testsrc2=size=160x90:rate=25 -t 12 " + kH264 +
-                         "-bsf:v noise=amount=1 " + out);
+                         "-bsf:v noise=amount=2 " + out);
     // No container: nothing records how long it lasts.
     if (name == "raw.h264")
         return RunFfmpeg(kPicture + "-t 1 " + kH264 + "-f h264 " + out);

@@ -594,9 +594,10 @@ protected:
         m_sink.Close();
     }
 
-    int Start(const char* file)
+    int Start(const char* file, int64_t rangeEnd = MM_TIME_NONE)
     {
         MediaFileInfo info = MakeInfo(Media::Get() / file);
+        info.rangeEnd = rangeEnd;
         if (int result = DecoderRole()->Open(&info, MM_OPEN_RUN); result < 0)
             return result;
         if (ConnectFilters(Decoder(), &m_sink) != 0)
@@ -638,9 +639,11 @@ TEST_F(DecoderOutputTest, ReceiverThatThrowsIsReportedByTheSource)
 
 // A picture stream whose every packet the decoder refuses ends the run with the source's
 // failure once the errors in a row pass their limit; the reader does not go on for ever.
+// The run asks for the first half second only: reaching the end of the 12 s input short of
+// its recorded length would fail the run too, so only the error limit can fail this one.
 TEST_F(DecoderOutputTest, ADecoderThatKeepsFailingFailsTheStream)
 {
-    ASSERT_EQ(Start("damaged.mp4"), 0);
+    ASSERT_EQ(Start("damaged.mp4", kSecond / 2), 0);
     ASSERT_TRUE(m_signal.WaitUntil(
         [this] { return m_graph.Has(MM_FILTER_SOURCE, MM_NOTIFY_STREAM_ERROR); }));
     EXPECT_EQ(Decoder()->Stop(), 0);

@@ -16,8 +16,6 @@ std::wstring Wide(std::initializer_list<uint32_t> points)
     return text;
 }
 
-constexpr Utf8Rule kSdkFileName{false, Utf8Fault::Escape};
-
 constexpr uint32_t Escaped(unsigned char byte)
 {
     return kUtf8ByteEscapeBase + byte;
@@ -66,13 +64,13 @@ TEST(Utf8, EncodesUnderEachRule)
         {"escape stays a code point", kValidUtf8, Wide({'b', Escaped(0xFF)}), "b\xF4\x80\x83\xBF"},
 
         // The SDK's file names: escapes become their bytes, the rest stays refused.
-        {"sdk name bytes back", kSdkFileName,
+        {"sdk name bytes back", kSdkFileNameUtf8,
          Wide({'b', Escaped(0xFF), Escaped(0xFE), '.', 'r', 'm'}), "b\xFF\xFE.rm"},
-        {"sdk name UTF-8", kSdkFileName, L"D\u00EDa.rm",
+        {"sdk name UTF-8", kSdkFileNameUtf8, L"D\u00EDa.rm",
          "D\xC3\xAD"
          "a.rm"},
-        {"sdk name surrogate refused", kSdkFileName, Wide({'a', 0xD800}), std::nullopt},
-        {"sdk name beyond refused", kSdkFileName, Wide({'a', 0x110000}), std::nullopt},
+        {"sdk name surrogate refused", kSdkFileNameUtf8, Wide({'a', 0xD800}), std::nullopt},
+        {"sdk name beyond refused", kSdkFileNameUtf8, Wide({'a', 0x110000}), std::nullopt},
 
         // Shown text (the failed file's box): never fails, U+FFFD stands in.
         {"shown", kShownTextUtf8, L"Can't open the decoder \u00e9",
@@ -158,7 +156,7 @@ TEST(Utf8, DecodesUnderEachRule)
 
 TEST(Utf8, NullTextIsEmpty)
 {
-    for (const Utf8Rule rule : {kValidUtf8, kShownTextUtf8, kFileNameUtf8, kSdkFileName})
+    for (const Utf8Rule rule : {kValidUtf8, kShownTextUtf8, kFileNameUtf8, kSdkFileNameUtf8})
     {
         EXPECT_EQ(Utf8FromWide(static_cast<const wchar_t*>(nullptr), rule), "") << RuleText(rule);
         EXPECT_EQ(WideFromUtf8(static_cast<const char*>(nullptr), rule), L"") << RuleText(rule);
