@@ -78,8 +78,6 @@ TEST(WindowGeometry, RestoresWhatWasStored)
     }
 }
 
-// A stored size or place beyond the display's work area (edited by hand, or left by another
-// screen) opens a window that lies wholly on it; one that fits stays as it was.
 // Without stored geometry the window's own size is fitted to the work area and centred in it.
 TEST(WindowGeometry, FirstGeometryFitsTheWorkAreaAndIsCentred)
 {
@@ -112,6 +110,8 @@ TEST(WindowGeometry, FirstGeometryFitsTheWorkAreaAndIsCentred)
     }
 }
 
+// A stored size or place beyond the display's work area (edited by hand, or left by another
+// screen) opens a window that lies wholly on it; one that fits stays as it was.
 TEST(WindowGeometry, StoredGeometryIsFittedToTheWorkArea)
 {
     struct Case
