@@ -2,10 +2,10 @@
 
 #include "controls/exChoiceCtrl.h"
 #include "controls/exTreeItemData.h"
+#include "platform/gui/DisplayArea.h"
 
 #include <algorithm>
 
-#include <wx/display.h>
 #include <wx/settings.h>
 
 wxDEFINE_EVENT(EVT_PROFILE_SELECTED, wxCommandEvent);
@@ -32,9 +32,7 @@ wxSize exTreeCtrlPopup::GetAdjustedSize(int minWidth, int, int maxHeight)
 {
     // Wide enough for the longest name at its depth, but never wider than the screen.
     int width = std::max({minWidth, MinPopupWidth, WidestItemWidth(GetRootItem(), 0)});
-    const int display = wxDisplay::GetFromWindow(m_owner);
-    width = std::min(
-        width, wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().width);
+    width = std::min(width, WorkAreaOf(m_owner).width);
     return wxSize(width, std::min(maxHeight, MaxPopupHeight));
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <wx/log.h>
 
 #include "platform/ShellNamespace.h"
@@ -57,10 +59,8 @@ namespace
 {
 // Component by component: a file before a folder at the same level, names as the explorer
 // compares them.
-bool InNameOrder(const wxString& first, const wxString& second)
+bool InNameOrder(const std::string& a, const std::string& b)
 {
-    const std::string a = first.utf8_string();
-    const std::string b = second.utf8_string();
     size_t startA = 0;
     size_t startB = 0;
     for (;;)
@@ -83,11 +83,25 @@ bool InNameOrder(const wxString& first, const wxString& second)
         startB = endB + 1;
     }
 }
+
+// Sorts the paths from first on in name order, keeping the order of equal names; each name
+// is converted to UTF-8 once, not at every comparison.
+void SortTailInNameOrder(wxArrayString& paths, size_t first)
+{
+    std::vector<std::pair<std::string, wxString>> named;
+    named.reserve(paths.size() - first);
+    for (size_t i = first; i < paths.size(); ++i)
+        named.emplace_back(paths[i].utf8_string(), paths[i]);
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return InNameOrder(a.first, b.first); });
+    for (size_t i = 0; i < named.size(); ++i)
+        paths[first + i] = std::move(named[i].second);
+}
 } // namespace
 
 void SortInNameOrder(wxArrayString& paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), InNameOrder);
+    SortTailInNameOrder(paths, 0);
 }
 
 wxArrayString CollectDroppedFiles(const wxArrayString& names)
@@ -107,7 +121,7 @@ wxArrayString CollectDroppedFiles(const wxArrayString& names)
             if (folder.IsOpened())
                 folder.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
             // The walk finds names in the order the disk keeps them.
-            std::stable_sort(files.begin() + first, files.end(), InNameOrder);
+            SortTailInNameOrder(files, first);
         }
         else if (IsRegularFile(name))
         {

@@ -239,11 +239,6 @@ wxString LoadableLayout(const wxString& layout, const std::vector<wxString>& pan
     return loadable;
 }
 
-bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames)
-{
-    return !LoadableLayout(layout, paneNames).empty();
-}
-
 wxString StatusTextFor(bool busy)
 {
     return busy ? _("Converting...") : _("Ready");

@@ -16,16 +16,14 @@ inline constexpr const char* kInfoPane = "Information";
 // the smaller the player's share beside the output settings (whose share is 100000).
 int PlayerPaneProportion(int outerHeight);
 
-// Whether a stored layout is the docking manager's perspective naming every one of the panes,
-// with every value one the manager can lay out. The manager hides every pane before it reads a
-// layout and gives up half-way on a malformed one; it walks every layer and row up to the
-// highest one named, so a pane in layer or row 2147483647 keeps it busy for good, and it takes
-// a pane's state bits as they stand (a pane it destroys when closed, a tool bar). So only such
-// a layout is loaded; any other keeps the layout of construction.
-bool IsLayoutForPanes(const wxString& layout, const std::vector<wxString>& paneNames);
-
-// The layout to hand to the manager for a stored one: empty when IsLayoutForPanes says no,
-// else only the parts that decide what the manager lays out, in their order: the last part of
+// The layout to hand to the manager for a stored one. Empty unless the stored layout is the
+// docking manager's perspective naming every one of the panes, with every value one the
+// manager can lay out: the manager hides every pane before it reads a layout and gives up
+// half-way on a malformed one; it walks every layer and row up to the highest one named, so a
+// pane in layer or row 2147483647 keeps it busy for good, and it takes a pane's state bits as
+// they stand (a pane it destroys when closed, a tool bar). So only such a layout is loaded; for
+// any other the window keeps the layout of construction. Of a loadable layout, only the parts
+// that decide what the manager lays out are handed over, in their order: the last part of
 // each pane (the manager sets a pane from each of its parts in turn), the first size of each
 // dock a pane lies in (a dock takes the first size that names it; the manager drops a dock
 // without panes), and the first part of a maximized pane (any makes the manager leave out its

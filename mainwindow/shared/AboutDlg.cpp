@@ -3,10 +3,10 @@
 #include "engine/PluginManager.h"
 #include "mainwindow/shared/DesktopShell.h"
 #include "mainwindow/shared/ProgramIcon.h"
+#include "platform/gui/DisplayArea.h"
 
 #include <algorithm>
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/hyperlink.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -129,8 +129,7 @@ void CAboutDlg::GrowToShowPlugins()
     const wxSize shown = m_pluginPane->GetClientSize();
     wxSize wanted = GetSize();
     wanted.IncBy(std::max(0, list.x - shown.x), std::max(0, list.y - shown.y));
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0 : display).GetClientArea();
+    const wxRect screen = WorkAreaOf(this);
     wanted.DecTo(screen.GetSize());
     if (wanted == GetSize())
         return;

@@ -1,9 +1,9 @@
 #include "mainwindow/shared/HelpBook.h"
 
 #include "mainwindow/shared/WindowGeometry.h"
+#include "platform/gui/DisplayArea.h"
 
 #include <wx/app.h>
-#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/html/helpctrl.h>
@@ -80,10 +80,7 @@ void CHelpBook::PlaceViewer()
     // On the work area of the program's window, whole and centred there: the viewer's own
     // default size and the window manager's placement may reach past a small screen's edge.
     const wxWindow* program = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    int display = program ? wxDisplay::GetFromWindow(program) : wxNOT_FOUND;
-    if (display == wxNOT_FOUND)
-        display = 0;
-    const wxRect rect = wxDisplay(display).GetClientArea();
+    const wxRect rect = WorkAreaOf(program);
     const wxSize size = viewer->GetSize();
     const GeometryRestore place =
         FirstGeometry(size.x, size.y, WorkArea{rect.x, rect.y, rect.width, rect.height});

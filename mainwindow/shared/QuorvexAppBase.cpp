@@ -160,6 +160,8 @@ void CQuorvexAppBase::OnIdle(wxIdleEvent& event)
     if (m_settled || !GetMainLoop())
         return;
     m_settled = true;
+    // Nothing is left for idle time to do here.
+    Unbind(wxEVT_IDLE, &CQuorvexAppBase::OnIdle, this);
     if (m_terminationPending)
     {
         m_terminationPending = false;

@@ -2,10 +2,10 @@
 
 #include "engine/AppUtils.h"
 #include "engine/Config.h"
+#include "platform/gui/DisplayArea.h"
 
 #include <algorithm>
 #include <memory>
-#include <wx/display.h>
 #include <wx/toplevel.h>
 
 std::vector<std::pair<wxString, wxString>> GeometrySettings(const FrameGeometry& geometry)
@@ -95,11 +95,8 @@ void RestoreWindowGeometry(wxTopLevelWindow& window, const CConfig& config)
         return;
     }
     // The display the stored place lies on, else the one the window is on, else the main one.
-    int display = restore.resize ? wxDisplay::GetFromPoint(wxPoint(restore.x, restore.y))
-                                 : wxDisplay::GetFromWindow(&window);
-    if (display == wxNOT_FOUND)
-        display = 0;
-    const wxRect rect = wxDisplay(display).GetClientArea();
+    const wxRect rect =
+        restore.resize ? WorkAreaAt(wxPoint(restore.x, restore.y)) : WorkAreaOf(&window);
     const WorkArea area{rect.x, rect.y, rect.width, rect.height};
     const wxSize own = window.GetSize();
     const GeometryRestore fitted =

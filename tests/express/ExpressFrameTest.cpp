@@ -163,13 +163,10 @@ protected:
     }
 
     // Builds the window from the settings store as it stands and waits until it is shown and
-    // its profile is loaded; with start steps, a window whose run takes them.
+    // its profile is loaded; its run takes the start steps given, if any.
     void OpenFrame(const char* profile = kTestProfile, RunStartSteps runSteps = {})
     {
-        if (runSteps.beforeListStart || runSteps.wrapParameters)
-            m_frame = new SteppedFrame(std::move(runSteps));
-        else
-            m_frame = new CQuorvexXFrame;
+        m_frame = new SteppedFrame(std::move(runSteps));
         m_frameRef = m_frame;
         m_frame->Show();
         ASSERT_TRUE(YieldUntil(

@@ -57,10 +57,7 @@ void FrameTest::TearDown()
 
 void FrameTest::OpenFrame(RunStartSteps runSteps)
 {
-    if (runSteps.beforeListStart || runSteps.wrapParameters)
-        m_frame = new TestFrame(std::move(runSteps));
-    else
-        m_frame = new CQuorvexFrame;
+    m_frame = new TestFrame(std::move(runSteps));
     m_frameRef = m_frame;
     m_frame->Show();
     ASSERT_TRUE(YieldUntil(

@@ -81,7 +81,7 @@ protected:
     void TearDown() override;
 
     // Builds the window from the settings store as it stands and waits until it is shown and
-    // its profile is loaded; with start steps, a window whose run takes them.
+    // its profile is loaded; its run takes the start steps given, if any.
     void OpenFrame(RunStartSteps runSteps = {});
     // Closes the window as the user would (a close that may be refused) and waits until it is
     // gone; false when it stayed open.

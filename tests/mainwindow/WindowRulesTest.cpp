@@ -78,8 +78,6 @@ TEST(WindowGeometry, RestoresWhatWasStored)
     }
 }
 
-// A stored size or place beyond the display's work area (edited by hand, or left by another
-// screen) opens a window that lies wholly on it; one that fits stays as it was.
 // Without stored geometry the window's own size is fitted to the work area and centred in it.
 TEST(WindowGeometry, FirstGeometryFitsTheWorkAreaAndIsCentred)
 {
@@ -112,6 +110,8 @@ TEST(WindowGeometry, FirstGeometryFitsTheWorkAreaAndIsCentred)
     }
 }
 
+// A stored size or place beyond the display's work area (edited by hand, or left by another
+// screen) opens a window that lies wholly on it; one that fits stays as it was.
 TEST(WindowGeometry, StoredGeometryIsFittedToTheWorkArea)
 {
     struct Case
@@ -168,12 +168,12 @@ TEST(FrameLayout, LoadsOnlyALayoutOfTheWindowsPanes)
     const std::vector<wxString> panes = {"Media Player", "Content"};
     const wxString good = "layout2|name=Media Player;caption=Media Player;state=1;dir=2|"
                           "name=Content;caption=;state=768;dir=5|dock_size(2,0,0)=250|";
-    EXPECT_TRUE(IsLayoutForPanes(good, panes));
-    EXPECT_FALSE(IsLayoutForPanes("", panes));
-    EXPECT_FALSE(IsLayoutForPanes("layout2|", panes));
-    EXPECT_FALSE(IsLayoutForPanes("layout2|garbage|more", panes));
-    EXPECT_FALSE(IsLayoutForPanes("layout1|name=Media Player;|name=Content;", panes));
-    EXPECT_FALSE(IsLayoutForPanes("layout2|name=Media Player;state=1|", panes));
+    EXPECT_FALSE(LoadableLayout(good, panes).empty());
+    EXPECT_TRUE(LoadableLayout("", panes).empty());
+    EXPECT_TRUE(LoadableLayout("layout2|", panes).empty());
+    EXPECT_TRUE(LoadableLayout("layout2|garbage|more", panes).empty());
+    EXPECT_TRUE(LoadableLayout("layout1|name=Media Player;|name=Content;", panes).empty());
+    EXPECT_TRUE(LoadableLayout("layout2|name=Media Player;state=1|", panes).empty());
     EXPECT_EQ(StatusTextFor(true), "Converting...");
     EXPECT_EQ(StatusTextFor(false), "Ready");
 }
@@ -277,7 +277,7 @@ TEST(FrameLayout, LoadsOnlyValuesTheManagerCanLayOut)
     const std::vector<wxString> panes = {"Media Player", "Output Settings", "Content",
                                          "Quick File Explorer", "Information"};
     for (const LayoutValueCase& c : cases)
-        EXPECT_EQ(IsLayoutForPanes(LayoutWith(c.field, c.value), panes), c.loaded)
+        EXPECT_EQ(!LoadableLayout(LayoutWith(c.field, c.value), panes).empty(), c.loaded)
             << c.field << "=" << c.value;
 }
 
@@ -316,7 +316,7 @@ TEST(FrameLayout, HandsTheManagerOnlyThePartsThatDecideTheLayout)
     for (const HandedCase& c : cases)
     {
         EXPECT_EQ(LoadableLayout(c.stored, panes), c.handed) << c.name;
-        EXPECT_EQ(IsLayoutForPanes(c.stored, panes), *c.handed != '\0') << c.name;
+        EXPECT_EQ(LoadableLayout(c.stored, panes).empty(), *c.handed == '\0') << c.name;
     }
 }
 
