@@ -142,16 +142,16 @@ int CConvertListPanel::AddFile(const wxString& path)
 
     const ProbedRow look = RowAfterProbe(result, *record);
     m_rows.Insert(row, {std::move(record), path, true});
-    // A duration, or its absence, fits the column's first width; only a range can be wider.
-    m_list->SetItem(row, exListCtrl::kDurationColumn, look.duration);
-    ShowRowResult(row, look.status, look.failed);
+    ShowRowResult(row, look.duration, look.status, look.failed);
     if (!look.ticked)
         SetChecked(row, false);
     return result == MediaProbeResult::Threw ? -1 : 0;
 }
 
-void CConvertListPanel::ShowRowResult(int row, const wxString& status, bool failed)
+void CConvertListPanel::ShowRowResult(int row, const wxString& duration, const wxString& status,
+                                      bool failed)
 {
+    m_list->ShowTextWhole(row, exListCtrl::kDurationColumn, duration);
     m_list->SetItem(row, exListCtrl::kStatusColumn, status);
     if (!failed)
         m_list->UseListTextColour(row);
@@ -726,17 +726,15 @@ void CConvertListPanel::OnDecoderSettings()
         m_listener->OnItemEditing(record);
     if (ReprobeRecord(*record, oldValid, chosen) == ReprobeResult::Ready)
     {
-        m_list->ShowTextWhole(
-            row, exListCtrl::kDurationColumn,
-            DurationColumnText(record->rangeStart, record->rangeEnd, record->duration));
-        ShowRowResult(row, kReadyText, false);
+        ShowRowResult(row,
+                      DurationColumnText(record->rangeStart, record->rangeEnd, record->duration),
+                      kReadyText, false);
         if (!oldValid)
             SetChecked(row, true);
     }
     else
     {
-        m_list->SetItem(row, exListCtrl::kDurationColumn, wxString());
-        ShowRowResult(row, kFailedText, true);
+        ShowRowResult(row, wxString(), kFailedText, true);
         SetChecked(row, false);
     }
     TellShown(record);

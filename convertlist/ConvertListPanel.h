@@ -170,8 +170,7 @@ private:
     void TellSelected(MediaFileInfo* record);
     void TellShown(MediaFileInfo* record);
     void ForgetHeld(const std::vector<CRowRecords::Row>& removing);
-    // A row's status, in the failed colour or the list's.
-    void ShowRowResult(int row, const wxString& status, bool failed);
+    void ShowRowResult(int row, const wxString& duration, const wxString& status, bool failed);
     void DeleteRow(long row);
 
     // The queue's calls (QueueEvents): starting and stopping on any thread, the others on the
