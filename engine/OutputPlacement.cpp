@@ -16,12 +16,6 @@
 
 namespace
 {
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer converted = path.fn_str();
-    return converted.data() ? std::string(converted.data()) : std::string();
-}
-
 // A file exists when something other than a directory has the name; a link counts as the
 // file it names, and a dangling link as a file (writing through it would create its target).
 bool FileExists(const wxString& path)
