@@ -691,7 +691,7 @@ bool CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& na
     PlacementFailure failure;
     {
         std::lock_guard work(m_workMutex);
-        if (!m_placement.CreateWork(outputPath, naming, failure).empty())
+        if (m_placement.CreateWork(outputPath, naming, failure))
             return true;
     }
     Refused(failure);

@@ -210,21 +210,21 @@ PlacementFailure COutputPlacement::CheckAppended(const wxString& sourcePath, con
     return PlacementFailure();
 }
 
-wxString COutputPlacement::CreateWork(const wxString& outputPath, const OutputNaming& naming,
-                                      PlacementFailure& failure)
+bool COutputPlacement::CreateWork(const wxString& outputPath, const OutputNaming& naming,
+                                  PlacementFailure& failure)
 {
     m_workFailed = false;
     m_rule = naming.rule;
     m_overwrite = naming.overwrite;
     const int error = m_work.Create(m_rule.Folder(), FileNameOf(outputPath));
     if (error == 0)
-        return m_work.Folder();
+        return true;
     failure = Failure(wxString::Format(_("Encoding to '%s' failed, please check whether the "
                                          "output file and the encoding parameters are valid."),
                                        outputPath),
                       wxString::Format("Writing the output file failed: %s.",
                                        wxSysErrorMsgStr(static_cast<unsigned long>(error))));
-    return wxString();
+    return false;
 }
 
 wxString COutputPlacement::WorkingPathOf(const wxString& path) const

@@ -55,14 +55,9 @@ bool HoldsMarkerText(int marker)
     return read == ssize_t(sizeof kMarkerText - 1) &&
            std::memcmp(text, kMarkerText, sizeof kMarkerText - 1) == 0;
 }
-} // namespace
 
-bool CWorkingOutput::IsWorkingName(const std::string& name)
-{
-    return ::IsWorkingName(name);
-}
-
-void CWorkingOutput::RemoveStale(const wxString& outputFolder)
+// Removes the working folders in the output folder that killed runs left.
+void RemoveStale(const wxString& outputFolder)
 {
     const std::string native = NativePath(outputFolder);
     std::unique_ptr<DIR, DirCloser> dir(native.empty() ? nullptr : ::opendir(native.c_str()));
@@ -97,6 +92,7 @@ void CWorkingOutput::RemoveStale(const wxString& outputFolder)
         ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     }
 }
+} // namespace
 
 int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputName)
 {
