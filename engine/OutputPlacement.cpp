@@ -69,6 +69,15 @@ PlacementFailure Failure(const wxString& box, const wxString& text)
     return PlacementFailure{true, box, text};
 }
 
+// Moves a finished file to its name, over what is there only when replacing: 0, or the
+// system's error number (EEXIST when the name is taken and may not be replaced).
+int MoveInto(const wxString& from, const wxString& to, bool replacing)
+{
+    if (replacing)
+        return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : errno;
+    return RenameNoReplace(NativePath(from), NativePath(to));
+}
+
 PlacementFailure SameNameFailure()
 {
     return Failure(_("The output file has the same name with the input file, please give a "
@@ -251,12 +260,12 @@ PlacedOutput COutputPlacement::Place(bool finished, const wxString& from,
     bool done = false;
     if (replacing && IsReplaceable(target, true))
     {
-        error = ::rename(NativePath(from).c_str(), NativePath(target).c_str()) == 0 ? 0 : errno;
+        error = MoveInto(from, target, true);
         done = error == 0;
     }
     for (int tries = 0; !done && error == 0 && tries < MaxNameTries; ++tries)
     {
-        error = RenameNoReplace(NativePath(from), NativePath(target));
+        error = MoveInto(from, target, false);
         done = error == 0;
         if (error != EEXIST)
             break;
@@ -295,9 +304,7 @@ PlacedOutput COutputPlacement::Place(bool finished, const wxString& from,
     {
         wxString thumbnail = OutputThumbnailPath(target);
         const bool moved =
-            replacing && IsReplaceable(thumbnail, true)
-                ? ::rename(NativePath(thumbnailFrom).c_str(), NativePath(thumbnail).c_str()) == 0
-                : RenameNoReplace(NativePath(thumbnailFrom), NativePath(thumbnail)) == 0;
+            MoveInto(thumbnailFrom, thumbnail, replacing && IsReplaceable(thumbnail, true)) == 0;
         if (moved && IdentityOf(thumbnail, identity))
             m_runOutputs.push_back(identity);
         if (moved)
