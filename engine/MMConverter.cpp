@@ -351,8 +351,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     }
     const bool withThumbnail = params && params->GetCreateThumb();
     const wxString thumbnail = withThumbnail ? MakeThumbnailPath(outputPath) : wxString();
-    // The thumbnail is written too: it must not land on an input either, and that is known
-    // before anything is replaced or written.
+    // The thumbnail is put in place too: it must not land on an input either, which is known
+    // before the working folder is made.
     if (withThumbnail)
     {
         std::lock_guard work(m_workMutex);
@@ -372,7 +372,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         if (withThumbnail)
             workingThumbnail = m_placement.WorkingPathOf(thumbnail);
     }
-    // Noted before the muxer is called: a muxer that fails may still have created the file.
+    // Noted before the muxer is called, so the job's paths are known however it ends; what a
+    // muxer that fails created is in the working folder, which is discarded with it.
     SetJobPaths(outputPath, wxString());
     if (muxer->SetOutputFile(workingOutput.wc_str()) < 0)
     {
