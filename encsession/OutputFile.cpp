@@ -16,7 +16,6 @@ extern "C"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -82,11 +81,6 @@ HRESULT ResultFromAvError(int error)
     return E_FAIL;
 }
 
-bool OutputFile::IsWorkingName(const std::string& name)
-{
-    return ::IsWorkingName(name);
-}
-
 void RemoveStaleWorkingFiles(const std::string& folder)
 {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
@@ -96,7 +90,7 @@ void RemoveStaleWorkingFiles(const std::string& folder)
     while (const dirent* entry = ::readdir(dir.get()))
     {
         const std::string name = entry->d_name;
-        if (!OutputFile::IsWorkingName(name))
+        if (!IsWorkingName(name))
             continue;
         const std::string path = folder + "/" + name;
         struct stat info = {};

@@ -48,9 +48,6 @@ public:
     // answer S_OK.
     HRESULT Publish();
 
-    // Whether a name is one of our working names.
-    static bool IsWorkingName(const std::string& name);
-
 private:
     static int Write(void* opaque, uint8_t* data, int size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);

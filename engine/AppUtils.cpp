@@ -121,6 +121,12 @@ void UseByteExactFileNames()
     wxConvFileName = &byteExact;
 }
 
+std::string NativePath(const wxString& path)
+{
+    const wxCharBuffer converted = path.fn_str();
+    return converted.data() ? std::string(converted.data()) : std::string();
+}
+
 wxString FileNameFromBytes(const std::string& bytes)
 {
     wxString name(bytes.c_str(), *wxConvFileName);

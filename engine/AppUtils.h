@@ -17,6 +17,10 @@ wxString GetAppDir();
 // a GTK start (the command-line tool) call it once after wxWidgets starts.
 void UseByteExactFileNames();
 
+// The path as the system takes it (wxWidgets' file-name conversion); empty when it cannot be
+// converted.
+std::string NativePath(const wxString& path);
+
 // A file name given as bytes (a command-line argument), as wxWidgets' file-name conversion
 // reads it; a name that conversion cannot read is taken as UTF-8 with its odd bytes escaped.
 wxString FileNameFromBytes(const std::string& bytes);

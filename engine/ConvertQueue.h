@@ -147,7 +147,8 @@ private:
     const std::vector<wxString>& RunInputs();
     // The first ticked file that has sound, null when none has.
     const MediaFileInfo* RunSound();
-    // The output and thumbnail paths the converter gave its muxer for the current job.
+    // Where the converter put the current job's output and thumbnail (GetOutputPath and
+    // GetThumbnailPath).
     std::vector<wxString> WrittenPaths() const;
 
     // The run's state (ConvertRunState says what each means). Only the queue writes them: the

@@ -162,7 +162,6 @@ void CMMConverter::ResetRun(EarlierOutputs earlier)
         std::lock_guard work(m_workMutex);
         m_placement.ResetRun(earlier == EarlierOutputs::Keep);
     }
-    SetWorkingPaths(wxString(), wxString());
     {
         std::lock_guard paths(m_pathsMutex);
         m_keptPart.clear();
@@ -352,8 +351,8 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     }
     const bool withThumbnail = params && params->GetCreateThumb();
     const wxString thumbnail = withThumbnail ? MakeThumbnailPath(outputPath) : wxString();
-    // The thumbnail is written too: it must not land on an input either, and that is known
-    // before anything is replaced or written.
+    // The thumbnail is put in place too: it must not land on an input either, which is known
+    // before the working folder is made.
     if (withThumbnail)
     {
         std::lock_guard work(m_workMutex);
@@ -373,9 +372,9 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
         if (withThumbnail)
             workingThumbnail = m_placement.WorkingPathOf(thumbnail);
     }
-    // Noted before the muxer is called: a muxer that fails may still have created the file.
+    // Noted before the muxer is called, so the job's paths are known however it ends; what a
+    // muxer that fails created is in the working folder, which is discarded with it.
     SetJobPaths(outputPath, wxString());
-    SetWorkingPaths(workingOutput, wxString());
     if (muxer->SetOutputFile(workingOutput.wc_str()) < 0)
     {
         ErrorBox(wxString::Format(_("Encoding to '%s' failed, please check whether the output "
@@ -387,7 +386,6 @@ int CMMConverter::BuildGraph(const wxString& outputPath, const OutputNaming& nam
     if (withThumbnail)
     {
         SetJobPaths(outputPath, thumbnail);
-        SetWorkingPaths(workingOutput, workingThumbnail);
         if (muxer->SetThumbnailFile(workingThumbnail.wc_str()) < 0)
         {
             ErrorBox(
@@ -691,7 +689,7 @@ bool CMMConverter::CreateWork(const wxString& outputPath, const OutputNaming& na
     PlacementFailure failure;
     {
         std::lock_guard work(m_workMutex);
-        if (!m_placement.CreateWork(outputPath, naming, failure).empty())
+        if (m_placement.CreateWork(outputPath, naming, failure))
             return true;
     }
     Refused(failure);
@@ -710,21 +708,22 @@ void CMMConverter::EndWorkAfterFailure()
         return;
     }
     m_placement.Discard();
-    SetWorkingPaths(wxString(), wxString());
 }
 
 bool CMMConverter::PlaceWork(bool finished, wxString& placed, wxString& failure)
 {
-    wxString from;
-    wxString thumbnailFrom;
+    wxString output;
+    wxString thumbnail;
     {
         std::lock_guard lock(m_pathsMutex);
-        from = m_workingOutputPath;
-        thumbnailFrom = m_workingThumbnailPath;
+        output = m_outputPath;
+        thumbnail = m_thumbnailPath;
     }
-    const PlacedOutput result =
-        m_placement.Place(finished, from, thumbnailFrom, GetOutputPath(), m_counter);
-    SetWorkingPaths(wxString(), wxString());
+    // The muxer wrote them in the working folder under their own names.
+    const wxString from = m_placement.WorkingPathOf(output);
+    const wxString thumbnailFrom =
+        thumbnail.empty() ? wxString() : m_placement.WorkingPathOf(thumbnail);
+    const PlacedOutput result = m_placement.Place(finished, from, thumbnailFrom, output, m_counter);
     placed = result.output;
     if (!result.failure.empty())
     {
@@ -768,13 +767,6 @@ void CMMConverter::SetJobPaths(const wxString& output, const wxString& thumbnail
     std::lock_guard lock(m_pathsMutex);
     m_outputPath = output;
     m_thumbnailPath = thumbnail;
-}
-
-void CMMConverter::SetWorkingPaths(const wxString& output, const wxString& thumbnail)
-{
-    std::lock_guard lock(m_pathsMutex);
-    m_workingOutputPath = output;
-    m_workingThumbnailPath = thumbnail;
 }
 
 void CMMConverter::WaitForListenerCalls()
@@ -852,9 +844,10 @@ wxString CMMConverter::MissingOutputText(bool finished, bool translated) const
     wxString output;
     wxString written;
     {
-        std::lock_guard lock(m_pathsMutex);
-        output = m_outputPath;
-        written = m_workingOutputPath.empty() ? m_outputPath : m_workingOutputPath;
+        // m_pathsMutex is taken under m_workMutex, never the other way round.
+        std::lock_guard work(m_workMutex);
+        output = GetOutputPath();
+        written = m_placement.IsWorking() ? m_placement.WorkingPathOf(output) : output;
     }
     return COutputPlacement::MissingOutputText(output, written, finished, translated);
 }

@@ -142,10 +142,9 @@ private:
     void ErrorBox(const wxString& text);
     void ShowPending(std::vector<UserMessage>& messages);
     void SetJobPaths(const wxString& output, const wxString& thumbnail);
-    void SetWorkingPaths(const wxString& output, const wxString& thumbnail);
-    // Why the job's output is not where it was handed to the muxer: its folder is gone or
-    // (once the output is finished) the file itself; empty when it is there. Translated for a
-    // box.
+    // Why the job's output is not where it is written (in the working folder while there is
+    // one): its folder is gone or (once the output is finished) the file itself; empty when it
+    // is there. Translated for a box. Takes m_workMutex, so never called under it.
     wxString MissingOutputText(bool finished, bool translated = false) const;
     void WaitForListenerCalls();
 
@@ -168,8 +167,8 @@ private:
     CPlannedSoundPin m_plannedSound;
     // The run's inputs and outputs, the current output's working folder and how it is put in
     // place; the converter's threads and the graph's report of a job's end use them under
-    // m_workMutex (after m_mutex where both are taken).
-    std::mutex m_workMutex;
+    // m_workMutex (after m_mutex and before m_pathsMutex where both are taken).
+    mutable std::mutex m_workMutex;
     COutputPlacement m_placement;
     std::atomic<bool> m_discardOnStop{false};
     // Boxes raised under the mutex, shown once it is released.
@@ -181,9 +180,6 @@ private:
     mutable std::mutex m_pathsMutex;
     wxString m_outputPath;
     wxString m_thumbnailPath;
-    // Where the muxer writes them until they are put in place; empty when nothing is open.
-    wxString m_workingOutputPath;
-    wxString m_workingThumbnailPath;
     wxString m_keptPart;
 
     // The threads inside a listener call (or a graph report leading to one).

@@ -16,12 +16,6 @@
 
 namespace
 {
-std::string NativePath(const wxString& path)
-{
-    const wxCharBuffer converted = path.fn_str();
-    return converted.data() ? std::string(converted.data()) : std::string();
-}
-
 // A file exists when something other than a directory has the name; a link counts as the
 // file it names, and a dangling link as a file (writing through it would create its target).
 bool FileExists(const wxString& path)
@@ -73,6 +67,15 @@ bool SameFile(const wxString& a, const wxString& b)
 PlacementFailure Failure(const wxString& box, const wxString& text)
 {
     return PlacementFailure{true, box, text};
+}
+
+// Moves a finished file to its name, over what is there only when replacing: 0, or the
+// system's error number (EEXIST when the name is taken and may not be replaced).
+int MoveInto(const wxString& from, const wxString& to, bool replacing)
+{
+    if (replacing)
+        return ::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : errno;
+    return RenameNoReplace(NativePath(from), NativePath(to));
 }
 
 PlacementFailure SameNameFailure()
@@ -216,21 +219,21 @@ PlacementFailure COutputPlacement::CheckAppended(const wxString& sourcePath, con
     return PlacementFailure();
 }
 
-wxString COutputPlacement::CreateWork(const wxString& outputPath, const OutputNaming& naming,
-                                      PlacementFailure& failure)
+bool COutputPlacement::CreateWork(const wxString& outputPath, const OutputNaming& naming,
+                                  PlacementFailure& failure)
 {
     m_workFailed = false;
     m_rule = naming.rule;
     m_overwrite = naming.overwrite;
     const int error = m_work.Create(m_rule.Folder(), FileNameOf(outputPath));
     if (error == 0)
-        return m_work.Folder();
+        return true;
     failure = Failure(wxString::Format(_("Encoding to '%s' failed, please check whether the "
                                          "output file and the encoding parameters are valid."),
                                        outputPath),
                       wxString::Format("Writing the output file failed: %s.",
                                        wxSysErrorMsgStr(static_cast<unsigned long>(error))));
-    return wxString();
+    return false;
 }
 
 wxString COutputPlacement::WorkingPathOf(const wxString& path) const
@@ -257,12 +260,12 @@ PlacedOutput COutputPlacement::Place(bool finished, const wxString& from,
     bool done = false;
     if (replacing && IsReplaceable(target, true))
     {
-        error = ::rename(NativePath(from).c_str(), NativePath(target).c_str()) == 0 ? 0 : errno;
+        error = MoveInto(from, target, true);
         done = error == 0;
     }
     for (int tries = 0; !done && error == 0 && tries < MaxNameTries; ++tries)
     {
-        error = RenameNoReplace(NativePath(from), NativePath(target));
+        error = MoveInto(from, target, false);
         done = error == 0;
         if (error != EEXIST)
             break;
@@ -301,9 +304,7 @@ PlacedOutput COutputPlacement::Place(bool finished, const wxString& from,
     {
         wxString thumbnail = OutputThumbnailPath(target);
         const bool moved =
-            replacing && IsReplaceable(thumbnail, true)
-                ? ::rename(NativePath(thumbnailFrom).c_str(), NativePath(thumbnail).c_str()) == 0
-                : RenameNoReplace(NativePath(thumbnailFrom), NativePath(thumbnail)) == 0;
+            MoveInto(thumbnailFrom, thumbnail, replacing && IsReplaceable(thumbnail, true)) == 0;
         if (moved && IdentityOf(thumbnail, identity))
             m_runOutputs.push_back(identity);
         if (moved)

@@ -67,9 +67,9 @@ public:
     static PlacementFailure CheckAppended(const wxString& sourcePath, const wxString& output,
                                           const wxString& thumbnail);
 
-    // Makes the working folder for the output; its path, or empty with the failure.
-    wxString CreateWork(const wxString& outputPath, const OutputNaming& naming,
-                        PlacementFailure& failure);
+    // Makes the working folder for the output; false with the failure when it cannot.
+    bool CreateWork(const wxString& outputPath, const OutputNaming& naming,
+                    PlacementFailure& failure);
     bool IsWorking() const { return m_work.IsActive(); }
     // Where the muxer writes the file that is to take that path's name.
     wxString WorkingPathOf(const wxString& path) const;

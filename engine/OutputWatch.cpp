@@ -1,5 +1,7 @@
 #include "engine/OutputWatch.h"
 
+#include "engine/AppUtils.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,15 +12,6 @@
 #include <cerrno>
 #include <memory>
 #include <string>
-
-namespace
-{
-std::string Native(const wxString& path)
-{
-    const wxCharBuffer converted = path.fn_str();
-    return converted.data() ? std::string(converted.data()) : std::string();
-}
-} // namespace
 
 void COutputWatch::Clear()
 {
@@ -72,7 +65,7 @@ bool COutputWatch::IdentityOf(int folder, const char* path, Identity& identity)
 std::map<wxString, COutputWatch::Identity> COutputWatch::Scan() const
 {
     std::map<wxString, Identity> files;
-    const std::string folder = Native(m_rule.Folder());
+    const std::string folder = NativePath(m_rule.Folder());
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return files;
@@ -113,7 +106,7 @@ std::vector<wxString> COutputWatch::Created(const std::vector<wxString>& written
     for (const wxString& path : written)
     {
         Identity identity;
-        const std::string native = Native(path);
+        const std::string native = NativePath(path);
         if (!native.empty() && IdentityOf(AT_FDCWD, native.c_str(), identity))
             identities.push_back(identity);
     }
@@ -121,7 +114,7 @@ std::vector<wxString> COutputWatch::Created(const std::vector<wxString>& written
     for (const wxString& path : Created())
     {
         Identity identity;
-        const std::string native = Native(path);
+        const std::string native = NativePath(path);
         if (IdentityOf(AT_FDCWD, native.c_str(), identity) &&
             std::find(identities.begin(), identities.end(), identity) != identities.end())
             created.push_back(path);
@@ -146,7 +139,7 @@ std::vector<wxString> COutputWatch::Remove(const std::vector<wxString>& paths,
     std::vector<wxString> removed;
     for (const wxString& path : paths)
     {
-        const std::string native = Native(path);
+        const std::string native = NativePath(path);
         if (::unlink(native.c_str()) == 0 || errno == ENOENT)
             removed.push_back(path);
         else if (failed)

@@ -11,9 +11,9 @@
 // failed later).
 //
 // The converter knows the output's path only once Convert has run, so Begin notes every file
-// the naming rules could give; given the paths the converter handed its muxer (its output and
-// thumbnail), Created keeps exactly those, so another program's file that only looks like an
-// output is left alone.
+// the naming rules could give; given the paths where the converter put the job's files (its
+// output and thumbnail), Created keeps exactly those, so another program's file that only looks
+// like an output is left alone.
 //
 // Begin is called before Convert (in merge mode before the run's first file, since all files
 // go into the output the first one created); Created and RemoveCreated once the converter has

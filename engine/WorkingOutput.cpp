@@ -1,5 +1,6 @@
 #include "engine/WorkingOutput.h"
 
+#include "engine/AppUtils.h"
 #include "platform/FileDescriptor.h"
 #include "platform/text/WorkingName.h"
 
@@ -26,13 +27,6 @@ struct DirCloser
 {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-
-std::string Native(const wxString& path)
-{
-    const wxCharBuffer converted = path.fn_str();
-    return converted.data() ? std::string(converted.data()) : std::string();
-}
 
 // Removes every entry of the open folder but its subfolders.
 void EmptyFolder(int folder)
@@ -61,16 +55,11 @@ bool HoldsMarkerText(int marker)
     return read == ssize_t(sizeof kMarkerText - 1) &&
            std::memcmp(text, kMarkerText, sizeof kMarkerText - 1) == 0;
 }
-} // namespace
 
-bool CWorkingOutput::IsWorkingName(const std::string& name)
+// Removes the working folders in the output folder that killed runs left.
+void RemoveStale(const wxString& outputFolder)
 {
-    return ::IsWorkingName(name);
-}
-
-void CWorkingOutput::RemoveStale(const wxString& outputFolder)
-{
-    const std::string native = Native(outputFolder);
+    const std::string native = NativePath(outputFolder);
     std::unique_ptr<DIR, DirCloser> dir(native.empty() ? nullptr : ::opendir(native.c_str()));
     if (!dir)
         return;
@@ -103,13 +92,14 @@ void CWorkingOutput::RemoveStale(const wxString& outputFolder)
         ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     }
 }
+} // namespace
 
 int CWorkingOutput::Create(const wxString& outputFolder, const wxString& outputName)
 {
     Discard();
     RemoveStale(outputFolder);
-    const std::string folder = Native(outputFolder);
-    const std::string name = Native(outputName);
+    const std::string folder = NativePath(outputFolder);
+    const std::string name = NativePath(outputName);
     if (folder.empty() || name.empty())
         return EINVAL;
     const std::string prefix = (folder == "/" ? std::string() : folder) + "/";
@@ -154,7 +144,7 @@ void CWorkingOutput::Discard()
 {
     if (m_marker < 0)
         return;
-    const std::string path = Native(m_folder);
+    const std::string path = NativePath(m_folder);
     FileDescriptor folder(
         path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.Get() >= 0)

@@ -27,14 +27,8 @@ public:
     bool IsActive() const { return m_marker >= 0; }
     // A file of that name in the working folder.
     wxString PathOf(const wxString& name) const;
-    const wxString& Folder() const { return m_folder; }
     // Removes the working folder with everything the job wrote into it.
     void Discard();
-
-    // Removes the working folders in the output folder that killed runs left.
-    static void RemoveStale(const wxString& outputFolder);
-    // Whether a name has the shape of a working folder's name.
-    static bool IsWorkingName(const std::string& name);
 
 private:
     wxString m_folder;

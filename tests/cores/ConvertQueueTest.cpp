@@ -585,7 +585,7 @@ struct RemovalCase
     const char* body; // the failing file
     int overwrite;
     int thumbnail;
-    std::vector<std::string> gone; // outputs that must be gone after the run
+    std::vector<std::string> gone; // names the failed file's output could have had
 };
 
 class IncompleteOutputTest : public ConvertQueueTest,
@@ -595,10 +595,10 @@ class IncompleteOutputTest : public ConvertQueueTest,
 
 // A failed file next to a log the tool's output is redirected to, another program's growing
 // file, files another program creates meanwhile (one named like a numbered output, with its
-// thumbnail) and an older output of the same name: the failed file leaves no output (the
-// converter never puts it in place, so the queue has nothing to remove) and every other file,
+// thumbnail) and an older output of the same name: the converter puts nothing of a failed file
+// in place and leaves no working folder, so the queue removes nothing, and every other file,
 // the older output included, stays as it was.
-TEST_P(IncompleteOutputTest, RemovesOnlyWhatTheConverterCreatedForTheFile)
+TEST_P(IncompleteOutputTest, AFailedFileLeavesNothingAndTouchesNothingElse)
 {
     const RemovalCase& c = GetParam();
     m_params.m_G_Overwrite = c.overwrite;

@@ -38,7 +38,7 @@ protected:
     PlacedOutput WriteAndPlace(const fs::path& output, bool finished, const std::string& bytes)
     {
         PlacementFailure failure;
-        EXPECT_FALSE(m_placement.CreateWork(Wx(output), m_naming, failure).empty());
+        EXPECT_TRUE(m_placement.CreateWork(Wx(output), m_naming, failure));
         const wxString working = m_placement.WorkingPathOf(Wx(output));
         qvtest::WriteBytes(fs::path(working.utf8_string()), bytes);
         return m_placement.Place(finished, working, wxString(), Wx(output), m_counter);
@@ -151,7 +151,7 @@ TEST_F(OutputPlacementRulesTest, AJobThatWroteNothingPlacesNothing)
     const fs::path output = m_out / "clip.qvs";
     PlacementFailure failure;
     ASSERT_EQ(Name(false, failure), Wx(output));
-    ASSERT_FALSE(m_placement.CreateWork(Wx(output), m_naming, failure).empty());
+    ASSERT_TRUE(m_placement.CreateWork(Wx(output), m_naming, failure));
     const PlacedOutput placed = m_placement.Place(true, m_placement.WorkingPathOf(Wx(output)),
                                                   wxString(), Wx(output), m_counter);
     EXPECT_TRUE(placed.output.empty());
