@@ -16,6 +16,7 @@
 #include "tests/mainwindow/MenuGolden.h"
 
 #include <map>
+#include <memory>
 #include <wx/menu.h>
 #include <wx/propgrid/manager.h>
 #include <wx/statusbr.h>
@@ -319,21 +320,33 @@ TEST_F(QuorvexFrameTest, StartToolConvertsTheList)
     UpdateUi();
     ASSERT_NE(tool->GetState(), exTbButton::kDisabled);
 
-    bool sawStopLook = false;
-    bool panesDisabledWhileRunning = false;
+    // Looked at when the first file has finished and the run goes on: short clips may convert
+    // faster than the test could look between two of its yields.
+    struct Look
+    {
+        bool taken = false;
+        bool stopLook = false;
+        bool panesDisabled = false;
+    };
+    const auto look = std::make_shared<Look>();
+    List()->m_list->Bind(EVT_ROW_FINISHED,
+                         [this, tool, look](wxCommandEvent& event)
+                         {
+                             if (!look->taken)
+                             {
+                                 look->taken = true;
+                                 look->stopLook =
+                                     List()->RunState().busy && tool->GetLabel() == "Stop";
+                                 look->panesDisabled = !m_frame->GetPreviewPanel()->IsEnabled();
+                             }
+                             event.Skip();
+                         });
     ASSERT_TRUE(Click(tool, Centre(tool)));
-    ASSERT_TRUE(YieldUntil(
-        [&]
-        {
-            if (List()->RunState().busy && tool->GetLabel() == "Stop")
-            {
-                sawStopLook = true;
-                panesDisabledWhileRunning = !m_frame->GetPreviewPanel()->IsEnabled();
-            }
-            return !List()->RunState().busy && Status(2) == "Over";
-        },
-        120000));
+    ASSERT_TRUE(
+        YieldUntil([&] { return !List()->RunState().busy && Status(2) == "Over"; }, 120000));
     ASSERT_TRUE(WaitForRunEnd());
+    const bool sawStopLook = look->stopLook;
+    const bool panesDisabledWhileRunning = look->panesDisabled;
     EXPECT_TRUE(sawStopLook);
     EXPECT_TRUE(panesDisabledWhileRunning);
     EXPECT_EQ(tool->GetLabel(), "Start");
