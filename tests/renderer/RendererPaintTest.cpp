@@ -4,10 +4,12 @@
 #include "tests/renderer/RendererHarness.h"
 #include "tests/renderer/TestWindow.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 using namespace rendertest;
@@ -87,7 +89,9 @@ protected:
         return m_probe->WaitForProbe(condition, kWaitMs);
     }
 
-    // Corners and middle of the area the picture should cover.
+    // Corners and middle of the area the picture should cover. The paint waited for may be
+    // one counted just before the test cleared the window, so the one after it is given its
+    // time to land before the points are judged.
     void ExpectColour(TestWindow& window, int width, int height, const Rgb& colour)
     {
         const int points[][2] = {{1, 1},
@@ -95,6 +99,16 @@ protected:
                                  {1, height - 2},
                                  {width - 2, height - 2},
                                  {width / 2, height / 2}};
+        const auto shown = [&]
+        {
+            for (const auto& point : points)
+                if (!Near(window.Pixel(point[0], point[1]), colour))
+                    return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!shown() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         for (const auto& point : points)
             EXPECT_TRUE(Near(window.Pixel(point[0], point[1]), colour))
                 << "at " << point[0] << "," << point[1];
